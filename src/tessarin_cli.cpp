@@ -1,0 +1,194 @@
+// tessarin-cli: the window's generators and section reader without a window.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scripts/generators.h"
+#include "settings/ini_file.h"
+#include "settings/section_settings.h"
+#include "tessarin_main/platform.h"
+#include "uLib/cp1252.h"
+#include "uLib/error.h"
+#include "uLib/program_info.h"
+
+namespace {
+
+using namespace tessarin;
+
+constexpr const char* kUsage =
+    "Usage: tessarin-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Writes the AutoCAD scripts of the Tessarin window without a window.\n"
+    "\n"
+    "Commands:\n"
+    "  show --section NAME [--input FILE] [--decimal-separator C]\n"
+    "        print the resolved settings of a section, one Key=value a line\n"
+    "  sections [--input FILE]\n"
+    "        print the section names of the input file in file order\n"
+    "  grid|cross|save|plot --section NAME [--input FILE] [--folder DIR]\n"
+    "        [--time \"YYYY-MM-DD hh:mm:ss\"] [--user NAME] [--decimal-separator C]\n"
+    "        write the grid, coordinate-cross, sheet save or sheet save-and-plot\n"
+    "        script into DIR (default: the current folder) and print its name\n"
+    "\n"
+    "  --input defaults to Tessarin.ini beside this program.\n"
+    "  Exit status: 0 done, 1 error, 2 usage error.\n";
+
+struct UsageError {
+  std::string message;
+};
+
+struct Options {
+  std::string command;
+  std::map<std::string, std::string> values;  // code page 1252
+
+  bool Has(const std::string& key) const { return values.count(key) != 0; }
+  std::string Get(const std::string& key, const std::string& fallback = {}) const {
+    auto it = values.find(key);
+    return it == values.end() ? fallback : it->second;
+  }
+};
+
+Options ParseArguments(int argc, char** argv) {
+  static const std::map<std::string, std::vector<std::string>> allowed = {
+      {"show", {"--section", "--input", "--decimal-separator"}},
+      {"sections", {"--input"}},
+      {"grid", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
+      {"cross", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
+      {"save", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
+      {"plot", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
+  };
+  if (argc < 2) throw UsageError{"no command given"};
+  Options options;
+  options.command = argv[1];
+  auto known = allowed.find(options.command);
+  if (known == allowed.end()) throw UsageError{"unknown command '" + options.command + "'"};
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool inlineValue = false;
+    if (std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      inlineValue = true;
+    }
+    const auto& names = known->second;
+    if (std::find(names.begin(), names.end(), arg) == names.end()) {
+      throw UsageError{"unknown option '" + arg + "' for " + options.command};
+    }
+    if (!inlineValue) {
+      if (i + 1 >= argc) throw UsageError{"option " + arg + " needs a value"};
+      value = argv[++i];
+    }
+    options.values[arg] = Utf8ToCp1252(value);
+  }
+  if (options.command != "sections" && !options.Has("--section")) {
+    throw UsageError{options.command + " needs --section NAME"};
+  }
+  return options;
+}
+
+DateTime ParseTime(const std::string& text) {
+  DateTime t;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                  &t.second, &tail) != 6 ||
+      t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 59 ||
+      t.year < 0 || t.hour < 0 || t.minute < 0 || t.second < 0) {
+    throw UsageError{"--time wants \"YYYY-MM-DD hh:mm:ss\", not \"" + text + "\""};
+  }
+  return t;
+}
+
+char DecimalSeparator(const Options& options) {
+  if (!options.Has("--decimal-separator")) return RegionalDecimalSeparator();
+  std::string sep = options.Get("--decimal-separator");
+  if (sep.size() != 1) throw UsageError{"--decimal-separator wants one character"};
+  return sep[0];
+}
+
+std::string InputFile(const Options& options) {
+  if (options.Has("--input")) return options.Get("--input");
+  return Utf8ToCp1252(AppFolderOf(ProgramPath())) + "Tessarin.ini";
+}
+
+void WriteBytes(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+
+int Run(const Options& options) {
+  const std::string inputFile = InputFile(options);
+  if (options.command == "sections") {
+    for (const std::string& name : IniFile::Load(inputFile).Sections()) WriteBytes(name + "\n");
+    return 0;
+  }
+  if (options.command == "show") {
+    SectionSettings settings;
+    LoadSectionSettings(settings, inputFile, options.Get("--section"), DecimalSeparator(options));
+    WriteBytes(SettingsListing(settings));
+    return 0;
+  }
+
+  ScriptEnvironment env;
+  if (options.Has("--folder")) {
+    // Completed as the folder box completes its text when it loses the focus.
+    env.folder = options.Get("--folder");
+    if (env.folder.empty() || env.folder.back() != kPathDelimiter) env.folder += kPathDelimiter;
+  }
+  env.section = options.Get("--section");
+  env.inputFile = inputFile;
+  env.decimalSeparator = DecimalSeparator(options);
+  if (options.Has("--time")) {
+    DateTime fixed = ParseTime(options.Get("--time"));
+    env.clock = [fixed] { return fixed; };
+  } else {
+    env.clock = LocalNow;
+  }
+  env.dateTimeText = RegionalDateTimeText;
+  if (options.Has("--user")) {
+    std::string user = options.Get("--user");
+    env.userName = [user] { return user; };
+  } else {
+    env.userName = CurrentUserName;
+  }
+  ProgramInfo program = InitProgramInfo(ProgramPath());
+  env.fileDescription = program.AppInfo.FileDescription;
+  env.fileVersion = program.AppInfo.FileVersion;
+
+  SectionSettings settings;
+  std::optional<Script> script;
+  if (options.command == "grid") {
+    script = BuildGridScript(settings, env);
+  } else if (options.command == "cross") {
+    script = BuildCrossScript(settings, env);
+  } else {
+    script = BuildSheetScript(settings, env, options.command == "plot");
+  }
+  if (!script) return 0;  // nothing to write (no cross spacing)
+  OutputScript(*script, nullptr);
+  std::printf("%s\n", Cp1252ToUtf8(script->fileName).c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+                    std::strcmp(argv[1], "help") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  try {
+    return Run(ParseArguments(argc, argv));
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "tessarin-cli: %s\n\n%s", e.message.c_str(), kUsage);
+    return 2;
+  } catch (const Error& e) {
+    std::fprintf(stderr, "%s\n", Cp1252ToUtf8(ShownMessage(e.what())).c_str());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "Out of memory.\n");
+    return 1;
+  }
+}

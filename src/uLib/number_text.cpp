@@ -1,0 +1,276 @@
+#include "uLib/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "uLib/error.h"
+
+namespace tessarin {
+namespace {
+
+constexpr std::uint64_t kPow10[20] = {1ULL,
+                                      10ULL,
+                                      100ULL,
+                                      1000ULL,
+                                      10000ULL,
+                                      100000ULL,
+                                      1000000ULL,
+                                      10000000ULL,
+                                      100000000ULL,
+                                      1000000000ULL,
+                                      10000000000ULL,
+                                      100000000000ULL,
+                                      1000000000000ULL,
+                                      10000000000000ULL,
+                                      100000000000000ULL,
+                                      1000000000000000ULL,
+                                      10000000000000000ULL,
+                                      100000000000000000ULL,
+                                      1000000000000000000ULL,
+                                      10000000000000000000ULL};
+
+CharSet MakeFileNameChars() {
+  CharSet set;
+  set.set('-');
+  set.set('_');
+  for (int c = '0'; c <= '9'; ++c) set.set(c);
+  for (int c = 'A'; c <= 'Z'; ++c) set.set(c);
+  for (int c = 'a'; c <= 'z'; ++c) set.set(c);
+  return set;
+}
+
+// x * 2^-shift, rounded to the nearest integer, ties to even.
+std::uint64_t ShiftRoundHalfEven(unsigned __int128 x, int shift) {
+  if (shift <= 0) return static_cast<std::uint64_t>(x << -shift);
+  if (shift >= 128) return 0;  // x < 2^110, so the quotient is below one half
+  unsigned __int128 q = x >> shift;
+  unsigned __int128 rem = x - (q << shift);
+  unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  if (rem > half || (rem == half && (q & 1))) ++q;
+  return static_cast<std::uint64_t>(q);
+}
+
+// The magnitude taken to 18 significant digits (17 decimals below 10), ties to
+// even, as n * 10^-p. Exact: the double is m * 2^e and the product with the
+// power of ten is formed in 128-bit integers.
+struct Decimal {
+  std::uint64_t n;
+  int p;
+};
+
+Decimal EighteenDigits(double magnitude) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t m = bits & ((1ULL << 52) - 1);
+  int e;
+  if (biased == 0) {
+    e = -1074;
+  } else {
+    m |= 1ULL << 52;
+    e = biased - 1075;
+  }
+
+  if (magnitude < 1e18) {
+    int p = 17;
+    if (magnitude >= 10) {
+      int E = 1;
+      while (magnitude >= static_cast<double>(kPow10[E + 1])) ++E;
+      p = 17 - E;
+    }
+    unsigned __int128 x = static_cast<unsigned __int128>(m) * kPow10[p];
+    return {ShiftRoundHalfEven(x, -e), p};
+  }
+
+  // 10^18 and beyond: rare, the library's exact digits.
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 17);
+  std::uint64_t n = 0;
+  const char* q = buf;
+  for (; q < res.ptr && *q != 'e'; ++q) {
+    if (*q != '.') n = n * 10 + static_cast<std::uint64_t>(*q - '0');
+  }
+  int exponent = 0;
+  std::from_chars(q + 1 + (q[1] == '+'), res.ptr, exponent);
+  return {n, 17 - exponent};
+}
+
+char* WriteDigits(char* out, std::uint64_t v) { return std::to_chars(out, out + 20, v).ptr; }
+
+char* FillZeros(char* out, int count) {
+  if (count > 0) {
+    std::memset(out, '0', static_cast<std::size_t>(count));
+    out += count;
+  }
+  return out;
+}
+
+}  // namespace
+
+const CharSet FileNameChars = MakeFileNameChars();
+
+char* FormatNumberTo(char* buf, double value, std::uint8_t maxDecimals, std::uint8_t minDecimals) {
+  char* out = buf;
+  if (std::isnan(value)) {
+    std::memcpy(out, "NAN", 3);
+    return out + 3;
+  }
+  if (std::signbit(value)) *out++ = '-';
+  if (std::isinf(value)) {
+    std::memcpy(out, "INF", 3);
+    return out + 3;
+  }
+
+  int d = maxDecimals <= 127 ? maxDecimals : 12;
+  Decimal dec = EighteenDigits(std::fabs(value));
+
+  // Round at the last written decimal, halves away from zero.
+  std::uint64_t q = dec.n;
+  int zerosAfter = 0;
+  if (d >= dec.p) {
+    zerosAfter = d - dec.p;
+  } else {
+    int k = dec.p - d;  // 1..17
+    q = dec.n / kPow10[k];
+    if ((dec.n / kPow10[k - 1]) % 10 >= 5) ++q;
+  }
+
+  // Digits of q followed by zerosAfter zeros carry d decimals.
+  char digits[24];
+  int qLen = static_cast<int>(WriteDigits(digits, q) - digits);
+  int total = qLen + zerosAfter;
+  int lead = total <= d ? d + 1 - total : 0;  // "0" for a value below 1
+  int wholeLen = lead + total - d;
+
+  char* p = out;
+  char* end;
+  // Lay out lead zeros, q, zeros; then open a gap for the point.
+  p = FillZeros(p, lead);
+  std::memcpy(p, digits, static_cast<std::size_t>(qLen));
+  p += qLen;
+  p = FillZeros(p, zerosAfter);
+  end = p;
+  if (d > 0) {
+    char* point = out + wholeLen;
+    std::memmove(point + 1, point, static_cast<std::size_t>(end - point));
+    *point = '.';
+    ++end;
+  }
+
+  // Trim trailing zeros down to the smallest count (a signed byte).
+  int lower = static_cast<std::int8_t>(minDecimals);
+  while (d > lower && end - buf > 2 && end[-1] == '0') {
+    --end;
+    --d;
+  }
+  if (end - buf > 1 && end[-1] == '.') --end;
+  return end;
+}
+
+void AppendNumber(std::string& out, double value, std::uint8_t maxDecimals, std::uint8_t minDecimals) {
+  char buf[kMaxNumberText];
+  char* end = FormatNumberTo(buf, value, maxDecimals, minDecimals);
+  out.append(buf, static_cast<std::size_t>(end - buf));
+}
+
+std::string FormatNumber(double value, std::uint8_t maxDecimals, std::uint8_t minDecimals) {
+  std::string text;
+  AppendNumber(text, value, maxDecimals, minDecimals);
+  return text;
+}
+
+double ParseNumber(std::string_view text, double defaultValue) {
+  std::string s = ReplaceChar(',', '.', text);
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  std::size_t intBegin = i;
+  while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+  std::string_view whole(s.data() + intBegin, i - intBegin);
+  std::string_view fraction;
+  bool point = false;
+  if (i < n && s[i] == '.') {
+    point = true;
+    std::size_t fracBegin = ++i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+    fraction = std::string_view(s.data() + fracBegin, i - fracBegin);
+  }
+  if (whole.empty() && !point) return defaultValue;
+  std::string_view exponent;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t expBegin = ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digitsBegin = i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == digitsBegin) return defaultValue;
+    exponent = std::string_view(s.data() + expBegin, i - expBegin);
+  }
+  if (i != n) return defaultValue;
+
+  std::string normal;
+  normal.reserve(s.size() + 4);
+  normal.append(whole.empty() ? std::string_view("0") : whole);
+  normal.push_back('.');
+  normal.append(fraction.empty() ? std::string_view("0") : fraction);
+  if (!exponent.empty()) {
+    normal.push_back('e');
+    normal.append(exponent[0] == '+' ? exponent.substr(1) : exponent);
+  }
+  double result = 0;
+  auto [ptr, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), result);
+  if (ec == std::errc::result_out_of_range) {
+    // Beyond the range of a double, or too close to zero for it: the decimal
+    // exponent of the first significant digit tells which.
+    long long firstDigit = 0;
+    bool found = false;
+    for (std::size_t k = 0; k < whole.size() && !found; ++k) {
+      if (whole[k] != '0') {
+        firstDigit = static_cast<long long>(whole.size() - k);
+        found = true;
+      }
+    }
+    for (std::size_t k = 0; k < fraction.size() && !found; ++k) {
+      if (fraction[k] != '0') {
+        firstDigit = -static_cast<long long>(k);
+        found = true;
+      }
+    }
+    long long exp = 0;
+    std::string_view digits = exponent;
+    bool expNegative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+    for (char c : digits) exp = std::min<long long>(exp * 10 + (c - '0'), 1'000'000'000LL);
+    if (expNegative) exp = -exp;
+    if (found && firstDigit + exp > 0) throw Error("Floating point overflow");
+    result = 0;
+  } else if (ec != std::errc()) {
+    return defaultValue;
+  }
+  return negative ? -result : result;
+}
+
+std::string KeepChars(std::string_view text, const CharSet& keep) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+  std::string out;
+  out.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i) {
+    if (keep.test(static_cast<unsigned char>(text[i]))) out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::string ReplaceChar(char from, char to, std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == from) c = to;
+  }
+  return out;
+}
+
+}  // namespace tessarin
