@@ -1,20 +1,62 @@
 #include "scripts/script_frame.h"
 
+#include <cstdio>
+
 #include "uLib/error.h"
 #include "uLib/file_io.h"
 
 namespace tessarin {
 
-void CheckScriptSize(std::uint64_t) { throw Error("script frame not built yet"); }
-std::string ScriptFileName(const std::string&, const std::string&, std::string_view, const DateTime&) {
-  throw Error("script frame not built yet");
+void CheckScriptSize(std::uint64_t lineCount) {
+  if (lineCount <= kMaxScriptLines) return;
+  throw Error("Script too large: " + std::to_string(lineCount) + " lines, at most " +
+              std::to_string(kMaxScriptLines));
 }
-void ScriptHeader(ScriptLines&, const std::string&, const ScriptEnvironment&) {
-  throw Error("script frame not built yet");
+
+namespace {
+
+// Two digits with a leading zero; values outside 0..99 keep their last two
+// digits so a strange clock cannot widen the name.
+void AppendTwoDigits(std::string& out, int value) {
+  unsigned v = static_cast<unsigned>(value < 0 ? -(value % 100) : value % 100);
+  out.push_back(static_cast<char>('0' + v / 10));
+  out.push_back(static_cast<char>('0' + v % 10));
 }
+
+}  // namespace
+
+std::string ScriptFileName(const std::string& folder, const std::string& section, std::string_view tag,
+                           const DateTime& now) {
+  std::string name = folder;
+  name += KeepChars(section, FileNameChars);
+  name += tag;
+  AppendTwoDigits(name, now.year % 100);
+  AppendTwoDigits(name, now.month);
+  AppendTwoDigits(name, now.day);
+  AppendTwoDigits(name, now.hour);
+  AppendTwoDigits(name, now.minute);
+  AppendTwoDigits(name, now.second);
+  name += ".scr";
+  return name;
+}
+
+void ScriptHeader(ScriptLines& lines, const std::string& fileName, const ScriptEnvironment& env) {
+  // The header's time is read afresh: it may differ from the name's stamp.
+  DateTime now = env.clock ? env.clock() : DateTime{};
+  std::string when = env.dateTimeText ? env.dateTimeText(now) : std::string();
+  std::string user = env.userName ? env.userName() : std::string();
+
+  lines.Append("; ").Append(env.fileDescription).Append(" v").Append(env.fileVersion).EndLine();
+  lines.Append("; ").Append(when).Append(" / ").Append(user).EndLine();
+  lines.Append("; Skript sparat i filen: ").Append(fileName).EndLine();
+}
+
 std::string LayerLine(std::string_view layer) { return "-layer M " + std::string(layer) + " "; }
-void OutputScript(const Script&, const std::function<void(const ScriptLines&)>&) {
-  throw Error("script frame not built yet");
+
+void OutputScript(const Script& script, const std::function<void(const ScriptLines&)>& show) {
+  // The pane shows the script even when the file cannot be written.
+  if (show) show(script.lines);
+  WriteFileAtomically(script.fileName, script.lines.Bytes());
 }
 
 }  // namespace tessarin
