@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
-# Builds Tessarin and runs every test through ctest.
+# Builds Tessarin and runs every test through ctest: the normal build, the
+# core and its tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a short bounded run of every fuzz target.
+#   TESSARIN_FUZZ_SECONDS=N   seconds per fuzz target (default 30; 0 skips fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+echo "== Build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== Sanitizer build of the core and its tests"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIN_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$jobs" --target tessarin-cli uLib_tests settings_tests scripts_tests cli_tests
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan -L core --output-on-failure -j"$jobs"
+
+seconds=${TESSARIN_FUZZ_SECONDS:-30}
+if [ "$seconds" -gt 0 ]; then
+  echo "== Fuzzing, ${seconds}s per target"
+  scripts/fuzz.sh "$seconds"
+fi

@@ -1,0 +1,54 @@
+// Every generator on a fuzzed input file: errors are fine, crashes and
+// undefined behaviour are not. Grids are kept small so runs stay fast.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fixtures/script_env.h"
+#include "scripts/generators.h"
+#include "settings/section_settings.h"
+#include "uLib/error.h"
+#include "uLib/file_io.h"
+
+namespace {
+
+long long Magnitude(std::int32_t v) { return v < 0 ? -static_cast<long long>(v) : v; }
+
+bool SmallEnough(const tessarin::SectionSettings& s) {
+  long long cells = (Magnitude(s.Xn) + 1) * (Magnitude(s.Yn) + 1);
+  if (cells > 400) return false;
+  if (s.Xs == 0 || s.Ys == 0) return true;
+  long long crosses = (Magnitude(s.Xd) / Magnitude(s.Xs) + 2) * (Magnitude(s.Yd) / Magnitude(s.Ys) + 2);
+  return cells * crosses < 20000;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tessarin;
+  static const std::string path = "/tmp/tessarin-fuzz-gen-" + std::to_string(getpid()) + ".ini";
+  std::string bytes = "[F]\n" + std::string(reinterpret_cast<const char*>(data), size);
+  WriteFileAtomically(path, bytes);
+  SectionSettings probe;
+  try {
+    LoadSectionSettings(probe, path, "F", '.');
+  } catch (const Error&) {
+    return 0;
+  }
+  if (!SmallEnough(probe)) return 0;
+  ScriptEnvironment env = testing::TestEnvironment(path, "F");
+  for (int kind = 0; kind < 4; ++kind) {
+    SectionSettings settings;
+    try {
+      std::optional<Script> script;
+      if (kind == 0) script = BuildGridScript(settings, env);
+      if (kind == 1) script = BuildCrossScript(settings, env);
+      if (kind >= 2) script = BuildSheetScript(settings, env, kind == 3);
+      if (script && script->lines.Count() == 0) std::abort();
+    } catch (const Error&) {
+    }
+  }
+  return 0;
+}

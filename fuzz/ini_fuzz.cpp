@@ -1,0 +1,36 @@
+// Any bytes as an input file: list its sections and load each of the first few.
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "settings/ini_file.h"
+#include "settings/section_settings.h"
+#include "uLib/error.h"
+#include "uLib/file_io.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tessarin;
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  IniFile ini(bytes);
+  std::vector<std::string> sections = ini.Sections();
+  static const std::string path = "/tmp/tessarin-fuzz-ini-" + std::to_string(getpid()) + ".ini";
+  WriteFileAtomically(path, bytes);
+  sections.push_back("no such section");
+  sections.push_back("");
+  for (std::size_t i = 0; i < sections.size() && i < 4; ++i) {
+    SectionSettings settings;
+    try {
+      LoadSectionSettings(settings, path, sections[i], i % 2 ? ',' : '.');
+    } catch (const Error&) {
+      continue;  // a number beyond the double range
+    }
+    SettingsListing(settings);
+    if (settings.Xn > 0 && settings.Yn > 0) {
+      CellName(settings, settings.PrefixC, settings.Xn - 1, settings.Yn - 1);
+      CellName(settings, settings.PrefixC, 0, 0);
+    }
+    (void)ini.Value(sections[i], "Xo");
+  }
+  return 0;
+}

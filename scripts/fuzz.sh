@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time.
+#   scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 30; developers: try 3600)
+# Seeds come from fuzz/corpus/<target>; what a run finds is kept in
+# build-fuzz/corpus/<target>, crashes in build-fuzz/crashes/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIN_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j"$(nproc)"
+mkdir -p build-fuzz/crashes
+status=0
+for target in ini parse_number format_number sheet_format generators; do
+  corpus=build-fuzz/corpus/$target
+  mkdir -p "$corpus"
+  log=build-fuzz/$target.log
+  if ! build-fuzz/${target}_fuzz "$corpus" fuzz/corpus/$target -max_total_time="$seconds" \
+       -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 -artifact_prefix=build-fuzz/crashes/${target}- \
+       >"$log" 2>&1; then
+    echo "FUZZ FAILURE in $target:"; tail -n 40 "$log"; status=1
+  fi
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  echo "fuzz $target: $runs executions in ${seconds}s"
+done
+exit $status
