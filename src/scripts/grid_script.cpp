@@ -1,8 +1,379 @@
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "scripts/generators.h"
 #include "uLib/error.h"
 
 namespace tessarin {
+namespace {
 
-Script BuildGridScript(SectionSettings&, const ScriptEnvironment&) { throw Error("grid script not built yet"); }
+// An index times a cell size: a 32-bit product that wraps, as the scripts
+// have always computed it (done unsigned, so it is never undefined).
+inline std::int32_t Product(std::int64_t index, std::int32_t size) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * static_cast<std::uint32_t>(size));
+}
+
+// Rounds of "for k = 0 to n - 1" and "for k = 0 to n".
+inline std::uint64_t Below(std::int32_t n) { return n > 0 ? static_cast<std::uint64_t>(n) : 0; }
+inline std::uint64_t UpTo(std::int32_t n) { return n >= 0 ? static_cast<std::uint64_t>(n) + 1 : 0; }
+
+std::string Decimal128(unsigned __int128 v) {
+  std::string digits;
+  do {
+    digits.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}
+
+// Lines the grid script will have, header and closing line included, for any
+// counts (negative ones make their loops run no round).
+void CheckGridScriptSize(std::int32_t xn, std::int32_t yn) {
+  using U = unsigned __int128;
+  U cells = U(Below(xn)) * Below(yn);
+  U count = 17 + U(UpTo(xn)) + UpTo(yn)                     // grid lines
+            + 2 * cells                                      // centre names, both sizes
+            + U(UpTo(xn)) * Below(yn) + U(Below(xn)) * UpTo(yn)  // value labels
+            + 4 * cells                                      // corner names
+            + 2 * (U(Below(xn)) + Below(yn));                // headings
+  if (count > std::numeric_limits<std::uint64_t>::max()) {
+    throw Error("Script too large: " + Decimal128(count) + " lines, at most " + std::to_string(kMaxScriptLines));
+  }
+  CheckScriptSize(static_cast<std::uint64_t>(count));
+}
+
+// Number texts in one buffer, looked up by index: the row values are written
+// once and copied into every column's lines.
+class TextTable {
+ public:
+  void Reserve(std::size_t count) { ends_.reserve(count); }
+  void Add(double value, std::uint8_t maxDecimals = 255, std::uint8_t minDecimals = 0) {
+    AppendNumber(text_, value, maxDecimals, minDecimals);
+    ends_.push_back(text_.size());
+  }
+  std::string_view operator[](std::size_t k) const {
+    std::size_t begin = k == 0 ? 0 : ends_[k - 1];
+    return std::string_view(text_).substr(begin, ends_[k] - begin);
+  }
+  std::size_t MaxLength() const {
+    std::size_t longest = 0;
+    for (std::size_t k = 0; k < ends_.size(); ++k) longest = std::max(longest, (*this)[k].size());
+    return longest;
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
+
+// A number text held in a reusable buffer (no allocation once it has grown).
+class NumberText {
+ public:
+  std::string_view Set(double value, std::uint8_t maxDecimals = 255, std::uint8_t minDecimals = 0) {
+    text_.clear();
+    AppendNumber(text_, value, maxDecimals, minDecimals);
+    return text_;
+  }
+  std::string_view View() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+std::string_view TrimControls(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+  return text;
+}
+
+class GridBuilder {
+ public:
+  GridBuilder(const SectionSettings& s, ScriptLines& out)
+      : s_(s),
+        out_(out),
+        xn_(s.Xn),
+        yn_(s.Yn),
+        halfX_(s.Xd / 2.0L),
+        halfY_(s.Yd / 2.0L),
+        // The corner inset and heading offset: the decimal factors 0.333 and
+        // 0.75, rounded to a double once.
+        d_(static_cast<double>(ParseNumber(s.TextH, 1) * 0.333L)),
+        f_(static_cast<double>(ParseNumber(s.TextR, 1) * 0.75L)),
+        labelPrefix_(std::string(TrimControls(s.PrefixK)) + " "),
+        decK_(static_cast<std::uint8_t>(s.DecK)),
+        uprightK_(s.RotK == "0"),
+        uprightH_(s.RotH == "0"),
+        uprightR_(s.RotR == "0") {}
+
+  // Everything behind the header, closing line included.
+  void Build() {
+    BuildRowTable();
+    ReserveOutput();
+    GridLines();
+    CentreNames(s_.LayC, s_.TextC, "; Beteckningar rutn\xE4t centrum");
+    CentreNames(s_.LayB, s_.TextB, "; Beteckningar rutn\xE4t centrum, BIG");
+    ValueLabels();
+    CornerNames();
+    Headings();
+    out_.Add(LayerLine("0"));
+  }
+
+ private:
+  long double X(std::int64_t i) const { return s_.Xo + static_cast<long double>(Product(i, s_.Xd)); }
+  long double Y(std::int64_t j) const { return s_.Yo + static_cast<long double>(Product(j, s_.Yd)); }
+  long double Cx(std::int64_t i) const { return X(i) + halfX_; }
+  long double Cy(std::int64_t j) const { return Y(j) + halfY_; }
+  double Label(long double v) const {
+    // A loaded section never has DivK 0; only the untouched zero record can.
+    if (s_.DivK == 0) throw Error("Division by zero");
+    return static_cast<double>(v / static_cast<long double>(s_.DivK));
+  }
+
+  // Row texts, kept per row j = 0 .. Yn.
+  enum RowText { kY, kCy, kYLabel, kYPlusD, kNextYMinusD, kRowTexts };
+
+  // The rows' numbers recur in every column: when there are columns, each is
+  // written once into a table.
+  void BuildRowTable() {
+    tabled_ = xn_ > 0 && yn_ >= 0;
+    if (!tabled_) return;
+    std::size_t rows = UpTo(yn_);
+    for (auto& t : rows_) t.Reserve(rows);
+    for (std::int64_t j = 0; j <= yn_; ++j) {
+      long double y = Y(j);
+      rows_[kY].Add(static_cast<double>(y));
+      rows_[kCy].Add(static_cast<double>(Cy(j)));
+      rows_[kYLabel].Add(Label(y), decK_, decK_);
+      rows_[kYPlusD].Add(static_cast<double>(y + d_));
+      rows_[kNextYMinusD].Add(static_cast<double>(Y(j + 1) - d_));
+    }
+  }
+
+  std::string_view Row(RowText kind, std::int64_t j) {
+    if (tabled_) return rows_[kind][static_cast<std::size_t>(j)];
+    switch (kind) {
+      case kY: return scratch_.Set(static_cast<double>(Y(j)));
+      case kCy: return scratch_.Set(static_cast<double>(Cy(j)));
+      case kYLabel: return scratch_.Set(Label(Y(j)), decK_, decK_);
+      case kYPlusD: return scratch_.Set(static_cast<double>(Y(j) + d_));
+      default: return scratch_.Set(static_cast<double>(Y(j + 1) - d_));
+    }
+  }
+
+  // A generous guess of the script's size from the widest texts, so the
+  // buffers grow once instead of doubling their way up.
+  void ReserveOutput() {
+    NumberText t;
+    std::size_t w = 0;
+    auto widen = [&](long double v) { w = std::max(w, t.Set(static_cast<double>(v)).size()); };
+    for (std::int64_t i : {std::int64_t{0}, std::int64_t{xn_}}) {
+      widen(X(i));
+      widen(Cx(i));
+      widen(X(i) + d_);
+      widen(X(i) - d_);
+      widen(X(i) + f_);
+      widen(X(i) - f_);
+    }
+    for (std::int64_t j : {std::int64_t{0}, std::int64_t{yn_}}) {
+      widen(Y(j));
+      widen(Cy(j));
+      widen(Y(j) + d_);
+      widen(Y(j) - d_);
+      widen(Y(j) + f_);
+      widen(Y(j) - f_);
+    }
+    std::size_t label = 0;
+    if (s_.DivK != 0) {
+      for (long double v : {X(0), X(xn_), Y(0), Y(yn_)}) label = std::max(label, t.Set(Label(v), decK_, decK_).size());
+    }
+    if (tabled_) {
+      w = std::max({w, rows_[kY].MaxLength(), rows_[kCy].MaxLength(), rows_[kYPlusD].MaxLength(),
+                    rows_[kNextYMinusD].MaxLength()});
+      label = std::max(label, rows_[kYLabel].MaxLength());
+    }
+    label += labelPrefix_.size();
+
+    const std::uint64_t cells = Below(xn_) * Below(yn_);
+    const std::uint64_t gridLines = UpTo(xn_) + UpTo(yn_);
+    const std::uint64_t valueLabels = UpTo(xn_) * Below(yn_) + Below(xn_) * UpTo(yn_);
+    const std::uint64_t headings = 2 * (Below(xn_) + Below(yn_));
+    const std::uint64_t lines = 17 + gridLines + 6 * cells + valueLabels + headings;
+    // Per line: fixed words, two coordinates ("x,y "), the texts, CR LF.
+    std::uint64_t bytes = 4096 + gridLines * (4 * w + 11) +
+                          cells * 2 * (2 * w + 16 + std::max(s_.TextC.size(), s_.TextB.size()) +
+                                       s_.RotC.size() + s_.PrefixC.size() + 2) +
+                          valueLabels * (2 * w + 20 + s_.TextK.size() + label) +
+                          cells * 4 * (2 * w + 18 + s_.TextH.size() + s_.PrefixH.size() + 2) +
+                          headings * (2 * w + 20 + s_.TextR.size());
+    for (const std::string* layer : {&s_.LayL, &s_.LayC, &s_.LayB, &s_.LayK, &s_.LayH, &s_.LayR}) {
+      bytes += layer->size();
+    }
+    out_.Reserve(static_cast<std::size_t>(bytes), static_cast<std::size_t>(lines));
+  }
+
+  void LayerBlock(std::string_view title, const std::string& layer) {
+    out_.Add(title);
+    out_.Append("-layer M ").Append(layer).Append(' ').EndLine();
+  }
+
+  // The cell's two label characters in Labels order, without the prefix.
+  void AppendCellName(const std::string& prefix, std::int64_t i, std::int64_t j) {
+    out_.Append(prefix).Append(CellName(s_, std::string(), static_cast<int>(i), static_cast<int>(j)));
+  }
+
+  void AppendLabelChar(const std::string& labels, std::int64_t k) {
+    if (static_cast<std::uint64_t>(k) < labels.size()) out_.Append(labels[static_cast<std::size_t>(k)]);
+  }
+
+  void GridLines() {
+    out_.Add("; Konnektionslinjer, rutn\xE4t");
+    out_.Add("-osnap off");
+    out_.Append("-layer M ").Append(s_.LayL).Append(' ').EndLine();
+
+    NumberText yo, top, xo, right, x;
+    yo.Set(s_.Yo);
+    top.Set(static_cast<double>(Y(yn_)));
+    xo.Set(s_.Xo);
+    right.Set(static_cast<double>(X(xn_)));
+    for (std::int64_t i = 0; i <= xn_; ++i) {
+      x.Set(static_cast<double>(X(i)));
+      out_.Append("line ").Append(x.View()).Append(',').Append(yo.View()).Append(' ');
+      out_.Append(x.View()).Append(',').Append(top.View()).Append(' ').EndLine();
+    }
+    for (std::int64_t j = 0; j <= yn_; ++j) {
+      std::string_view y = Row(kY, j);
+      out_.Append("line ").Append(xo.View()).Append(',').Append(y).Append(' ');
+      out_.Append(right.View()).Append(',').Append(y).Append(' ').EndLine();
+    }
+  }
+
+  void CentreNames(const std::string& layer, const std::string& height, std::string_view title) {
+    LayerBlock(title, layer);
+    NumberText cx;
+    for (std::int64_t i = 0; i < xn_; ++i) {
+      cx.Set(static_cast<double>(Cx(i)));
+      for (std::int64_t j = 0; j < yn_; ++j) {
+        out_.Append("-text J MC ").Append(cx.View()).Append(',').Append(Row(kCy, j)).Append(' ');
+        out_.Append(height).Append(' ').Append(s_.RotC).Append(' ');
+        AppendCellName(s_.PrefixC, i, j);
+        out_.EndLine();
+      }
+    }
+  }
+
+  void ValueLabels() {
+    LayerBlock("; Konnektionslinjer, markeringar", s_.LayK);
+    const std::string_view turn = uprightK_ ? " 0 " : " 180 ";
+    NumberText x, cx, label;
+    for (std::int64_t i = 0; i <= xn_; ++i) {
+      x.Set(static_cast<double>(X(i)));
+      if (yn_ > 0) label.Set(Label(X(i)), decK_, decK_);
+      const bool piece = i < xn_;
+      if (piece) cx.Set(static_cast<double>(Cx(i)));
+      for (std::int64_t j = 0; j <= yn_; ++j) {
+        if (j < yn_) {
+          out_.Append("-text J BC ").Append(x.View()).Append(',').Append(Row(kCy, j)).Append(' ');
+          out_.Append(s_.TextK).Append(" 90 ").Append(labelPrefix_).Append(label.View()).EndLine();
+        }
+        if (piece) {
+          out_.Append("-text J BC ").Append(cx.View()).Append(',').Append(Row(kY, j)).Append(' ');
+          out_.Append(s_.TextK).Append(turn).Append(labelPrefix_).Append(Row(kYLabel, j)).EndLine();
+        }
+      }
+    }
+  }
+
+  void CornerNames() {
+    LayerBlock("; Rutbeteckningar h\xF6rn", s_.LayH);
+    NumberText left, right;  // L + d, and R - d (upright) or R (turned)
+    for (std::int64_t i = 0; i < xn_; ++i) {
+      left.Set(static_cast<double>(X(i) + d_));
+      right.Set(static_cast<double>(uprightH_ ? X(i + 1) - d_ : X(i + 1)));
+      for (std::int64_t j = 0; j < yn_; ++j) {
+        if (uprightH_) {
+          Corner("-text J BL ", left.View(), Row(kY, j), " 0 ", i, j);
+          Corner("-text J BR ", right.View(), Row(kY, j), " 0 ", i, j);
+          Corner("-text J TL ", left.View(), Row(kNextYMinusD, j), " 0 ", i, j);
+          Corner("-text J TR ", right.View(), Row(kNextYMinusD, j), " 0 ", i, j);
+        } else {
+          Corner("-text J TL ", left.View(), Row(kYPlusD, j), " 90 ", i, j);
+          Corner("-text J TR ", left.View(), Row(kNextYMinusD, j), " 90 ", i, j);
+          Corner("-text J BL ", right.View(), Row(kYPlusD, j), " 90 ", i, j);
+          Corner("-text J BR ", right.View(), Row(kNextYMinusD, j), " 90 ", i, j);
+        }
+      }
+    }
+  }
+
+  void Corner(std::string_view head, std::string_view x, std::string_view y, std::string_view rotation,
+              std::int64_t i, std::int64_t j) {
+    out_.Append(head).Append(x).Append(',').Append(y).Append(' ').Append(s_.TextH).Append(rotation);
+    AppendCellName(s_.PrefixH, i, j);
+    out_.EndLine();
+  }
+
+  void Headings() {
+    LayerBlock("; Rubriker, x-y led", s_.LayR);
+    const std::string_view rotation = uprightR_ ? " 0 " : " 90 ";
+    NumberText above, below, cx;
+    above.Set(static_cast<double>(Y(yn_) + f_));
+    below.Set(static_cast<double>(s_.Yo - static_cast<long double>(f_)));
+    for (std::int64_t i = 0; i < xn_; ++i) {
+      cx.Set(static_cast<double>(Cx(i)));
+      out_.Append(uprightR_ ? "-text J BC " : "-text J ML ").Append(cx.View()).Append(',').Append(above.View());
+      out_.Append(' ').Append(s_.TextR).Append(rotation);
+      AppendLabelChar(s_.Xl, i);
+      out_.EndLine();
+      out_.Append(uprightR_ ? "-text J TC " : "-text J MR ").Append(cx.View()).Append(',').Append(below.View());
+      out_.Append(' ').Append(s_.TextR).Append(rotation);
+      AppendLabelChar(s_.Xl, i);
+      out_.EndLine();
+    }
+    NumberText leftOf, rightOf;
+    leftOf.Set(static_cast<double>(s_.Xo - static_cast<long double>(f_)));
+    rightOf.Set(static_cast<double>(X(xn_) + f_));
+    for (std::int64_t j = 0; j < yn_; ++j) {
+      std::string_view cy = Row(kCy, j);
+      out_.Append(uprightR_ ? "-text J MR " : "-text J BC ").Append(leftOf.View()).Append(',').Append(cy);
+      out_.Append(' ').Append(s_.TextR).Append(rotation);
+      AppendLabelChar(s_.Yl, j);
+      out_.EndLine();
+      out_.Append(uprightR_ ? "-text J ML " : "-text J TC ").Append(rightOf.View()).Append(',').Append(cy);
+      out_.Append(' ').Append(s_.TextR).Append(rotation);
+      AppendLabelChar(s_.Yl, j);
+      out_.EndLine();
+    }
+  }
+
+  const SectionSettings& s_;
+  ScriptLines& out_;
+  const std::int32_t xn_, yn_;
+  const long double halfX_, halfY_;
+  const double d_, f_;
+  const std::string labelPrefix_;
+  const std::uint8_t decK_;
+  const bool uprightK_, uprightH_, uprightR_;
+  bool tabled_ = false;
+  TextTable rows_[kRowTexts];
+  NumberText scratch_;
+};
+
+}  // namespace
+
+Script BuildGridScript(SectionSettings& settings, const ScriptEnvironment& env) {
+  Script script;
+  script.fileName = ScriptFileName(env.folder, env.section, "_Blad_", env.clock ? env.clock() : DateTime{});
+  LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator);
+  CheckGridScriptSize(settings.Xn, settings.Yn);
+  GridBuilder builder(settings, script.lines);
+  ScriptHeader(script.lines, script.fileName, env);
+  builder.Build();
+  return script;
+}
 
 }  // namespace tessarin
