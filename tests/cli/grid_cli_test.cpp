@@ -1,0 +1,143 @@
+// The command line's "grid": the window's generator path, written to a file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fixtures/sample_input.h"
+#include "settings/temp_folder.h"
+
+namespace {
+
+using tessarin::testing::TempFolder;
+
+struct GridRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ShellQuoted(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) {
+    if (c == '\'') {
+      q.append("'\\''");
+    } else {
+      q.push_back(c);
+    }
+  }
+  q.push_back('\'');
+  return q;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs tessarin-cli with a fixed locale; stderr goes through a file beside the scripts' folder.
+GridRun RunGrid(const std::vector<std::string>& args, const TempFolder& work) {
+  std::string errFile = work.File("stderr.txt");
+  std::string command = "LC_ALL=C " + ShellQuoted(TESSARIN_CLI) + " grid";
+  for (const std::string& a : args) command.append(" ").append(ShellQuoted(a));
+  command.append(" 2>").append(ShellQuoted(errFile));
+  GridRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
+  int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.err = FileBytes(errFile);
+  return run;
+}
+
+std::vector<std::string> CrLfLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  EXPECT_EQ(start, bytes.size()) << "text after the last CR LF";
+  return lines;
+}
+
+std::size_t ScriptCount(const std::string& folder) {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) count += entry.path().extension() == ".scr";
+  return count;
+}
+
+class CliGrid : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directory(scripts_); }
+
+  TempFolder work_;
+  const std::string scripts_ = work_.File("scripts");
+};
+
+TEST_F(CliGrid, WritesTheScriptAndPrintsItsName) {
+  // The folder is completed with the delimiter, as the folder box completes it.
+  GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_,
+                         "--time", "2024-03-05 14:07:09", "--user", "tester"},
+                        work_);
+  const std::string name = scripts_ + "/R-Test-1200_Blad_240305140709.scr";
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, name + "\n");
+  EXPECT_EQ(run.err, "");
+
+  std::vector<std::string> lines = CrLfLines(FileBytes(name));
+  ASSERT_EQ(lines.size(), 587u);
+  EXPECT_EQ(lines[0], "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9");
+  EXPECT_EQ(lines[1].substr(0, 2), "; ");
+  EXPECT_NE(lines[1].find("14:07:09 / tester"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], "; Skript sparat i filen: " + name);
+  EXPECT_EQ(lines[3], "; Konnektionslinjer, rutn\xE4t");
+  EXPECT_EQ(lines[6], "line 1650,2550 1650,3450 ");
+  EXPECT_EQ(lines[300], "-text J BL 1650.1665,2550 0.5 0 R19");
+  EXPECT_EQ(lines[586], "-layer M 0 ");
+  EXPECT_EQ(ScriptCount(scripts_), 1u);
+}
+
+TEST_F(CliGrid, AtMidnightTheHeaderShowsOnlyTheDate) {
+  GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_ + "/",
+                         "--time", "2024-03-06 00:00:00", "--user", "tester"},
+                        work_);
+  const std::string name = scripts_ + "/R-Test-1200_Blad_240306000000.scr";
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, name + "\n");
+  std::vector<std::string> lines = CrLfLines(FileBytes(name));
+  ASSERT_EQ(lines.size(), 587u);
+  EXPECT_NE(lines[1].find("2024"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[1].find(':'), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 9), " / tester");
+}
+
+TEST_F(CliGrid, ErrorsGoToStderrWithStatusOne) {
+  const std::string big = work_.Write("big.ini", "[Big]\r\nXn=70000\r\nYn=100\r\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_ + "/nosuchfolder",
+        "--time", "2024-03-05 14:07:09"},
+       "Cannot create file " + scripts_ + "/nosuchfolder/R-Test-1200_Blad_240305140709.scr.\n"},
+      {{"--input", big, "--section", "Big", "--folder", scripts_, "--time", "2024-03-05 14:07:09"},
+       "Script too large: 56280419 lines, at most 50000000.\n"},
+  };
+  for (const auto& c : cases) {
+    GridRun run = RunGrid(c.args, work_);
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(ScriptCount(scripts_), 0u);
+}
+
+}  // namespace
