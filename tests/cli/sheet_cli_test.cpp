@@ -1,0 +1,140 @@
+// The command line's "save" and "plot": the sheet scripts written to a folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fixtures/sample_input.h"
+#include "settings/temp_folder.h"
+
+namespace {
+
+using tessarin::testing::TempFolder;
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ShellQuoted(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) {
+    if (c == '\'') {
+      q.append("'\\''");
+    } else {
+      q.push_back(c);
+    }
+  }
+  q.push_back('\'');
+  return q;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the command line; its stderr goes to a file beside the scripts'
+// folder so that folder holds nothing but what the command wrote.
+CliRun RunCommand(const std::vector<std::string>& args, const TempFolder& scratch) {
+  std::string errFile = scratch.File("stderr.txt");
+  std::string command = ShellQuoted(TESSARIN_CLI);
+  for (const std::string& a : args) command.append(" ").append(ShellQuoted(a));
+  command.append(" 2>").append(ShellQuoted(errFile));
+  CliRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
+  int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.err = ReadBytes(errFile);
+  return run;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+std::size_t LineCount(const std::string& bytes) {
+  std::size_t count = 0;
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++count;
+  return count;
+}
+
+class SheetCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(scratch_.File("scripts"));
+    folder_ = scratch_.File("scripts");
+    input_ = scratch_.Write("Tessarin.ini", ReadBytes(TESSARIN_SAMPLE_INPUT) +
+                                                "[R-Bad]\r\nDefault=R-Test-1:200\r\nNrFormat=%d\r\n"
+                                                "[R-Two]\r\nDefault=R-Test-1:200\r\nNrFormat=%s-%s\r\n");
+  }
+  CliRun Sheet(const std::string& command, const std::string& section) {
+    return RunCommand({command, "--section", section, "--input", input_, "--folder", folder_, "--time",
+                "2024-03-05 14:07:09", "--user", "tester"},
+               scratch_);
+  }
+
+  TempFolder scratch_;
+  std::string folder_;
+  std::string input_;
+};
+
+TEST_F(SheetCli, SaveAndPlotWriteTheScriptAndPrintItsName) {
+  const std::string file = folder_ + "/R-Test-1200_Save_240305140709.scr";
+
+  CliRun save = Sheet("save", "R-Test-1:200");
+  ASSERT_EQ(save.status, 0) << save.err;
+  EXPECT_EQ(save.out, file + "\n");
+  EXPECT_EQ(save.err, "");
+  std::string bytes = ReadBytes(file);
+  EXPECT_EQ(LineCount(bytes), 100u);
+  EXPECT_NE(bytes.find(" / tester\r\n; Skript sparat i filen: " + file + "\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\nUCS World\r\n-INSERT S-STAMP-A3-NR\r\n354,3.5 1 1 0 R36\r\nSAVEAS  R0-11-R36(A3)\r\n"
+                       "UNDO Back\r\n;\r\n; RUTA: R35\r\n"),
+            std::string::npos);
+  EXPECT_EQ(bytes.find("-PLOT"), std::string::npos);
+  EXPECT_EQ(bytes.substr(bytes.size() - 22), "UNDO Back\r\nFILEDIA 1\r\n");
+
+  // Same kind tag, same second: the plot script replaces the save script.
+  CliRun plot = Sheet("plot", "R-Test-1:200");
+  ASSERT_EQ(plot.status, 0) << plot.err;
+  EXPECT_EQ(plot.out, file + "\n");
+  bytes = ReadBytes(file);
+  EXPECT_EQ(LineCount(bytes), 130u);
+  EXPECT_NE(bytes.find("\r\nSAVEAS  R0-11-R36(A3)\r\n-PLOT No\r\n\r\n\r\n\r\nN N Y\r\nUNDO Back\r\n"), std::string::npos);
+  EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"R-Test-1200_Save_240305140709.scr"});
+}
+
+TEST_F(SheetCli, BadFormatFailsAndWritesNothing) {
+  struct Case {
+    const char* command;
+    const char* section;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"save", "R-Bad", "Format '%d' invalid or incompatible with argument.\n"},
+      {"plot", "R-Bad", "Format '%d' invalid or incompatible with argument.\n"},
+      {"save", "R-Two", "No argument for format '%s'\n"},  // ends in "'": no full stop
+  };
+  for (const Case& c : cases) {
+    CliRun run = Sheet(c.command, c.section);
+    EXPECT_EQ(run.status, 1) << c.command << " " << c.section;
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_TRUE(FilesIn(folder_).empty());
+}
+
+}  // namespace
