@@ -295,6 +295,8 @@ char NextLabelChar(char c) {
 
 std::string SettingsListing(const SectionSettings& s) {
   std::string out;
+  // The label texts may be long (one character per column or row).
+  out.reserve(s.Xl.size() + s.Yl.size() + 4096);
   auto text = [&out](const char* key, const std::string& value) {
     out.append(key).append("=").append(value).append("\n");
   };
