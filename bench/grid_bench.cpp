@@ -1,0 +1,82 @@
+// Lines and bytes per second of the grid script for a 300 x 300 grid
+// (722,419 lines): the whole build behind one button press, header included.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "scripts/generators.h"
+
+namespace {
+
+tessarin::SectionSettings LargeGrid(bool upright) {
+  tessarin::SectionSettings s;
+  s.Xo = 1650;
+  s.Yo = 2550;
+  s.Xd = 120;
+  s.Yd = 100;
+  s.Xn = 300;
+  s.Yn = 300;
+  // Completed labels as a load gives them: 35 characters, then "?".
+  const std::string labels = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  s.Xl = labels + std::string(300 - labels.size(), '?');
+  s.Yl = s.Xl;
+  // Texts are moved in whole: g++ 12 warns falsely (-Wrestrict) on assigning short literals.
+  s.Labels = std::string("XY");
+  s.LayL = std::string("AFR03");
+  s.LayC = std::string("AFR05T-C");
+  s.LayB = std::string("AFR05T-B");
+  s.LayK = std::string("AFR05T-K");
+  s.LayH = std::string("AFR05T-H");
+  s.LayR = std::string("AFR05T-R");
+  s.TextC = std::string("5");
+  s.TextB = std::string("35");
+  s.TextK = std::string("0.7");
+  s.TextH = std::string("0.5");
+  s.TextR = std::string("24");
+  s.RotC = std::string("0");
+  s.RotK = s.RotH = s.RotR = std::string(upright ? "0" : "90");
+  s.PrefixC = s.PrefixH = std::string("R");
+  s.PrefixK = std::string("KONNEKTIONSLINJE");
+  s.DivK = upright ? 1 : 1000;
+  s.DecK = upright ? 0 : 3;
+  return s;
+}
+
+tessarin::ScriptEnvironment Environment() {
+  tessarin::ScriptEnvironment env;
+  env.folder = "/tmp/";
+  env.section = "";  // the record is used as it stands: no file is read
+  env.clock = [] { return tessarin::DateTime{2024, 3, 5, 14, 7, 9}; };
+  env.dateTimeText = [](const tessarin::DateTime&) { return std::string("2024-03-05 14:07:09"); };
+  env.userName = [] { return std::string("bench"); };
+  env.fileDescription = "Skapa autocad script f\xF6r rutn\xE4t";
+  env.fileVersion = "0.10.0.9";
+  return env;
+}
+
+void GridBench(benchmark::State& state, bool upright) {
+  const tessarin::SectionSettings grid = LargeGrid(upright);
+  const tessarin::ScriptEnvironment env = Environment();
+  std::size_t lines = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    tessarin::SectionSettings settings = grid;
+    tessarin::Script script = tessarin::BuildGridScript(settings, env);
+    lines += script.lines.Count();
+    bytes += script.lines.Bytes().size();
+    benchmark::DoNotOptimize(script.lines.Bytes().data());
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
+  state.counters["lines"] = static_cast<double>(lines / state.iterations());
+}
+
+// The sample section's layout: upright texts, whole-number labels.
+void BM_GridScript300Upright(benchmark::State& state) { GridBench(state, true); }
+// Turned texts and labels with three decimals (DivK 1000).
+void BM_GridScript300Turned(benchmark::State& state) { GridBench(state, false); }
+
+BENCHMARK(BM_GridScript300Upright)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridScript300Turned)->Unit(benchmark::kMillisecond);
+
+}  // namespace
