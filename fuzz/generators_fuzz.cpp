@@ -11,6 +11,8 @@
 #include "settings/section_settings.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
+#include "fuzz_limits.h"
+#include "settings/ini_file.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tessarin;
   static const std::string path = "/tmp/tessarin-fuzz-gen-" + std::to_string(getpid()) + ".ini";
   std::string bytes = "[F]\n" + std::string(reinterpret_cast<const char*>(data), size);
+  if (HasHugeCounts(IniFile(bytes))) return 0;
   WriteFileAtomically(path, bytes);
   SectionSettings probe;
   try {

@@ -8,12 +8,14 @@
 #include "settings/section_settings.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
+#include "fuzz_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tessarin;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   IniFile ini(bytes);
   std::vector<std::string> sections = ini.Sections();
+  if (HasHugeCounts(ini)) return 0;
   static const std::string path = "/tmp/tessarin-fuzz-ini-" + std::to_string(getpid()) + ".ini";
   WriteFileAtomically(path, bytes);
   sections.push_back("no such section");
