@@ -66,7 +66,7 @@ LabelClasses Classify(const std::string& labels, std::int32_t n) {
 struct Selection {
   std::vector<bool> pair = std::vector<bool>(kClasses * kClasses);  // [column class * kClasses + row class]
   std::array<bool, kClasses> anyInColumn{};
-  std::uint64_t cells = 0;  // saturates at the uint64 maximum
+  std::uint64_t cells = 0;
 };
 
 Selection SelectCells(const SectionSettings& s) {
@@ -83,9 +83,8 @@ Selection SelectCells(const SectionSettings& s) {
       if (!chosen) continue;
       selection.pair[static_cast<std::size_t>(kc) * kClasses + kr] = true;
       selection.anyInColumn[kc] = true;
-      // Both counts are below 2^31, so the product fits; the sum may not.
-      std::uint64_t add = columns.count[kc] * rows.count[kr];
-      selection.cells = add > UINT64_MAX - selection.cells ? UINT64_MAX : selection.cells + add;
+      // The total is at most Xn * Yn < 2^62: no overflow.
+      selection.cells += columns.count[kc] * rows.count[kr];
     }
   }
   return selection;
