@@ -1,1 +1,398 @@
-// The main window is built here.
+#include "tessarin_main/tf.h"
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <cerrno>
+#include <new>
+#include <optional>
+
+#include "scripts/generators.h"
+#include "settings/ini_file.h"
+#include "tessarin_main/pane_text.h"
+#include "tessarin_main/platform.h"
+#include "ui_tf.h"
+#include "uLib/error.h"
+#include "uLib/file_io.h"
+#include "version.h"
+
+namespace tessarin {
+
+namespace {
+
+// Left and top edge where the window was designed to open.
+constexpr int kDesignedLeft = 1167;
+constexpr int kDesignedTop = 128;
+
+// A pane's whole text with "\n" between lines. toPlainText() would turn
+// non-breaking spaces (byte A0) into spaces, so the raw text is used.
+QString PaneText(const QPlainTextEdit* pane) {
+  QString text = pane->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  return text;
+}
+
+enum class InputFileState { Missing, Regular, Unreadable };
+
+// "Exists" as a file, not a folder. Anything that stands under the name but
+// cannot be read as an ordinary file (a pipe that would block, a link loop)
+// exists and is unreadable, so it is never written over.
+InputFileState StateOf(const std::string& path) {
+  struct stat st;
+  if (stat(NativePath(path).c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? InputFileState::Missing : InputFileState::Unreadable;
+  }
+  if (S_ISDIR(st.st_mode)) return InputFileState::Missing;
+  return S_ISREG(st.st_mode) ? InputFileState::Regular : InputFileState::Unreadable;
+}
+
+QFont WithFallback(QFont font, const QString& fallback, QFont::StyleHint hint, int pixelSize) {
+  font.setFamilies({font.family(), fallback});
+  font.setStyleHint(hint);
+  font.setPixelSize(pixelSize);
+  return font;
+}
+
+void ShowErrorBox(QWidget* parent, const QString& message) {
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), message, QMessageBox::Ok,
+                  parent && parent->isVisible() ? parent : nullptr);
+  box.exec();
+}
+
+}  // namespace
+
+TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      services(std::move(injected)),
+      ui(std::make_unique<Ui::TF>()),
+      program_(std::move(program)) {
+  ui->setupUi(this);
+#ifdef _WIN32
+  ui->Eroot->setText(QStringLiteral("c:\\temp\\"));
+#endif
+  setFixedSize(546, 535);
+  move(kDesignedLeft, kDesignedTop);
+  ApplyFonts();
+
+  QPalette link = ui->Lhelp->palette();
+  link.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  ui->Lhelp->setPalette(link);
+  // The reference pane blends into the window.
+  QPalette reference = ui->Mbild->palette();
+  reference.setColor(QPalette::Base, palette().color(QPalette::Window));
+  ui->Mbild->setPalette(reference);
+
+  ui->Linput->setBuddy(ui->Mindata);
+  ui->Luse->setBuddy(ui->CBuse);
+  ui->Lroot->setBuddy(ui->Eroot);
+  // These two have an access key but no control to go to: as their own
+  // buddy (a label takes no focus) the letter is underlined and the key
+  // does nothing.
+  ui->Lscript->setBuddy(ui->Lscript);
+  ui->Lhelp->setBuddy(ui->Lhelp);
+
+  // The section box keeps exactly what is typed: no completion from the list.
+  ui->CBuse->setCompleter(nullptr);
+
+  ui->Mindata->installEventFilter(this);
+  ui->CBuse->installEventFilter(this);
+  ui->Eroot->installEventFilter(this);
+  ui->Lhelp->installEventFilter(this);
+  connect(ui->Eroot, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Guarded([&] { ChkDirExistChange(text); }); });
+  connect(ui->Bblad, &QPushButton::clicked, this, [this] { Guarded([this] { BbladClick(); }); });
+  connect(ui->Bkryss, &QPushButton::clicked, this, [this] { Guarded([this] { BkryssClick(); }); });
+  connect(ui->Bsave, &QPushButton::clicked, this, [this] { Guarded([this] { BsaveClick(); }); });
+  connect(ui->Bplot, &QPushButton::clicked, this, [this] { Guarded([this] { BplotClick(); }); });
+
+  ui->Mindata->setFocus();
+  FormCreate();
+}
+
+TF::~TF() { FormDestroy(); }
+
+// ---------------------------------------------------------------------------
+// Start-up and shut-down
+
+void TF::FormCreate() {
+  // Each step reports its own error and start-up goes on: a remembered state
+  // that cannot be read must not keep the input file from being loaded, or
+  // the sample input would later be written over it.
+  Guarded([this] {
+    ApplyCaptions();
+    setWindowTitle(FromCp1252(program_.AppInfo.ProductName + " v" + program_.AppInfo.ProductVersion));
+  });
+  Guarded([this] { LoadWindowState(); });
+  Guarded([this] { LoadInputFile(); });
+}
+
+void TF::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  Guarded([this] { SaveWindowState(); });
+}
+
+void TF::ApplyFonts() {
+  // The designed fonts are Windows fonts; where they are missing the
+  // platform's sans and monospace stand in, at the designed pixel sizes.
+  const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  const QString mono = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+  setFont(WithFallback(font(), sans, QFont::SansSerif, 11));
+  ui->Lhelp->setFont(WithFallback(ui->Lhelp->font(), sans, QFont::SansSerif, 11));
+  ui->Mindata->setFont(WithFallback(ui->Mindata->font(), mono, QFont::TypeWriter, 11));
+  ui->Mbild->setFont(WithFallback(ui->Mbild->font(), mono, QFont::TypeWriter, 13));
+}
+
+void TF::ApplyCaptions() {
+  struct Caption {
+    QWidget* control;
+    const char* caption;  // code page 1252
+    const char* hint;
+  };
+  const Caption captions[] = {
+      {ui->Linput, "1. &Input / indata", "Use windows-ini-file-format [Section] etc..."},
+      {ui->Lhelp, "&Help / hj\xE4lptext", "Click to link web-help-page"},
+      {ui->Luse, "2. &Use section / anv\xE4nd indata", "Use this section of input to generate script"},
+      {ui->Lroot, "&Script folder / utdata katalog", "Save output scripts to this folder"},
+      {ui->Lscript, "3. &Make script", "Click button to make a autocad script in the above folder"},
+      {ui->Bblad, "RUTN\xC4T", "Make script to produce square"},
+      {ui->Bkryss, "KRYSS", "Make script to produce coordinate cross"},
+      {ui->Bsave, "SAVE", "Make script to pan and save dwg drawings"},
+      {ui->Bplot, "SAVE/PLOT", "Make script to pan and save + plot dwg drawings"},
+  };
+  for (const Caption& c : captions) {
+    if (auto* label = qobject_cast<QLabel*>(c.control)) {
+      label->setText(FromCp1252(c.caption));
+      label->adjustSize();  // labels size themselves to their captions
+    } else {
+      static_cast<QPushButton*>(c.control)->setText(FromCp1252(c.caption));
+    }
+    c.control->setToolTip(FromCp1252(c.hint));
+  }
+  MutdataClear();
+}
+
+void TF::LoadInputFile() {
+  const std::string path = program_.InputFile();
+  InputFileState state = StateOf(path);
+  if (state == InputFileState::Missing) return;
+  std::optional<std::string> bytes;
+  if (state == InputFileState::Regular) bytes = ReadWholeFile(path);
+  if (!bytes) {
+    inputFileUnread_ = true;
+    ui->Mindata->clear();
+    throw Error("Cannot open file " + path);
+  }
+  QString text = PaneTextFromFile(*bytes);
+  if (text != PaneText(ui->Mindata)) ui->Mindata->setPlainText(text);
+}
+
+// ---------------------------------------------------------------------------
+// Focus, text and click events
+
+bool TF::IsFocusMoveWithinWindow(const QWidget* from, Qt::FocusReason reason) const {
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason) {
+    return false;
+  }
+  // By the time the leaving control hears of it, the new one holds the focus.
+  const QWidget* to = QApplication::focusWidget();
+  return to != nullptr && to != from && to->window() == this;
+}
+
+bool TF::eventFilter(QObject* watched, QEvent* e) {
+  if (destroyed_) return false;
+  switch (e->type()) {
+    case QEvent::FocusOut: {
+      auto reason = static_cast<QFocusEvent*>(e)->reason();
+      if (watched == ui->Mindata && IsFocusMoveWithinWindow(ui->Mindata, reason)) {
+        Guarded([this] { MindataExit(); });
+      } else if (watched == ui->Eroot && IsFocusMoveWithinWindow(ui->Eroot, reason)) {
+        Guarded([this] { ErootExit(); });
+      }
+      break;
+    }
+    case QEvent::FocusIn: {
+      auto reason = static_cast<QFocusEvent*>(e)->reason();
+      // Not when the window is reactivated or the box's own list closes.
+      if (watched == ui->CBuse && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+          reason != Qt::MenuBarFocusReason) {
+        Guarded([this] { CBuseEnter(); });
+      }
+      break;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(e);
+      if (watched == ui->Lhelp && mouse->button() == Qt::LeftButton &&
+          ui->Lhelp->rect().contains(mouse->position().toPoint())) {
+        Guarded([this] { LhelpClick(); });
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+bool TF::event(QEvent* e) {
+  // The window's help event: a context-help request addressed to the window
+  // (F1 on a control is not one).
+  if (e->type() == QEvent::WhatsThis) {
+    Guarded([this] { FormHelp(); });
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void TF::MindataExit() {
+  if (inputFileUnread_) return;
+  WriteFileAtomically(program_.InputFile(), FileTextFromPane(ui->Mindata->document()->toRawText()));
+}
+
+void TF::CBuseEnter() {
+  QComboBox* box = ui->CBuse;
+  const QString text = box->currentText();
+  const int cursor = box->lineEdit()->cursorPosition();
+  box->clear();
+  for (const std::string& name : IniFile::Load(program_.InputFile()).Sections()) box->addItem(FromCp1252(name));
+  // Refilling the list may pick an item; the box's text stays as it was.
+  box->setCurrentIndex(-1);
+  box->setEditText(text);
+  box->lineEdit()->setCursorPosition(cursor);
+}
+
+void TF::ChkDirExistChange(const QString& text) {
+  QPalette p = ui->Eroot->palette();
+  p.setColor(QPalette::Text, FolderExists(ToCp1252(text)) ? QApplication::palette(ui->Eroot).color(QPalette::Text)
+                                                          : QColor(255, 0, 0));
+  ui->Eroot->setPalette(p);
+}
+
+void TF::ErootExit() {
+  const QString text = ui->Eroot->text();
+  const QChar delimiter = QLatin1Char(kPathDelimiter);
+  if (text.isEmpty() || text.back() != delimiter) ui->Eroot->setText(text + delimiter);
+}
+
+void TF::LhelpClick() { OpenHelpPage(); }
+
+void TF::FormHelp() { OpenHelpPage(); }
+
+void TF::BbladClick() { MakeGridScript(); }
+
+void TF::BkryssClick() { MakeCrossScript(); }
+
+void TF::BsaveClick() {
+  PlotAfterSave = false;
+  MakeSheetScript();
+}
+
+void TF::BplotClick() {
+  PlotAfterSave = true;
+  MakeSheetScript();
+}
+
+// ---------------------------------------------------------------------------
+// Help page and scripts
+
+QUrl TF::HelpPageAddress() const {
+  const std::string configured = TESSARIN_HELP_PAGE_ADDRESS;
+  if (!configured.empty()) return QUrl(FromCp1252(configured));
+  return QUrl::fromLocalFile(QString::fromStdString(NativePath(program_.AppFolder + "help/index.html")));
+}
+
+void TF::OpenHelpPage() {
+  MutdataClear();
+  MutdataAddLine(QStringLiteral("Linking help page, wait..."));
+  // Whether the browser came up is not looked at.
+  if (services.openUrl) {
+    services.openUrl(HelpPageAddress());
+  } else {
+    QDesktopServices::openUrl(HelpPageAddress());
+  }
+}
+
+ScriptEnvironment TF::Environment() const {
+  ScriptEnvironment env;
+  env.folder = ToCp1252(ui->Eroot->text());
+  env.section = ToCp1252(ui->CBuse->currentText());
+  env.inputFile = program_.InputFile();
+  env.decimalSeparator = RegionalDecimalSeparator();
+  env.clock = LocalNow;
+  env.dateTimeText = RegionalDateTimeText;
+  env.userName = CurrentUserName;
+  env.fileDescription = program_.AppInfo.FileDescription;
+  env.fileVersion = program_.AppInfo.FileVersion;
+  if (services.adjustEnvironment) services.adjustEnvironment(env);
+  return env;
+}
+
+void TF::MakeGridScript() {
+  Script script = BuildGridScript(SectionSettings, Environment());
+  OutputScript(script, [this](const ScriptLines& lines) { MutdataShowScript(lines); });
+}
+
+void TF::MakeCrossScript() {
+  std::optional<Script> script = BuildCrossScript(SectionSettings, Environment());
+  if (!script) return;  // no cross spacing: nothing shown, nothing written
+  OutputScript(*script, [this](const ScriptLines& lines) { MutdataShowScript(lines); });
+}
+
+void TF::MakeSheetScript() {
+  Script script = BuildSheetScript(SectionSettings, Environment(), PlotAfterSave);
+  OutputScript(script, [this](const ScriptLines& lines) { MutdataShowScript(lines); });
+}
+
+// ---------------------------------------------------------------------------
+// Output pane
+
+void TF::MutdataClear() { ui->Mutdata->clear(); }
+
+void TF::MutdataAddLine(const QString& line) {
+  if (ui->Mutdata->document()->isEmpty()) {
+    ui->Mutdata->setPlainText(line);
+  } else {
+    ui->Mutdata->appendPlainText(line);
+  }
+}
+
+void TF::MutdataShowScript(const ScriptLines& lines) { ui->Mutdata->setPlainText(PaneTextFromScript(lines.Bytes())); }
+
+// ---------------------------------------------------------------------------
+// Errors
+
+template <typename Handler>
+void TF::Guarded(Handler&& handler) {
+  try {
+    handler();
+  } catch (const Error& e) {
+    ShowError(e.what());
+  } catch (const std::bad_alloc&) {
+    ShowError("Out of memory");
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+void TF::ShowError(const std::string& message) {
+  const QString shown = FromCp1252(ShownMessage(message));
+  if (services.errorBox) {
+    services.errorBox(shown);
+  } else {
+    ShowErrorBox(this, shown);
+  }
+}
+
+}  // namespace tessarin

@@ -1,0 +1,107 @@
+#pragma once
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "scripts/script_frame.h"
+#include "settings/section_settings.h"
+#include "uLib/program_info.h"
+
+namespace Ui {
+class TF;
+}
+
+namespace tessarin {
+
+// The application title: task bar, error box caption.
+inline constexpr char kApplicationTitle[] = "Tessarin";
+
+// What the window asks of the desktop. Empty members take the real thing;
+// tests put their own in, so no modal box or browser is needed.
+struct TFServices {
+  // The error box, given the message as it is shown (full stop rule applied).
+  std::function<void(const QString& message)> errorBox;
+  // Opens an address in the desktop's browser.
+  std::function<void(const QUrl& address)> openUrl;
+  // Has the last word on a generator run's environment (a fixed clock, say).
+  std::function<void(ScriptEnvironment& env)> adjustEnvironment;
+};
+
+// The one window: input pane, section box, folder box, four script buttons,
+// output pane, reference pane and the help link.
+class TF : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the window from its stored layout and runs FormCreate. The input
+  // file and the remembered state are found through `program`.
+  explicit TF(ProgramInfo program, TFServices services = {}, QWidget* parent = nullptr);
+  // FormDestroy: the remembered state is written here, once.
+  ~TF() override;
+
+  TFServices services;
+
+  // The help page: TESSARIN_HELP_PAGE_ADDRESS when the build sets one, else
+  // the page installed beside the program, as a file address.
+  QUrl HelpPageAddress() const;
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  // Event handlers.
+  void CBuseEnter();
+  void MindataExit();
+  void BbladClick();
+  void FormCreate();
+  void FormDestroy();
+  void BkryssClick();
+  void BsaveClick();
+  void BplotClick();
+  void ChkDirExistChange(const QString& text);
+  void ErootExit();
+  void LhelpClick();
+  void FormHelp();
+
+  // Operations.
+  void MakeGridScript();
+  void MakeCrossScript();
+  void MakeSheetScript();
+  void LoadWindowState();
+  void SaveWindowState();
+  void OpenHelpPage();
+  void ApplyCaptions();
+  void ApplyFonts();
+  void LoadInputFile();
+  ScriptEnvironment Environment() const;
+
+  // The output pane, kept behind these so its widget can be swapped.
+  void MutdataClear();
+  void MutdataAddLine(const QString& line);
+  void MutdataShowScript(const ScriptLines& lines);
+
+  // Runs a handler as the form library would: an error ends it and is shown
+  // in the error box, and the window goes on.
+  template <typename Handler>
+  void Guarded(Handler&& handler);
+  void ShowError(const std::string& message);
+
+  // True when the focus left `from` for another control of this window (not
+  // for the window losing activation or a popup opening).
+  bool IsFocusMoveWithinWindow(const QWidget* from, Qt::FocusReason reason) const;
+
+  std::unique_ptr<Ui::TF> ui;
+  ProgramInfo program_;
+  bool PlotAfterSave = false;
+  tessarin::SectionSettings SectionSettings;
+  // Set when the input file exists but could not be read at start: the pane
+  // does not hold it, so the pane must never be written over it.
+  bool inputFileUnread_ = false;
+  bool destroyed_ = false;
+};
+
+}  // namespace tessarin

@@ -1,0 +1,132 @@
+// The remembered window state: top and left edge, section box and folder box,
+// kept per user and per program name through QSettings("Nordvinkel",
+// AppBaseName), which is the registry key
+// HKEY_CURRENT_USER\Software\Nordvinkel\<AppBaseName> on Windows and an INI
+// file under the user's config folder elsewhere.
+//
+// How a stored value's type is judged. The registry keeps types; an INI file
+// keeps every value as text, so there the text decides:
+//  - WinTop, WinLeft: a 32-bit integer from the registry, or a text that is a
+//    whole decimal number (an optional sign, then digits only) within the
+//    32-bit range, is an integer. A whole number beyond that range does not
+//    fit: "Failed to get data for '%s'" (as a registry value longer than four
+//    bytes). Anything else ("abc", "", "1.5", a list) is of the wrong type:
+//    "Invalid data type for '%s'".
+//  - Use, Root: a text is a text, cut at its first zero character; anything
+//    else (a list, a byte array, a number from the registry) is of the wrong
+//    type.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSettings>
+#include <QVariant>
+#include <cstdint>
+
+#include "tessarin_main/pane_text.h"
+#include "tessarin_main/tf.h"
+#include "ui_tf.h"
+#include "uLib/error.h"
+
+namespace tessarin {
+
+namespace {
+
+constexpr char kOrganization[] = "Nordvinkel";
+
+std::unique_ptr<QSettings> OpenKey(const std::string& appBaseName) {
+  auto key = std::make_unique<QSettings>(QString::fromLatin1(kOrganization), FromCp1252(appBaseName));
+  // Only this program's own values, never the organization-wide file.
+  key->setFallbacksEnabled(false);
+  // Open for full access: a store that cannot be read or written counts as a
+  // key that cannot be opened (isWritable also creates the missing folder).
+  if (key->status() != QSettings::NoError || !key->isWritable()) return nullptr;
+  return key;
+}
+
+[[noreturn]] void InvalidType(const char* name) {
+  throw Error(std::string("Invalid data type for '") + name + "'");
+}
+
+[[noreturn]] void CannotGet(const char* name) { throw Error(std::string("Failed to get data for '") + name + "'"); }
+
+std::int32_t ReadInteger(const QSettings& key, const char* name) {
+  const QVariant value = key.value(QLatin1String(name));
+  switch (value.typeId()) {
+    case QMetaType::Int:
+      return value.toInt();
+    case QMetaType::UInt:  // four bytes read as signed
+      return static_cast<std::int32_t>(value.toUInt());
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+      CannotGet(name);
+    case QMetaType::QString:
+      break;
+    default:
+      InvalidType(name);
+  }
+  const QString text = value.toString();
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  bool negative = false;
+  if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+    negative = text.at(i) == QLatin1Char('-');
+    ++i;
+  }
+  if (i == n) InvalidType(name);
+  std::int64_t magnitude = 0;
+  bool tooLarge = false;
+  for (; i < n; ++i) {
+    char16_t c = text.at(i).unicode();
+    if (c < u'0' || c > u'9') InvalidType(name);
+    if (!tooLarge) {
+      magnitude = magnitude * 10 + (c - u'0');
+      tooLarge = magnitude > std::int64_t{1} << 31;
+    }
+  }
+  if (tooLarge || (!negative && magnitude > INT32_MAX)) CannotGet(name);
+  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+QString ReadText(const QSettings& key, const char* name) {
+  const QVariant value = key.value(QLatin1String(name));
+  if (value.typeId() != QMetaType::QString) InvalidType(name);
+  QString text = value.toString();
+  qsizetype zero = text.indexOf(QChar(u'\0'));
+  if (zero >= 0) text.truncate(zero);
+  return text;
+}
+
+// Each value is written on its own, so a failure names the value and leaves
+// the earlier ones written.
+void WriteValue(QSettings& key, const char* name, const QVariant& value) {
+  key.setValue(QLatin1String(name), value);
+  key.sync();
+  if (key.status() != QSettings::NoError) {
+    throw Error(std::string("Failed to set data for '") + name + "'");
+  }
+}
+
+// A text value holds code page 1252 text.
+QString AsStoredText(const QString& text) { return FromCp1252(ToCp1252(text)); }
+
+}  // namespace
+
+void TF::LoadWindowState() {
+  std::unique_ptr<QSettings> key = OpenKey(program_.AppBaseName);
+  if (!key) return;
+  if (key->contains(QStringLiteral("WinTop"))) move(x(), ReadInteger(*key, "WinTop"));
+  if (key->contains(QStringLiteral("WinLeft"))) move(ReadInteger(*key, "WinLeft"), y());
+  if (key->contains(QStringLiteral("Use"))) ui->CBuse->setEditText(ReadText(*key, "Use"));
+  // A text that differs from the box's raises the folder check.
+  if (key->contains(QStringLiteral("Root"))) ui->Eroot->setText(ReadText(*key, "Root"));
+}
+
+void TF::SaveWindowState() {
+  std::unique_ptr<QSettings> key = OpenKey(program_.AppBaseName);
+  if (!key) return;
+  WriteValue(*key, "WinTop", QVariant(static_cast<qint32>(y())));
+  WriteValue(*key, "WinLeft", QVariant(static_cast<qint32>(x())));
+  WriteValue(*key, "Use", QVariant(AsStoredText(ui->CBuse->currentText())));
+  WriteValue(*key, "Root", QVariant(AsStoredText(ui->Eroot->text())));
+}
+
+}  // namespace tessarin

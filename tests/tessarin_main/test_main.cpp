@@ -1,0 +1,19 @@
+// The window tests' main: one QApplication on the offscreen platform, with
+// every per-user settings file kept in a folder of its own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  QStandardPaths::setTestModeEnabled(true);
+  QApplication app(argc, argv);
+  QTemporaryDir settingsHome;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsHome.path());
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,89 @@
+#include "window_fixture.h"
+
+#include <QTest>
+#include <fstream>
+#include <iterator>
+
+#include "fixtures/script_env.h"
+#include "uLib/cp1252.h"
+#include "uLib/file_io.h"
+
+namespace tessarin::testing {
+
+void WindowTest::SetUp() {
+  ASSERT_TRUE(appFolder.isValid() && scriptFolder.isValid() && settingsFolder.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+  program.AppFolder = Utf8ToCp1252(appFolder.path().toStdString()) + "/";
+  program.AppBaseName = "Tessarin";
+  program.AppInfo.ReadVersionStrings();
+}
+
+void WindowTest::TearDown() { window.reset(); }
+
+TF& WindowTest::Open() {
+  TFServices services;
+  services.errorBox = [this](const QString& message) { errors.push_back(message); };
+  services.openUrl = [this](const QUrl& address) { opened.push_back(address); };
+  services.adjustEnvironment = [](ScriptEnvironment& env) {
+    ScriptEnvironment fixed = TestEnvironment(env.inputFile, env.section, env.folder);
+    env.clock = fixed.clock;
+    env.dateTimeText = fixed.dateTimeText;
+    env.userName = fixed.userName;
+  };
+  window = std::make_unique<TF>(program, services);
+  window->show();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  return *window;
+}
+
+void WindowTest::Close() {
+  window->close();
+  window.reset();
+}
+
+QString WindowTest::TextOf(const QPlainTextEdit* pane) {
+  QString text = pane->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  return text;
+}
+
+void WindowTest::Tab() { QTest::keyClick(Focused(), Qt::Key_Tab); }
+
+void WindowTest::Type(const QString& text) {
+  for (QChar c : text) {
+    if (c == QLatin1Char('\n')) {
+      QTest::keyClick(Focused(), Qt::Key_Return);
+    } else {
+      QTest::sendKeyEvent(QTest::Click, Focused(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+}
+
+void WindowTest::ToEnd(QPlainTextEdit* pane) {
+  QTextCursor cursor = pane->textCursor();
+  cursor.movePosition(QTextCursor::End);
+  pane->setTextCursor(cursor);
+}
+
+std::optional<std::string> WindowTest::InputFileBytes() const { return ReadWholeFile(InputFile()); }
+
+void WindowTest::WriteInputFile(const std::string& bytes) const { WriteFileAtomically(InputFile(), bytes); }
+
+std::string WindowTest::FixtureBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::unique_ptr<QSettings> WindowTest::State() const {
+  auto state = std::make_unique<QSettings>(QStringLiteral("Nordvinkel"), QString::fromStdString(program.AppBaseName));
+  state->setFallbacksEnabled(false);
+  return state;
+}
+
+void WindowTest::SaveScreenshotIfAsked() const {
+  const QString path = qEnvironmentVariable("TESSARIN_SCREENSHOT");
+  if (path.isEmpty()) return;
+  EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+}
+
+}  // namespace tessarin::testing

@@ -1,0 +1,75 @@
+#pragma once
+// A window under test: its own program folder (so the input file lives in a
+// temporary folder), its own settings store, the error box and the browser
+// replaced by recorders, and a fixed clock and user for the generators.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessarin_main/tf.h"
+
+namespace tessarin::testing {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Builds and shows the window, waiting until it is active.
+  TF& Open();
+  // Closes and destroys it (FormDestroy runs).
+  void Close();
+
+  template <typename T>
+  T* Control(const char* name) const {
+    T* control = window->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  QPlainTextEdit* Pane(const char* name) const { return Control<QPlainTextEdit>(name); }
+  QComboBox* CBuse() const { return Control<QComboBox>("CBuse"); }
+  QLineEdit* Eroot() const { return Control<QLineEdit>("Eroot"); }
+  // A pane's text with "\n" between lines, exactly as held (no space folding).
+  static QString TextOf(const QPlainTextEdit* pane);
+
+  // The focus moves on with the Tab key, from wherever it is.
+  static void Tab();
+  // Types text into the focused control.
+  static void Type(const QString& text);
+  // Moves the text cursor of a pane to its end.
+  static void ToEnd(QPlainTextEdit* pane);
+  static QWidget* Focused() { return QApplication::focusWidget(); }
+
+  std::string InputFile() const { return program.InputFile(); }
+  std::optional<std::string> InputFileBytes() const;
+  void WriteInputFile(const std::string& bytes) const;
+  static std::string FixtureBytes(const std::string& path);
+
+  // The remembered state of the program named program.AppBaseName.
+  std::unique_ptr<QSettings> State() const;
+
+  // Saves a picture of the window to $TESSARIN_SCREENSHOT when that is set.
+  void SaveScreenshotIfAsked() const;
+
+  QTemporaryDir appFolder;
+  QTemporaryDir scriptFolder;
+  QTemporaryDir settingsFolder;
+  ProgramInfo program;
+  std::vector<QString> errors;
+  std::vector<QUrl> opened;
+  std::unique_ptr<TF> window;
+};
+
+}  // namespace tessarin::testing
