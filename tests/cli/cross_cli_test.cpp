@@ -1,0 +1,143 @@
+// The command line's "cross": the window's coordinate-cross path, written to a file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fixtures/sample_input.h"
+#include "settings/temp_folder.h"
+
+namespace {
+
+using tessarin::testing::TempFolder;
+
+struct CrossRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quoted(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) {
+    if (c == '\'') {
+      q.append("'\\''");
+    } else {
+      q.push_back(c);
+    }
+  }
+  return q + "'";
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class CliCross : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directory(scripts_); }
+
+  // tessarin-cli cross into the scripts folder at a fixed time, with a fixed locale.
+  CrossRun Run(const std::string& input, const std::string& section, const std::string& time = "2024-03-05 14:07:09") {
+    std::string errFile = work_.File("stderr.txt");
+    std::string command = "LC_ALL=C " + Quoted(TESSARIN_CLI) + " cross --input " + Quoted(input) + " --section " +
+                          Quoted(section) + " --folder " + Quoted(scripts_) + " --time " + Quoted(time) +
+                          " --user tester 2>" + Quoted(errFile);
+    CrossRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) run.out.append(buf, n);
+    int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.err = ReadBytes(errFile);
+    return run;
+  }
+
+  std::vector<std::string> Scripts() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scripts_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  TempFolder work_;
+  const std::string scripts_ = work_.File("scripts");
+};
+
+TEST_F(CliCross, WritesTheScriptAndPrintsItsName) {
+  CrossRun run = Run(TESSARIN_SAMPLE_INPUT, "R-Test-1:200");
+  const std::string name = scripts_ + "/R-Test-1200_Kryss_240305140709.scr";
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, name + "\n");
+  EXPECT_EQ(run.err, "");
+
+  const std::string bytes = ReadBytes(name);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  EXPECT_EQ(start, bytes.size()) << "text after the last CR LF";
+  ASSERT_EQ(lines.size(), 12101u);
+  EXPECT_EQ(lines[0], "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9");
+  EXPECT_NE(lines[1].find("14:07:09 / tester"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], "; Skript sparat i filen: " + name);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 12),
+            (std::vector<std::string>{"; Koordinatkryss", "-layer M AFR11 ", "-insert KK", "1660,2560 1 1 0 Y=2560",
+                                      "X=1660", "-layer M 0 ", "-insert KKLB", "1660,2560 1 1 0 Y=2560", "X=1660"}));
+  EXPECT_EQ(lines[12097], "-insert KKRT");
+  EXPECT_EQ(lines[12098], "2480,3440 1 1 0 Y=3440");
+  EXPECT_EQ(lines[12100], "-layer M 0 ");
+}
+
+TEST_F(CliCross, NoSpacingWritesAndPrintsNothing) {
+  const std::string input = work_.Write("input.ini",
+                                        "[Gott]\r\nXo=1650\r\nYo=2550\r\nXd=120\r\nYd=100\r\nXs=20\r\nYs=20\r\n"
+                                        "[TomtX]\r\nDefault=Gott\r\nXs=0\r\n"
+                                        "[TomtY]\r\nDefault=Gott\r\nYs=0\r\n");
+  CrossRun earlier = Run(input, "Gott");
+  ASSERT_EQ(earlier.status, 0) << earlier.err;
+  const std::string earlierBytes = ReadBytes(scripts_ + "/Gott_Kryss_240305140709.scr");
+  EXPECT_EQ(std::count(earlierBytes.begin(), earlierBytes.end(), '\n'), 5 + 192);
+
+  for (const char* section : {"TomtX", "TomtY"}) {
+    CrossRun run = Run(input, section, "2024-03-05 14:08:00");
+    EXPECT_EQ(run.status, 0) << section;
+    EXPECT_EQ(run.out, "") << section;
+    EXPECT_EQ(run.err, "") << section;
+  }
+  EXPECT_EQ(Scripts(), std::vector<std::string>{"Gott_Kryss_240305140709.scr"});
+  EXPECT_EQ(ReadBytes(scripts_ + "/Gott_Kryss_240305140709.scr"), earlierBytes);
+}
+
+TEST_F(CliCross, ErrorsGoToStderrAndNothingIsWritten) {
+  const std::string input = work_.Write("input.ini",
+                                        "[Fjarran]\r\nXo=1.0e300\r\nXd=120\r\nYd=100\r\nXs=1\r\nYs=20\r\n"
+                                        "[Stor]\r\nXo=1650\r\nYo=2550\r\nXd=120\r\nYd=100\r\nXs=20\r\nYs=20\r\n"
+                                        "Xn=1000\r\nYn=1000\r\n");
+  const struct {
+    const char* section;
+    const char* err;
+  } cases[] = {
+      {"Fjarran", "Invalid floating point operation.\n"},
+      {"Stor", "Script too large: 192000005 lines, at most 50000000.\n"},
+  };
+  for (const auto& c : cases) {
+    CrossRun run = Run(input, c.section);
+    EXPECT_EQ(run.status, 1) << c.section;
+    EXPECT_EQ(run.err, c.err) << c.section;
+    EXPECT_EQ(run.out, "") << c.section;
+  }
+  EXPECT_EQ(Scripts(), std::vector<std::string>{});
+}
+
+}  // namespace
