@@ -1,0 +1,78 @@
+// Lines and bytes per second of the coordinate-cross script for a 100 x 100
+// grid with the sample section's spacing (1,920,005 lines): the whole build
+// behind one button press, header included.
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <string>
+
+#include "scripts/generators.h"
+
+namespace {
+
+tessarin::SectionSettings LargeGrid(bool metres) {
+  tessarin::SectionSettings s;
+  s.Xo = 1650;
+  s.Yo = 2550;
+  s.Xd = 120;
+  s.Yd = 100;
+  s.Xs = 20;
+  s.Ys = 20;
+  s.Xn = 100;
+  s.Yn = 100;
+  // Texts are moved in whole: g++ 12 warns falsely (-Wrestrict) on assigning short literals.
+  s.RotS = std::string("0");
+  s.LayS = std::string("AFR11");
+  s.LayT = std::string("0");
+  s.SkalaS = s.SkalaT = std::string("1");
+  s.PrefixSX = std::string("X=");
+  s.PrefixSY = std::string("Y=");
+  s.KK = std::string("KK");
+  s.KKLB = std::string("KKLB");
+  s.KKLT = std::string("KKLT");
+  s.KKRB = std::string("KKRB");
+  s.KKRT = std::string("KKRT");
+  s.DivS = metres ? 1000 : 1;
+  s.DecS = metres ? 3 : 0;
+  return s;
+}
+
+tessarin::ScriptEnvironment Environment() {
+  tessarin::ScriptEnvironment env;
+  env.folder = "/tmp/";
+  env.section = "";  // the record is used as it stands: no file is read
+  env.clock = [] { return tessarin::DateTime{2024, 3, 5, 14, 7, 9}; };
+  env.dateTimeText = [](const tessarin::DateTime&) { return std::string("2024-03-05 14:07:09"); };
+  env.userName = [] { return std::string("bench"); };
+  env.fileDescription = "Skapa autocad script f\xF6r rutn\xE4t";
+  env.fileVersion = "0.10.0.9";
+  return env;
+}
+
+void CrossBench(benchmark::State& state, bool metres) {
+  const tessarin::SectionSettings grid = LargeGrid(metres);
+  const tessarin::ScriptEnvironment env = Environment();
+  std::size_t lines = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    tessarin::SectionSettings settings = grid;
+    std::optional<tessarin::Script> script = tessarin::BuildCrossScript(settings, env);
+    lines += script->lines.Count();
+    bytes += script->lines.Bytes().size();
+    benchmark::DoNotOptimize(script->lines.Bytes().data());
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
+  state.counters["lines"] = static_cast<double>(lines / state.iterations());
+  state.counters["bytes"] = static_cast<double>(bytes / state.iterations());
+}
+
+// The sample section's labels: whole drawing units.
+void BM_CrossScript100(benchmark::State& state) { CrossBench(state, false); }
+// Labels in thousands with three decimals (DivS 1000, DecS 3).
+void BM_CrossScript100Metres(benchmark::State& state) { CrossBench(state, true); }
+
+BENCHMARK(BM_CrossScript100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrossScript100Metres)->Unit(benchmark::kMillisecond);
+
+}  // namespace
