@@ -222,7 +222,7 @@ class GridBuilder {
 
   void LayerBlock(std::string_view title, const std::string& layer) {
     out_.Add(title);
-    out_.Append("-layer M ").Append(layer).Append(' ').EndLine();
+    out_.Add(LayerLine(layer));
   }
 
   // The cell's two label characters in Labels order, without the prefix.
@@ -237,7 +237,7 @@ class GridBuilder {
   void GridLines() {
     out_.Add("; Konnektionslinjer, rutn\xE4t");
     out_.Add("-osnap off");
-    out_.Append("-layer M ").Append(s_.LayL).Append(' ').EndLine();
+    out_.Add(LayerLine(s_.LayL));
 
     NumberText yo, top, xo, right, x;
     yo.Set(s_.Yo);
