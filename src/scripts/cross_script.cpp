@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -248,6 +249,7 @@ std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEn
   }
 
   lines.Add(LayerLine("0"));
+  assert(lines.Count() == lineCount);  // the size check counted what was built
   return script;
 }
 
