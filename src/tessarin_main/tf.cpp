@@ -266,7 +266,11 @@ void TF::CBuseEnter() {
   const QString text = box->currentText();
   const int cursor = box->lineEdit()->cursorPosition();
   box->clear();
-  for (const std::string& name : IniFile::Load(program_.InputFile()).Sections()) box->addItem(FromCp1252(name));
+  // Only an ordinary file is read: a pipe under the name would block.
+  const std::string path = program_.InputFile();
+  if (StateOf(path) == InputFileState::Regular) {
+    for (const std::string& name : IniFile::Load(path).Sections()) box->addItem(FromCp1252(name));
+  }
   // Refilling the list may pick an item; the box's text stays as it was.
   box->setCurrentIndex(-1);
   box->setEditText(text);
