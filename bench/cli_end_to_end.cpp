@@ -1,0 +1,131 @@
+// Whole-process figures for tessarin-cli: the cross script of a 100 x 100 grid
+// and the grid script of a 300 x 300 grid, each built and written by the
+// command line, against writing the same bytes to the same folder with one
+// plain write. Medians of 5 runs; peak memory of the command line from
+// getrusage. Usage: cli_end_to_end PATH-TO-tessarin-cli [FOLDER]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Runs the command line once; returns seconds and sets its peak resident size in KB.
+double RunCli(const std::vector<std::string>& args, long& peakKb) {
+  auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  double took = Seconds(start);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "tessarin-cli failed\n");
+    std::exit(1);
+  }
+  peakKb = usage.ru_maxrss;
+  return took;
+}
+
+double PlainWrite(const std::string& path, const std::string& bytes) {
+  auto start = Clock::now();
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || close(fd) != 0) {
+    std::perror("plain write");
+    std::exit(1);
+  }
+  return Seconds(start);
+}
+
+void Measure(const std::string& cli, const std::string& folder, const char* command, const char* label,
+             const std::string& ini) {
+  std::string input = folder + "/e2e.ini";
+  std::ofstream(input) << ini;
+  std::vector<std::string> args = {cli,      command,  "--input", input,   "--section", "Big",
+                                   "--folder", folder, "--time",  "2024-03-05 14:07:09", "--user", "bench"};
+  std::vector<double> cliTimes, plainTimes;
+  long peakKb = 0;
+  std::string script;
+  for (int run = 0; run < 5; ++run) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() == ".scr") fs::remove(entry.path());
+    }
+    long kb = 0;
+    cliTimes.push_back(RunCli(args, kb));
+    peakKb = std::max(peakKb, kb);
+    if (script.empty()) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".scr") {
+          std::ifstream in(entry.path(), std::ios::binary);
+          script.assign(std::istreambuf_iterator<char>(in), {});
+        }
+      }
+    }
+  }
+  for (int run = 0; run < 5; ++run) {
+    std::string path = folder + "/plain.scr";
+    fs::remove(path);
+    plainTimes.push_back(PlainWrite(path, script));
+    fs::remove(path);
+  }
+  // The baseline: the command line on a one-cell grid.
+  std::string small = folder + "/small.ini";
+  std::ofstream(small) << "[Big]\nXd=120\nYd=100\nXs=20\nYs=20\nXn=1\nYn=1\n";
+  std::vector<std::string> baseArgs = args;
+  baseArgs[3] = small;
+  long baseKb = 0;
+  RunCli(baseArgs, baseKb);
+
+  double cliMedian = Median(cliTimes), plainMedian = Median(plainTimes);
+  std::printf("%-26s %9zu bytes  cli %7.1f ms  plain write %6.1f ms  ratio %4.2f (target <= 3)\n", label,
+              script.size(), cliMedian * 1000, plainMedian * 1000, cliMedian / plainMedian);
+  std::printf("%-26s peak %ld KB, baseline %ld KB: (peak - baseline) / script = %.2f (target <= 2)\n", "",
+              peakKb, baseKb, (peakKb - baseKb) * 1024.0 / static_cast<double>(script.size()));
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".scr") fs::remove(entry.path());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s PATH-TO-tessarin-cli [FOLDER]\n", argv[0]);
+    return 2;
+  }
+  std::string folder = argc > 2 ? argv[2] : "/tmp/tessarin-e2e";
+  fs::create_directories(folder);
+  const char* layers = "LayL=AFR03\nLayC=AFR05T-C\nLayB=AFR05T-B\nLayK=AFR05T-K\nLayH=AFR05T-H\nLayR=AFR05T-R\n"
+                       "LayS=AFR11\nPrefixK=KONNEKTIONSLINJE\nTextB=35\nTextC=5\nTextH=0.5\nTextK=0.7\nTextR=24\n";
+  std::string cross = std::string("[Big]\nXo=1650\nYo=2550\nXd=120\nYd=100\nXs=20\nYs=20\nXn=100\nYn=100\n") + layers;
+  std::string grid = std::string("[Big]\nXo=1650\nYo=2550\nXd=120\nYd=100\nXs=20\nYs=20\nXn=300\nYn=300\n") + layers;
+  Measure(argv[1], folder, "cross", "cross 100 x 100", cross);
+  Measure(argv[1], folder, "grid", "grid 300 x 300", grid);
+  return 0;
+}
