@@ -97,7 +97,7 @@ Block BorderBlock(std::int64_t i, std::int64_t j, std::int64_t nx, std::int64_t 
   return kPlain;
 }
 
-using Count = unsigned __int128;
+using Count = LineCount;
 
 struct CellCount {
   Count crosses = 0;
@@ -158,8 +158,7 @@ std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEn
   CellCount cell = crosses ? CountCell(nx, ny, second) : CellCount{};
   Count cells = crosses ? Count{static_cast<std::uint64_t>(s.Xn)} * static_cast<std::uint64_t>(s.Yn) : 0;
   Count lineCount = 5 + cells * (4 * cell.crosses + 4 * cell.doubled);
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  CheckScriptSize(lineCount > kMax ? kMax : static_cast<std::uint64_t>(lineCount));
+  CheckScriptSize(lineCount);
   if (crosses && s.DivS == 0) throw Error("Floating point division by zero");
 
   const std::uint8_t dec = static_cast<std::uint8_t>(s.DecS);

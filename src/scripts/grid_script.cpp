@@ -21,30 +21,17 @@ inline std::int32_t Product(std::int64_t index, std::int32_t size) {
 inline std::uint64_t Below(std::int32_t n) { return n > 0 ? static_cast<std::uint64_t>(n) : 0; }
 inline std::uint64_t UpTo(std::int32_t n) { return n >= 0 ? static_cast<std::uint64_t>(n) + 1 : 0; }
 
-std::string Decimal128(unsigned __int128 v) {
-  std::string digits;
-  do {
-    digits.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
-    v /= 10;
-  } while (v != 0);
-  std::reverse(digits.begin(), digits.end());
-  return digits;
-}
-
 // Lines the grid script will have, header and closing line included, for any
 // counts (negative ones make their loops run no round).
 void CheckGridScriptSize(std::int32_t xn, std::int32_t yn) {
-  using U = unsigned __int128;
+  using U = LineCount;
   U cells = U(Below(xn)) * Below(yn);
   U count = 17 + U(UpTo(xn)) + UpTo(yn)                     // grid lines
             + 2 * cells                                      // centre names, both sizes
             + U(UpTo(xn)) * Below(yn) + U(Below(xn)) * UpTo(yn)  // value labels
             + 4 * cells                                      // corner names
             + 2 * (U(Below(xn)) + Below(yn));                // headings
-  if (count > std::numeric_limits<std::uint64_t>::max()) {
-    throw Error("Script too large: " + Decimal128(count) + " lines, at most " + std::to_string(kMaxScriptLines));
-  }
-  CheckScriptSize(static_cast<std::uint64_t>(count));
+  CheckScriptSize(count);
 }
 
 // Number texts in one buffer, looked up by index: the row values are written

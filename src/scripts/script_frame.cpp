@@ -7,10 +7,14 @@
 
 namespace tessarin {
 
-void CheckScriptSize(std::uint64_t lineCount) {
+void CheckScriptSize(LineCount lineCount) {
   if (lineCount <= kMaxScriptLines) return;
-  throw Error("Script too large: " + std::to_string(lineCount) + " lines, at most " +
-              std::to_string(kMaxScriptLines));
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(lineCount % 10)));
+    lineCount /= 10;
+  } while (lineCount != 0);
+  throw Error("Script too large: " + digits + " lines, at most " + std::to_string(kMaxScriptLines));
 }
 
 namespace {

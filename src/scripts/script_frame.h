@@ -72,8 +72,12 @@ class ScriptLines {
 // Scripts above this many lines are refused before anything is built.
 inline constexpr std::uint64_t kMaxScriptLines = 50'000'000;
 
+// Line counts are worked out before building, wide enough for any pair of
+// 32-bit column and row counts.
+using LineCount = unsigned __int128;
+
 // Raises Error naming the count when it exceeds kMaxScriptLines.
-void CheckScriptSize(std::uint64_t lineCount);
+void CheckScriptSize(LineCount lineCount);
 
 struct DateTime {
   int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;

@@ -108,14 +108,6 @@ std::vector<std::int32_t> SelectedRows(const Selection& selection, int columnCla
   return rows;
 }
 
-// 3 header lines, 6 opening lines, "FILEDIA 1", then perCell lines for each
-// selected cell; saturating, so an absurd grid is refused rather than wrapped.
-std::uint64_t LineCount(std::uint64_t cells, std::uint64_t perCell) {
-  constexpr std::uint64_t kFrame = 10;
-  if (cells > (UINT64_MAX - kFrame) / perCell) return UINT64_MAX;
-  return kFrame + cells * perCell;
-}
-
 }  // namespace
 
 Script BuildSheetScript(SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave) {
@@ -128,7 +120,8 @@ Script BuildSheetScript(SectionSettings& settings, const ScriptEnvironment& env,
   const bool ucsPs = !s.UCS_PS.empty();
   const std::uint64_t perCell = 13 + (ucs ? 1 : 0) + (ucsPs ? 1 : 0) + (plotAfterSave ? 5 : 0);
   const Selection selection = SelectCells(s);
-  const std::uint64_t lineCount = LineCount(selection.cells, perCell);
+  // 3 header lines, 6 opening lines and "FILEDIA 1", then the selected cells.
+  const LineCount lineCount = 10 + LineCount{selection.cells} * perCell;
   CheckScriptSize(lineCount);
 
   // Reserve the fixed text of a cell plus its settings texts and room for the
