@@ -11,34 +11,14 @@
 #include <vector>
 
 #include "fixtures/sample_input.h"
-#include "settings/temp_folder.h"
+#include "fixtures/cli_run.h"
 
 namespace {
 
 using tessarin::testing::TempFolder;
 
-struct CrossRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) {
-    if (c == '\'') {
-      q.append("'\\''");
-    } else {
-      q.push_back(c);
-    }
-  }
-  return q + "'";
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using CrossRun = tessarin::testing::CliRun;
+using tessarin::testing::ReadBytes;
 
 class CliCross : public ::testing::Test {
  protected:
@@ -46,19 +26,9 @@ class CliCross : public ::testing::Test {
 
   // tessarin-cli cross into the scripts folder at a fixed time, with a fixed locale.
   CrossRun Run(const std::string& input, const std::string& section, const std::string& time = "2024-03-05 14:07:09") {
-    std::string errFile = work_.File("stderr.txt");
-    std::string command = "LC_ALL=C " + Quoted(TESSARIN_CLI) + " cross --input " + Quoted(input) + " --section " +
-                          Quoted(section) + " --folder " + Quoted(scripts_) + " --time " + Quoted(time) +
-                          " --user tester 2>" + Quoted(errFile);
-    CrossRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) run.out.append(buf, n);
-    int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.err = ReadBytes(errFile);
-    return run;
+    return tessarin::testing::RunCli({"cross", "--input", input, "--section", section, "--folder", scripts_, "--time",
+                                      time, "--user", "tester"},
+                                     work_);
   }
 
   std::vector<std::string> Scripts() const {

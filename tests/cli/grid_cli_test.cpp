@@ -10,52 +10,18 @@
 #include <vector>
 
 #include "fixtures/sample_input.h"
-#include "settings/temp_folder.h"
+#include "fixtures/cli_run.h"
 
 namespace {
 
 using tessarin::testing::TempFolder;
 
-struct GridRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using GridRun = tessarin::testing::CliRun;
+using tessarin::testing::ReadBytes;
 
-std::string ShellQuoted(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) {
-    if (c == '\'') {
-      q.append("'\\''");
-    } else {
-      q.push_back(c);
-    }
-  }
-  q.push_back('\'');
-  return q;
-}
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Runs tessarin-cli with a fixed locale; stderr goes through a file beside the scripts' folder.
-GridRun RunGrid(const std::vector<std::string>& args, const TempFolder& work) {
-  std::string errFile = work.File("stderr.txt");
-  std::string command = "LC_ALL=C " + ShellQuoted(TESSARIN_CLI) + " grid";
-  for (const std::string& a : args) command.append(" ").append(ShellQuoted(a));
-  command.append(" 2>").append(ShellQuoted(errFile));
-  GridRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-  int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.err = FileBytes(errFile);
-  return run;
+GridRun RunGrid(std::vector<std::string> args, const TempFolder& work) {
+  args.insert(args.begin(), "grid");
+  return tessarin::testing::RunCli(args, work);
 }
 
 std::vector<std::string> CrLfLines(const std::string& bytes) {
@@ -92,7 +58,7 @@ TEST_F(CliGrid, WritesTheScriptAndPrintsItsName) {
   EXPECT_EQ(run.out, name + "\n");
   EXPECT_EQ(run.err, "");
 
-  std::vector<std::string> lines = CrLfLines(FileBytes(name));
+  std::vector<std::string> lines = CrLfLines(ReadBytes(name));
   ASSERT_EQ(lines.size(), 587u);
   EXPECT_EQ(lines[0], "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9");
   EXPECT_EQ(lines[1].substr(0, 2), "; ");
@@ -112,7 +78,7 @@ TEST_F(CliGrid, AtMidnightTheHeaderShowsOnlyTheDate) {
   const std::string name = scripts_ + "/R-Test-1200_Blad_240306000000.scr";
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, name + "\n");
-  std::vector<std::string> lines = CrLfLines(FileBytes(name));
+  std::vector<std::string> lines = CrLfLines(ReadBytes(name));
   ASSERT_EQ(lines.size(), 587u);
   EXPECT_NE(lines[1].find("2024"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[1].find(':'), std::string::npos) << lines[1];

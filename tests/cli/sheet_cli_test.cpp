@@ -10,53 +10,16 @@
 #include <vector>
 
 #include "fixtures/sample_input.h"
-#include "settings/temp_folder.h"
+#include "fixtures/cli_run.h"
 
 namespace {
 
+using tessarin::testing::CliRun;
+using tessarin::testing::ReadBytes;
 using tessarin::testing::TempFolder;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ShellQuoted(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) {
-    if (c == '\'') {
-      q.append("'\\''");
-    } else {
-      q.push_back(c);
-    }
-  }
-  q.push_back('\'');
-  return q;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs the command line; its stderr goes to a file beside the scripts'
-// folder so that folder holds nothing but what the command wrote.
 CliRun RunCommand(const std::vector<std::string>& args, const TempFolder& scratch) {
-  std::string errFile = scratch.File("stderr.txt");
-  std::string command = ShellQuoted(TESSARIN_CLI);
-  for (const std::string& a : args) command.append(" ").append(ShellQuoted(a));
-  command.append(" 2>").append(ShellQuoted(errFile));
-  CliRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-  int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.err = ReadBytes(errFile);
-  return run;
+  return tessarin::testing::RunCli(args, scratch);
 }
 
 std::vector<std::string> FilesIn(const std::string& folder) {

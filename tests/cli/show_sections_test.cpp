@@ -10,46 +10,12 @@
 #include <vector>
 
 #include "fixtures/sample_input.h"
-#include "settings/temp_folder.h"
+#include "fixtures/cli_run.h"
 
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) {
-    if (c == '\'') {
-      q.append("'\\''");
-    } else {
-      q.push_back(c);
-    }
-  }
-  q.push_back('\'');
-  return q;
-}
-
-CliRun RunCli(const std::vector<std::string>& args, const tessarin::testing::TempFolder& folder) {
-  std::string errFile = folder.File("stderr.txt");
-  std::string command = Quoted(TESSARIN_CLI);
-  for (const std::string& a : args) command.append(" ").append(Quoted(a));
-  command.append(" 2>").append(Quoted(errFile));
-  CliRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-  int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream err(errFile, std::ios::binary);
-  run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  return run;
-}
+using tessarin::testing::CliRun;
+using tessarin::testing::RunCli;
 
 std::string SampleCopy(const tessarin::testing::TempFolder& folder) {
   std::ifstream in(TESSARIN_SAMPLE_INPUT, std::ios::binary);

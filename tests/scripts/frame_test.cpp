@@ -9,7 +9,7 @@
 
 #include "fixtures/script_env.h"
 #include "scripts/script_frame.h"
-#include "settings/temp_folder.h"
+#include "fixtures/temp_folder.h"
 #include "uLib/error.h"
 
 namespace tessarin {

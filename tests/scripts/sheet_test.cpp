@@ -9,7 +9,7 @@
 #include "fixtures/sample_input.h"
 #include "fixtures/script_env.h"
 #include "scripts/generators.h"
-#include "settings/temp_folder.h"
+#include "fixtures/temp_folder.h"
 #include "uLib/error.h"
 
 namespace tessarin {

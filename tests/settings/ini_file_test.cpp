@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "fixtures/temp_folder.h"
 
 namespace tessarin {
 namespace {

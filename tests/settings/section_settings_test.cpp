@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fixtures/sample_input.h"
-#include "temp_folder.h"
+#include "fixtures/temp_folder.h"
 #include "uLib/error.h"
 
 namespace tessarin {
