@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QTest>
 
@@ -154,6 +155,20 @@ TEST_F(InputPaneTest, SectionListIsReadFromTheSavedFileOnEveryEntry) {
   for (int i = 0; i < CBuse()->count(); ++i) items << CBuse()->itemText(i);
   EXPECT_EQ(items, (QStringList{"R-Test-1:200", "S-Test-1:500", "Third"}));
   EXPECT_EQ(CBuse()->currentText(), QStringLiteral("typed")) << "what the box showed stays";
+
+  // Its own drop-down list and a return from another window are no entry.
+  WriteInputFile("[Other]\r\n");
+  CBuse()->showPopup();
+  QTRY_VERIFY(CBuse()->view()->isVisible());
+  CBuse()->hidePopup();
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_EQ(Focused(), CBuse());
+  EXPECT_EQ(CBuse()->count(), 3);
 
   // Picking an item sets the text; the next entry lists afresh.
   CBuse()->setCurrentIndex(1);

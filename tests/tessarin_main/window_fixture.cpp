@@ -20,9 +20,9 @@ void WindowTest::SetUp() {
 
 void WindowTest::TearDown() { window.reset(); }
 
-TF& WindowTest::Open() {
+TF& WindowTest::Open(bool realErrorBox) {
   TFServices services;
-  services.errorBox = [this](const QString& message) { errors.push_back(message); };
+  if (!realErrorBox) services.errorBox = [this](const QString& message) { errors.push_back(message); };
   services.openUrl = [this](const QUrl& address) { opened.push_back(address); };
   services.adjustEnvironment = [](ScriptEnvironment& env) {
     ScriptEnvironment fixed = TestEnvironment(env.inputFile, env.section, env.folder);

@@ -15,10 +15,14 @@
 #include <QUrl>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tessarin_main/tf.h"
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace tessarin::testing {
 
@@ -27,8 +31,9 @@ class WindowTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Builds and shows the window, waiting until it is active.
-  TF& Open();
+  // Builds and shows the window, waiting until it is active. With
+  // realErrorBox the window shows its own modal error box.
+  TF& Open(bool realErrorBox = false);
   // Closes and destroys it (FormDestroy runs).
   void Close();
 

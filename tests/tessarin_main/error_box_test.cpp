@@ -1,0 +1,99 @@
+// Errors raised in the window's handlers end up in the error box, with the
+// full stop rule, and the window goes on.
+#include <QAbstractButton>
+#include <QDir>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "tessarin_main/pane_text.h"
+#include "uLib/cp1252.h"
+#include "window_fixture.h"
+
+namespace tessarin::testing {
+namespace {
+
+using ErrorBoxTest = WindowTest;
+
+TEST_F(ErrorBoxTest, MessagesGetAFullStopOnlyAfterACharacterSortingAfterIt) {
+  // A script folder that does not exist: the pane shows the script, the box
+  // the file name with a full stop.
+  Open();
+  Eroot()->setText(QStringLiteral("/no/such/folder/"));
+  CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
+  QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], QStringLiteral("Cannot create file /no/such/folder/R-Test-1200_Blad_240305140709.scr."));
+  EXPECT_TRUE(TextOf(Pane("Mutdata")).startsWith(FromCp1252("; Skapa autocad script f\xF6r rutn\xE4t v")));
+  Close();
+
+  // A message ending in "'" gets none.
+  errors.clear();
+  QDir(settingsFolder.path()).mkpath(QStringLiteral("Nordvinkel"));
+  {
+    auto state = State();
+    state->setValue("WinTop", QStringLiteral("x"));
+  }
+  Open();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], QStringLiteral("Invalid data type for 'WinTop'"));
+}
+
+TEST_F(ErrorBoxTest, AnInputFileThatCannotBeWrittenKeepsThePaneAndTheWindowGoesOn) {
+  program.AppFolder = Utf8ToCp1252(appFolder.path().toStdString()) + "/missing/";
+  Open();
+  Type("typed ");
+  Tab();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], FromCp1252("Cannot create file " + program.InputFile() + "."));
+  EXPECT_EQ(Focused(), CBuse());
+  EXPECT_TRUE(TextOf(Pane("Mindata")).startsWith(QStringLiteral("typed [R-Test-1:200]\n")));
+  QTest::keyClick(Focused(), Qt::Key_Backtab);
+  Tab();
+  EXPECT_EQ(errors.size(), 2u) << "every exit tries again";
+}
+
+// The window's own box: caption, icon, one OK button; shown also from the
+// middle of a focus move, after which the window still works.
+TEST_F(ErrorBoxTest, TheRealBoxIsACriticalBoxWithOneOkButton) {
+  program.AppFolder = Utf8ToCp1252(appFolder.path().toStdString()) + "/missing/";
+  Open(/*realErrorBox=*/true);
+  Eroot()->setText(QStringLiteral("/no/such/folder/"));
+  CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
+  struct Seen {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+  };
+  std::vector<Seen> seen;
+  // Answers every box that comes up while the test runs.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      seen.push_back({box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  answer.start(20);
+  // Leaving the input pane (the input file cannot be written), then the
+  // script itself (no such folder): two boxes from one click.
+  QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
+  QTRY_COMPARE(seen.size(), 2u);
+  answer.stop();
+  // The offscreen platform hands activation back to no one; a desktop does.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.title, QStringLiteral("Tessarin"));
+    EXPECT_EQ(s.icon, QMessageBox::Critical);
+    EXPECT_EQ(s.buttons, 1);
+  }
+  EXPECT_EQ(seen[0].text, FromCp1252("Cannot create file " + program.InputFile() + "."));
+  EXPECT_EQ(seen[1].text, QStringLiteral("Cannot create file /no/such/folder/R-Test-1200_Blad_240305140709.scr."));
+  EXPECT_EQ(Focused(), Control<QPushButton>("Bblad"));
+  QTest::keyClick(Focused(), Qt::Key_U, Qt::AltModifier);
+  EXPECT_EQ(Focused(), CBuse());
+}
+
+}  // namespace
+}  // namespace tessarin::testing
