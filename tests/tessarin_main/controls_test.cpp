@@ -68,7 +68,12 @@ TEST_F(ControlsTest, LeavingTheFolderBoxCompletesItsText) {
   CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
   QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
   EXPECT_EQ(Eroot()->text(), scriptFolder.path() + "/");
-  EXPECT_TRUE(QFile::exists(scriptFolder.path() + "/R-Test-1200_Blad_240305140709.scr"));
+  const QString script = scriptFolder.path() + "/R-Test-1200_Blad_240305140709.scr";
+  EXPECT_TRUE(QFile::exists(script));
+  // Enter on a focused button presses it, as Space does.
+  ASSERT_TRUE(QFile::remove(script));
+  QTest::keyClick(Focused(), Qt::Key_Return);
+  EXPECT_TRUE(QFile::exists(script));
   EXPECT_TRUE(errors.empty());
 }
 
