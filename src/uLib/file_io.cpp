@@ -17,10 +17,12 @@ namespace tessarin {
 std::string NativePath(const std::string& path) { return Cp1252ToUtf8(path); }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking, so a named pipe in place of the file cannot hang
+  // the program; only an ordinary file is read.
+  int fd = open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return std::nullopt;
   }

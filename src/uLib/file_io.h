@@ -9,7 +9,8 @@ namespace tessarin {
 // messages); this turns one into the file system's own form (UTF-8 here).
 std::string NativePath(const std::string& path);
 
-// The whole file, or nullopt when it does not exist or cannot be read.
+// The whole file, or nullopt when it does not exist, cannot be read or is not
+// an ordinary file.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Replaces path's content with data safely: written to a temporary file in the

@@ -202,6 +202,8 @@ TEST_F(WriteFileTest, ReadWholeFileGivesTheBytesOrNothing) {
   EXPECT_EQ(ReadWholeFile(path), std::string("a\r\n\xE4\0b", 6));
   EXPECT_EQ(ReadWholeFile(dir_ + "/missing"), std::nullopt);
   EXPECT_EQ(ReadWholeFile(dir_), std::nullopt);
+  ASSERT_EQ(mkfifo((dir_ + "/pipe.ini").c_str(), 0600), 0);
+  EXPECT_EQ(ReadWholeFile(dir_ + "/pipe.ini"), std::nullopt);  // and does not wait for a writer
 }
 
 }  // namespace
