@@ -1,12 +1,11 @@
 // The frame every script shares: file name, header, size limit, output.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "fixtures/faults.h"
 #include "fixtures/script_env.h"
 #include "scripts/script_frame.h"
 #include "fixtures/temp_folder.h"
@@ -34,14 +33,8 @@ std::vector<std::string> Entries(const std::string& folder) {
   return names;
 }
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testing::ErrorOf;
+using testing::FileSizeLimit;
 
 TEST(ScriptFileName, JoinsFolderFilteredSectionTagAndStamp) {
   const DateTime march{2024, 3, 5, 14, 7, 9};
@@ -183,17 +176,12 @@ TEST_F(OutputScriptTest, FailedWriteKeepsTheOldScriptAndLeavesNoTemporaryFile) {
   Script script = MakeScript(path);
   ASSERT_GT(script.lines.Bytes().size(), 8192u);
 
-  // A file-size limit cuts the write short as a full disk does; it binds root too.
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   bool shown = false;
-  std::string message = ErrorOf([&] { OutputScript(script, [&](const ScriptLines&) { shown = true; }); });
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  std::string message;
+  {
+    FileSizeLimit full(4096);
+    message = ErrorOf([&] { OutputScript(script, [&](const ScriptLines&) { shown = true; }); });
+  }
 
   EXPECT_EQ(message, "Stream write error");
   EXPECT_TRUE(shown);

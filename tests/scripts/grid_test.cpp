@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fixtures/sample_input.h"
+#include "fixtures/faults.h"
 #include "fixtures/script_env.h"
 #include "scripts/generators.h"
 #include "uLib/error.h"
@@ -41,14 +42,7 @@ Script GridOf(const std::function<void(SectionSettings&)>& change) {
   return BuildGridScript(settings, TestEnvironment(TESSARIN_SAMPLE_INPUT, ""));
 }
 
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using testing::ErrorOf;
 
 TEST(GridScript, SampleSection) {
   SectionSettings settings;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fixtures/faults.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -176,21 +177,11 @@ TEST_F(WriteFileTest, AReadOnlyFileIsNotReplaced) {
 TEST_F(WriteFileTest, AWriteThatFailsPartWayKeepsTheOldFile) {
   std::string path = dir_ + "/a.scr";
   std::ofstream(path) << "old content";
-  // A file-size limit makes the write fail part-way, as a full disk does.
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string message;
-  try {
-    WriteFileAtomically(path, std::string(100000, 'x'));
-  } catch (const Error& e) {
-    message = e.what();
+  {
+    testing::FileSizeLimit full(4096);
+    message = testing::ErrorOf([&] { WriteFileAtomically(path, std::string(100000, 'x')); });
   }
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(message, "Stream write error");
   EXPECT_EQ(Read(path), "old content");
   EXPECT_EQ(EntryCount(), 1u);
