@@ -155,6 +155,8 @@ int Run(const Options& options) {
   ProgramInfo program = InitProgramInfo(ProgramPath());
   env.fileDescription = program.AppInfo.FileDescription;
   env.fileVersion = program.AppInfo.FileVersion;
+  // Nothing is shown: the script goes to its file while it is built.
+  env.writeWhileBuilding = true;
 
   SectionSettings settings;
   std::optional<Script> script;

@@ -142,6 +142,7 @@ std::size_t TextLength(double value, std::uint8_t maxDecimals, std::uint8_t minD
 std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEnvironment& env) {
   std::optional<Script> script(std::in_place);
   script->fileName = ScriptFileName(env.folder, env.section, "_Kryss_", env.clock ? env.clock() : DateTime{});
+  if (env.writeWhileBuilding) script->lines.WriteTo(script->fileName);
   LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator);
   const SectionSettings& s = settings;
   if (s.Xs == 0 || s.Ys == 0) return std::nullopt;
@@ -201,45 +202,77 @@ std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEn
   lines.Add("; Koordinatkryss");
 
   if (crosses) {
-    // The Y texts of a cell's rows of crosses, formatted once per cell.
+    // The crosses of a row of cells lie at the same Y in every column of
+    // cells, those of a column at the same X in every row: each number is
+    // formatted once, and the lines are copied together from ready pieces.
+    // Per row of cells and row of crosses: the point's Y, the label's Y.
     std::string yTexts;
-    std::vector<std::size_t> yEnds(2 * (static_cast<std::size_t>(ny) + 1));
-    char xText[kMaxNumberText], xLabel[kMaxNumberText];
+    std::vector<std::size_t> yEnds;
+    for (std::int64_t r = 0; r < s.Yn; ++r) {
+      const double y0 = CellFirstCross(s.Yo, r, s.Yd, s.Ys);
+      for (std::int64_t j = 0; j <= ny; ++j) {
+        double y = static_cast<double>(y0 + static_cast<long double>(Mul32(j, s.Ys)));
+        AppendNumber(yTexts, y, 255, 0);
+        yEnds.push_back(yTexts.size());
+        AppendNumber(yTexts, static_cast<double>(y / div), dec, dec);
+        yEnds.push_back(yTexts.size());
+      }
+    }
+    auto yText = [&](std::size_t k) {
+      std::size_t begin = k == 0 ? 0 : yEnds[k - 1];
+      return std::string_view(yTexts).substr(begin, yEnds[k] - begin);
+    };
+
+    // The first two lines of each insertion, by block.
+    LinePieces heads;
+    for (int k = 0; k < 5; ++k) {
+      heads.Text().append(k == kPlain ? layerS : layerT).append("\r\n").append(inserts[k]).append("\r\n");
+      heads.End();
+    }
+    heads.Finish();
+
+    // Per column of crosses i: "X," and the label line; per row of crosses
+    // j: the rest of the point line after each insertion.
+    const std::size_t columns = static_cast<std::size_t>(nx) + 1, rows = static_cast<std::size_t>(ny) + 1;
+    LinePieces xPieces, yPieces;
     for (std::int64_t c = 0; c < s.Xn; ++c) {
       const double x0 = CellFirstCross(s.Xo, c, s.Xd, s.Xs);
+      xPieces.Clear();
+      for (std::int64_t i = 0; i <= nx; ++i) {
+        double x = static_cast<double>(x0 + static_cast<long double>(Mul32(i, s.Xs)));
+        AppendNumber(xPieces.Text(), x, 255, 0);
+        xPieces.Text().push_back(',');
+        xPieces.End();
+        AppendNumber(xPieces.Text().append(s.PrefixSX), static_cast<double>(x / div), dec, dec);
+        xPieces.Text().append("\r\n");
+        xPieces.End();
+      }
+      xPieces.Finish();
+
       for (std::int64_t r = 0; r < s.Yn; ++r) {
-        const double y0 = CellFirstCross(s.Yo, r, s.Yd, s.Ys);
-        yTexts.clear();
-        for (std::int64_t j = 0; j <= ny; ++j) {
-          double y = static_cast<double>(y0 + static_cast<long double>(Mul32(j, s.Ys)));
-          AppendNumber(yTexts, y, 255, 0);
-          yEnds[2 * j] = yTexts.size();
-          AppendNumber(yTexts, static_cast<double>(y / div), dec, dec);
-          yEnds[2 * j + 1] = yTexts.size();
+        yPieces.Clear();
+        const std::size_t first = static_cast<std::size_t>(r) * rows * 2;
+        for (std::size_t j = 0; j < rows; ++j) {
+          for (const std::string* rest : {&restS, &restT}) {
+            yPieces.Text().append(yText(first + 2 * j)).append(*rest).append(yText(first + 2 * j + 1)).append("\r\n");
+            yPieces.End();
+          }
         }
-        const std::string_view yAll(yTexts);
-        for (std::int64_t i = 0; i <= nx; ++i) {
-          double x = static_cast<double>(x0 + static_cast<long double>(Mul32(i, s.Xs)));
-          std::string_view xt(xText, static_cast<std::size_t>(FormatNumberTo(xText, x, 255, 0) - xText));
-          std::string_view xl(xLabel, static_cast<std::size_t>(
-                                          FormatNumberTo(xLabel, static_cast<double>(x / div), dec, dec) - xLabel));
-          std::size_t begin = 0;
-          for (std::int64_t j = 0; j <= ny; ++j) {
-            std::string_view yt = yAll.substr(begin, yEnds[2 * j] - begin);
-            std::string_view yl = yAll.substr(yEnds[2 * j], yEnds[2 * j + 1] - yEnds[2 * j]);
-            begin = yEnds[2 * j + 1];
+        yPieces.Finish();
 
-            lines.Add(layerS);
-            lines.Add(inserts[kPlain]);
-            lines.Append(xt).Append(',').Append(yt).Append(restS).Append(yl).EndLine();
-            lines.Append(s.PrefixSX).Append(xl).EndLine();
-
-            Block block = BorderBlock(i, j, nx, ny);
+        for (std::size_t i = 0; i < columns; ++i) {
+          const LinePiece point = xPieces[2 * i], label = xPieces[2 * i + 1];
+          for (std::size_t j = 0; j < rows; ++j) {
+            lines.AddLines(heads[kPlain], 2);
+            lines.Append(point);
+            lines.AddLines(yPieces[2 * j], 1);
+            lines.AddLines(label, 1);
+            Block block = BorderBlock(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j), nx, ny);
             if (second[block]) {
-              lines.Add(layerT);
-              lines.Add(inserts[block]);
-              lines.Append(xt).Append(',').Append(yt).Append(restT).Append(yl).EndLine();
-              lines.Append(s.PrefixSX).Append(xl).EndLine();
+              lines.AddLines(heads[block], 2);
+              lines.Append(point);
+              lines.AddLines(yPieces[2 * j + 1], 1);
+              lines.AddLines(label, 1);
             }
           }
         }

@@ -90,7 +90,8 @@ class GridBuilder {
         decK_(static_cast<std::uint8_t>(s.DecK)),
         uprightK_(s.RotK == "0"),
         uprightH_(s.RotH == "0"),
-        uprightR_(s.RotR == "0") {}
+        uprightR_(s.RotR == "0"),
+        labelsXY_(s.Labels == "XY") {}
 
   // Everything behind the header, closing line included.
   void Build() {
@@ -212,13 +213,28 @@ class GridBuilder {
     out_.Add(LayerLine(layer));
   }
 
-  // The cell's two label characters in Labels order, without the prefix.
-  void AppendCellName(const std::string& prefix, std::int64_t i, std::int64_t j) {
-    out_.Append(prefix).Append(CellName(s_, std::string(), static_cast<int>(i), static_cast<int>(j)));
+  // The cell's label characters in Labels order (CellName without the prefix).
+  void AppendCellChars(std::int64_t i, std::int64_t j) {
+    const bool hasX = static_cast<std::uint64_t>(i) < s_.Xl.size();
+    const bool hasY = static_cast<std::uint64_t>(j) < s_.Yl.size();
+    if (labelsXY_) {
+      if (hasX) out_.Append(s_.Xl[static_cast<std::size_t>(i)]);
+      if (hasY) out_.Append(s_.Yl[static_cast<std::size_t>(j)]);
+    } else {
+      if (hasY) out_.Append(s_.Yl[static_cast<std::size_t>(j)]);
+      if (hasX) out_.Append(s_.Xl[static_cast<std::size_t>(i)]);
+    }
   }
 
   void AppendLabelChar(const std::string& labels, std::int64_t k) {
     if (static_cast<std::uint64_t>(k) < labels.size()) out_.Append(labels[static_cast<std::size_t>(k)]);
+  }
+
+  // A column's start of line: head, number, ",".
+  static void AddHead(LinePieces& pieces, std::string_view head, long double x) {
+    AppendNumber(pieces.Text().append(head), static_cast<double>(x), 255, 0);
+    pieces.Text().push_back(',');
+    pieces.End();
   }
 
   void GridLines() {
@@ -243,15 +259,27 @@ class GridBuilder {
     }
   }
 
+  // The cell loops below copy each line together from a column's piece
+  // and a row's piece, each made once.
+
   void CentreNames(const std::string& layer, const std::string& height, std::string_view title) {
     LayerBlock(title, layer);
-    NumberText cx;
+    if (xn_ <= 0 || yn_ <= 0) return;
+    LinePieces rows;  // "cy height rotation prefix"
+    for (std::int64_t j = 0; j < yn_; ++j) {
+      rows.Text().append(Row(kCy, j)).append(" ").append(height).append(" ").append(s_.RotC).append(" ");
+      rows.Text().append(s_.PrefixC);
+      rows.End();
+    }
+    rows.Finish();
+    LinePieces column;
     for (std::int64_t i = 0; i < xn_; ++i) {
-      cx.Set(static_cast<double>(Cx(i)));
+      column.Clear();
+      AddHead(column, "-text J MC ", Cx(i));
+      column.Finish();
       for (std::int64_t j = 0; j < yn_; ++j) {
-        out_.Append("-text J MC ").Append(cx.View()).Append(',').Append(Row(kCy, j)).Append(' ');
-        out_.Append(height).Append(' ').Append(s_.RotC).Append(' ');
-        AppendCellName(s_.PrefixC, i, j);
+        out_.Append(column[0]).Append(rows[static_cast<std::size_t>(j)]);
+        AppendCellChars(i, j);
         out_.EndLine();
       }
     }
@@ -260,20 +288,41 @@ class GridBuilder {
   void ValueLabels() {
     LayerBlock("; Konnektionslinjer, markeringar", s_.LayK);
     const std::string_view turn = uprightK_ ? " 0 " : " 180 ";
-    NumberText x, cx, label;
+    // Per row: what follows "x," up to the column's label value, and (when
+    // there are columns) all that follows "cx,".
+    LinePieces rows;
+    for (std::int64_t j = 0; j <= yn_; ++j) {
+      if (j < yn_) rows.Text().append(Row(kCy, j)).append(" ").append(s_.TextK).append(" 90 ").append(labelPrefix_);
+      rows.End();
+      if (xn_ > 0) {
+        rows.Text().append(Row(kY, j)).append(" ").append(s_.TextK).append(turn).append(labelPrefix_);
+        rows.Text().append(Row(kYLabel, j)).append("\r\n");
+      }
+      rows.End();
+    }
+    rows.Finish();
+    LinePieces column;
     for (std::int64_t i = 0; i <= xn_; ++i) {
-      x.Set(static_cast<double>(X(i)));
-      if (yn_ > 0) label.Set(Label(X(i)), decK_, decK_);
+      column.Clear();
+      AddHead(column, "-text J BC ", X(i));
+      if (yn_ > 0) AppendNumber(column.Text(), Label(X(i)), decK_, decK_);
+      column.Text().append("\r\n");
+      column.End();
       const bool piece = i < xn_;
-      if (piece) cx.Set(static_cast<double>(Cx(i)));
+      if (piece) {
+        AddHead(column, "-text J BC ", Cx(i));
+      } else {
+        column.End();
+      }
+      column.Finish();
       for (std::int64_t j = 0; j <= yn_; ++j) {
         if (j < yn_) {
-          out_.Append("-text J BC ").Append(x.View()).Append(',').Append(Row(kCy, j)).Append(' ');
-          out_.Append(s_.TextK).Append(" 90 ").Append(labelPrefix_).Append(label.View()).EndLine();
+          out_.Append(column[0]).Append(rows[2 * static_cast<std::size_t>(j)]);
+          out_.AddLines(column[1], 1);
         }
         if (piece) {
-          out_.Append("-text J BC ").Append(cx.View()).Append(',').Append(Row(kY, j)).Append(' ');
-          out_.Append(s_.TextK).Append(turn).Append(labelPrefix_).Append(Row(kYLabel, j)).EndLine();
+          out_.Append(column[2]);
+          out_.AddLines(rows[2 * static_cast<std::size_t>(j) + 1], 1);
         }
       }
     }
@@ -281,31 +330,47 @@ class GridBuilder {
 
   void CornerNames() {
     LayerBlock("; Rutbeteckningar h\xF6rn", s_.LayH);
-    NumberText left, right;  // L + d, and R - d (upright) or R (turned)
+    if (xn_ <= 0 || yn_ <= 0) return;
+    // Upright: BL and BR at the row's Y, TL and TR at the next row's Y - d,
+    // left ones at L + d, right ones at R - d. Turned: TL and BL at Y + d,
+    // TR and BR at the next Y - d, the first two at L + d, the others at R.
+    struct Corner {
+      const char* head;
+      bool right;
+      bool upper;
+    };
+    static constexpr Corner kUpright[4] = {
+        {"-text J BL ", false, false}, {"-text J BR ", true, false}, {"-text J TL ", false, true}, {"-text J TR ", true, true}};
+    static constexpr Corner kTurned[4] = {
+        {"-text J TL ", false, false}, {"-text J TR ", false, true}, {"-text J BL ", true, false}, {"-text J BR ", true, true}};
+    const Corner* corners = uprightH_ ? kUpright : kTurned;
+    const std::string_view rotation = uprightH_ ? " 0 " : " 90 ";
+
+    LinePieces rows;  // per row: "y height rotation prefix" at the lower, then the upper Y
+    for (std::int64_t j = 0; j < yn_; ++j) {
+      rows.Text().append(Row(uprightH_ ? kY : kYPlusD, j)).append(" ").append(s_.TextH).append(rotation);
+      rows.Text().append(s_.PrefixH);
+      rows.End();
+      rows.Text().append(Row(kNextYMinusD, j)).append(" ").append(s_.TextH).append(rotation).append(s_.PrefixH);
+      rows.End();
+    }
+    rows.Finish();
+    LinePieces column;
     for (std::int64_t i = 0; i < xn_; ++i) {
-      left.Set(static_cast<double>(X(i) + d_));
-      right.Set(static_cast<double>(uprightH_ ? X(i + 1) - d_ : X(i + 1)));
+      const long double left = X(i) + d_;
+      const long double right = uprightH_ ? X(i + 1) - d_ : X(i + 1);
+      column.Clear();
+      for (int k = 0; k < 4; ++k) AddHead(column, corners[k].head, corners[k].right ? right : left);
+      column.Finish();
       for (std::int64_t j = 0; j < yn_; ++j) {
-        if (uprightH_) {
-          Corner("-text J BL ", left.View(), Row(kY, j), " 0 ", i, j);
-          Corner("-text J BR ", right.View(), Row(kY, j), " 0 ", i, j);
-          Corner("-text J TL ", left.View(), Row(kNextYMinusD, j), " 0 ", i, j);
-          Corner("-text J TR ", right.View(), Row(kNextYMinusD, j), " 0 ", i, j);
-        } else {
-          Corner("-text J TL ", left.View(), Row(kYPlusD, j), " 90 ", i, j);
-          Corner("-text J TR ", left.View(), Row(kNextYMinusD, j), " 90 ", i, j);
-          Corner("-text J BL ", right.View(), Row(kYPlusD, j), " 90 ", i, j);
-          Corner("-text J BR ", right.View(), Row(kNextYMinusD, j), " 90 ", i, j);
+        for (int k = 0; k < 4; ++k) {
+          out_.Append(column[static_cast<std::size_t>(k)]);
+          out_.Append(rows[2 * static_cast<std::size_t>(j) + (corners[k].upper ? 1 : 0)]);
+          AppendCellChars(i, j);
+          out_.EndLine();
         }
       }
     }
-  }
-
-  void Corner(std::string_view head, std::string_view x, std::string_view y, std::string_view rotation,
-              std::int64_t i, std::int64_t j) {
-    out_.Append(head).Append(x).Append(',').Append(y).Append(' ').Append(s_.TextH).Append(rotation);
-    AppendCellName(s_.PrefixH, i, j);
-    out_.EndLine();
   }
 
   void Headings() {
@@ -349,6 +414,7 @@ class GridBuilder {
   const std::string labelPrefix_;
   const std::uint8_t decK_;
   const bool uprightK_, uprightH_, uprightR_;
+  const bool labelsXY_;
   bool tabled_ = false;
   TextTable rows_[kRowTexts];
   NumberText scratch_;
@@ -359,6 +425,7 @@ class GridBuilder {
 Script BuildGridScript(SectionSettings& settings, const ScriptEnvironment& env) {
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, "_Blad_", env.clock ? env.clock() : DateTime{});
+  if (env.writeWhileBuilding) script.lines.WriteTo(script.fileName);
   LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator);
   CheckGridScriptSize(settings.Xn, settings.Yn);
   GridBuilder builder(settings, script.lines);

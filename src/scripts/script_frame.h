@@ -1,24 +1,75 @@
 #pragma once
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "uLib/file_io.h"
 #include "uLib/number_text.h"
 
 namespace tessarin {
 
+// A part of a line made once and copied into the lines many times. Its
+// bytes can be read kPieceSlack bytes past data (see LinePieces).
+struct LinePiece {
+  const char* data;
+  std::size_t size;
+};
+inline constexpr std::size_t kPieceSlack = 64;
+
+// A generator's recurring parts of lines (a column's "-text J BC 1650,", a
+// row's "2550 0.7 90 "): made once, copied for every cell. They share one
+// buffer with kPieceSlack spare bytes behind the last, so a short one is
+// copied in one fixed-size move instead of a call with a length.
+class LinePieces {
+ public:
+  // The next piece's text is appended to Text(); End closes it.
+  std::string& Text() { return text_; }
+  void End() { ends_.push_back(text_.size()); }
+  // After the last End; the pieces then stay put until Clear.
+  void Finish() {
+    text_.append(kPieceSlack, '\0');
+    finished_ = true;
+  }
+  void Clear() {
+    text_.clear();
+    ends_.clear();
+    finished_ = false;
+  }
+  std::size_t Count() const { return ends_.size(); }
+  LinePiece operator[](std::size_t k) const {
+    assert(finished_);
+    std::size_t begin = k == 0 ? 0 : ends_[k - 1];
+    return {text_.data() + begin, ends_[k] - begin};
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+  bool finished_ = false;
+};
+
 // The lines of one script, kept as the file's bytes (every line followed by
-// CR LF) in one buffer with the start offset of each line: millions of lines
+// CR LF) in one buffer with the end offset of each line: millions of lines
 // without one heap string per line, and the file is written in one piece.
+// A caller that shows nothing can have the bytes go to the file while they
+// are built instead (WriteTo): then only a small buffer is ever held.
 class ScriptLines {
  public:
-  void Reserve(std::size_t bytes, std::size_t lines) {
-    text_.reserve(bytes);
-    starts_.reserve(lines);
-  }
+  ScriptLines() = default;
+  ScriptLines(ScriptLines&& other) noexcept;
+  ScriptLines& operator=(ScriptLines&& other) noexcept;
+  ScriptLines(const ScriptLines&) = delete;
+  ScriptLines& operator=(const ScriptLines&) = delete;
+  ~ScriptLines();
+
+  // A hint: room for this many bytes and lines (ignored while writing).
+  void Reserve(std::size_t bytes, std::size_t lines);
 
   // A whole line.
   void Add(std::string_view line) {
@@ -28,45 +79,76 @@ class ScriptLines {
 
   // Building the current line piece by piece; EndLine closes it.
   ScriptLines& Append(std::string_view piece) {
-    OpenLine();
-    text_.append(piece);
+    if (static_cast<std::size_t>(limit_ - end_) < piece.size()) MakeRoom(piece.size());
+    if (!piece.empty()) std::memcpy(end_, piece.data(), piece.size());
+    end_ += piece.size();
     return *this;
   }
+  ScriptLines& Append(LinePiece piece) {
+    if (piece.size <= kPieceSlack && static_cast<std::size_t>(limit_ - end_) >= kPieceSlack) {
+      std::memcpy(end_, piece.data, kPieceSlack);  // the bytes past the piece are overwritten later
+      end_ += piece.size;
+      return *this;
+    }
+    return Append(std::string_view(piece.data, piece.size));
+  }
   ScriptLines& Append(char c) {
-    OpenLine();
-    text_.push_back(c);
+    if (limit_ == end_) MakeRoom(1);
+    *end_++ = c;
     return *this;
   }
   ScriptLines& AppendNumber(double value, std::uint8_t maxDecimals = 255, std::uint8_t minDecimals = 0) {
-    OpenLine();
-    tessarin::AppendNumber(text_, value, maxDecimals, minDecimals);
+    if (static_cast<std::size_t>(limit_ - end_) < kMaxNumberText) MakeRoom(kMaxNumberText);
+    end_ = FormatNumberTo(end_, value, maxDecimals, minDecimals);
     return *this;
   }
   void EndLine() {
-    OpenLine();
-    text_.append("\r\n", 2);
-    open_ = false;
+    if (static_cast<std::size_t>(limit_ - end_) < 2) MakeRoom(2);
+    end_[0] = '\r';
+    end_[1] = '\n';
+    end_ += 2;
+    ++count_;
+    if (!file_) ends_.push_back(static_cast<std::size_t>(end_ - begin_));
+  }
+  // Ready-made text holding lineEnds whole CR LF line ends (the first may
+  // close a line begun before): a generator's recurring pieces in one copy.
+  // The pieces hold no CR LF of their own, as no setting can.
+  void AddLines(LinePiece text, std::size_t lineEnds) {
+    const std::size_t from = static_cast<std::size_t>(end_ - begin_);
+    Append(text);
+    count_ += lineEnds;
+    if (!file_) KeepLineEnds(from);
   }
 
-  std::size_t Count() const { return starts_.size(); }
-  // Line i without its line end.
+  std::size_t Count() const { return count_; }
+  // Line i without its line end (only while the lines are kept).
   std::string_view Line(std::size_t i) const {
-    std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text_.size();
-    return std::string_view(text_).substr(starts_[i], end - 2 - starts_[i]);
+    std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(begin_ + begin, ends_[i] - 2 - begin);
   }
-  // The file content: every line followed by CR LF.
-  const std::string& Bytes() const { return text_; }
+  // The file content: every line followed by CR LF (only while the lines are
+  // kept; while writing, the bytes not yet sent).
+  std::string_view Bytes() const { return std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)); }
+
+  // From here on the bytes go to the file at path as they are built, through
+  // a temporary file as WriteFileAtomically does; Count still counts every
+  // line. FinishFile completes the file; without it nothing is replaced.
+  void WriteTo(const std::string& path);
+  bool Writing() const { return file_ != nullptr; }
+  // Raises Error as WriteFileAtomically does.
+  void FinishFile();
 
  private:
-  void OpenLine() {
-    if (!open_) {
-      starts_.push_back(text_.size());
-      open_ = true;
-    }
-  }
-  std::string text_;
-  std::vector<std::size_t> starts_;
-  bool open_ = false;
+  void MakeRoom(std::size_t bytes);
+  void KeepLineEnds(std::size_t from);
+  void Release();
+
+  char* begin_ = nullptr;
+  char* end_ = nullptr;
+  char* limit_ = nullptr;
+  std::size_t count_ = 0;
+  std::vector<std::size_t> ends_;
+  std::unique_ptr<AtomicFileWriter> file_;
 };
 
 // Scripts above this many lines are refused before anything is built.
@@ -95,6 +177,10 @@ struct ScriptEnvironment {
   std::function<std::string()> userName;
   std::string fileDescription;
   std::string fileVersion;
+  // For a caller that shows nothing: the generators send the lines to the
+  // file while they build them (ScriptLines::WriteTo), so a script of any
+  // size needs only a small buffer. OutputScript completes the file.
+  bool writeWhileBuilding = false;
 };
 
 struct Script {
@@ -113,6 +199,12 @@ void ScriptHeader(ScriptLines& lines, const std::string& fileName, const ScriptE
 std::string LayerLine(std::string_view layer);
 
 // Shows the lines (show may be empty), then writes them to the file safely.
-void OutputScript(const Script& script, const std::function<void(const ScriptLines&)>& show);
+// Lines that went to the file while they were built (WriteTo) are only
+// completed there; show must then be empty.
+void OutputScript(Script& script, const std::function<void(const ScriptLines&)>& show);
+
+// The same, handing the lines over to show to keep: a window can hold a
+// large script without a copy of it.
+void OutputScript(Script&& script, const std::function<void(std::shared_ptr<const ScriptLines>)>& show);
 
 }  // namespace tessarin

@@ -113,6 +113,7 @@ std::vector<std::int32_t> SelectedRows(const Selection& selection, int columnCla
 Script BuildSheetScript(SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave) {
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, "_Save_", env.clock ? env.clock() : DateTime{});
+  if (env.writeWhileBuilding) script.lines.WriteTo(script.fileName);
   LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator);
   const SectionSettings& s = settings;
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "uLib/cp1252.h"
@@ -67,38 +68,80 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view data) {
-  const std::string cannotCreate = "Cannot create file " + path;
-  std::string target = NativePath(path);
-  if (target.empty()) throw Error(cannotCreate);
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Open() {
+  state_ = State::kCannotCreate;
+  target_ = NativePath(path_);
+  if (target_.empty()) return;
 
   // Write through a symbolic link to the file it names, and keep the mode of
   // an existing file; a file we may not write is reported, not replaced.
   std::vector<char> resolved(PATH_MAX + 1);
-  if (realpath(target.c_str(), resolved.data()) != nullptr) target = resolved.data();
+  if (realpath(target_.c_str(), resolved.data()) != nullptr) target_ = resolved.data();
   mode_t mode = NewFileMode();
   struct stat st;
-  if (stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0) throw Error(cannotCreate);
+  if (stat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || access(target_.c_str(), W_OK) != 0) return;
     mode = st.st_mode & 07777;
   }
+  mode_ = mode;
 
   // A short hidden name beside the target, so a long target name still fits.
-  std::size_t slash = target.rfind('/');
-  std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".tessarin-XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw Error(cannotCreate);
-  bool written = WriteAll(fd, data);
-  written = fchmod(fd, mode) == 0 && written;
-  if (close(fd) != 0) written = false;
-  if (!written) {
-    unlink(temp.c_str());
-    throw Error("Stream write error");
+  std::size_t slash = target_.rfind('/');
+  temp_ = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + ".tessarin-XXXXXX";
+  fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd_ >= 0) state_ = State::kOpen;
+}
+
+void AtomicFileWriter::Discard() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
   }
-  if (rename(temp.c_str(), target.c_str()) != 0) {
-    unlink(temp.c_str());
-    throw Error(cannotCreate);
+  if (state_ == State::kOpen || state_ == State::kWriteFailed) unlink(temp_.c_str());
+}
+
+void AtomicFileWriter::Write(std::string_view data) {
+  if (state_ == State::kNotOpened) Open();
+  if (state_ == State::kOpen && !WriteAll(fd_, data)) state_ = State::kWriteFailed;
+}
+
+void AtomicFileWriter::Commit() {
+  if (state_ == State::kNotOpened) Open();
+  if (state_ == State::kOpen) {
+    bool written = fchmod(fd_, static_cast<mode_t>(mode_)) == 0;
+    int closed = close(fd_);
+    fd_ = -1;
+    if (closed != 0 || !written) state_ = State::kWriteFailed;
   }
+  switch (state_) {
+    case State::kOpen:
+      if (rename(temp_.c_str(), target_.c_str()) != 0) {
+        Discard();
+        state_ = State::kDone;
+        throw Error("Cannot create file " + path_);
+      }
+      state_ = State::kDone;
+      return;
+    case State::kWriteFailed:
+      Discard();
+      state_ = State::kDone;
+      throw Error("Stream write error");
+    case State::kCannotCreate:
+      state_ = State::kDone;
+      throw Error("Cannot create file " + path_);
+    default:
+      return;
+  }
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view data) {
+  AtomicFileWriter file(path);
+  file.Write(data);
+  file.Commit();
 }
 
 }  // namespace tessarin

@@ -19,4 +19,33 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // "Cannot create file <path>" (cannot create) or "Stream write error".
 void WriteFileAtomically(const std::string& path, std::string_view data);
 
+// The same, for content that comes in pieces: a script written while it is
+// built. The temporary file is made on the first piece. Write never raises:
+// a failure is kept and raised by Commit, so an error of whoever makes the
+// pieces comes first. Without Commit (an error on the way) the temporary
+// file is removed and path is untouched.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::string path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void Write(std::string_view data);
+  // Completes the file: renamed over path, or Error as WriteFileAtomically.
+  void Commit();
+
+ private:
+  enum class State { kNotOpened, kOpen, kCannotCreate, kWriteFailed, kDone };
+  void Open();
+  void Discard();
+
+  std::string path_;    // as given, for the message
+  std::string target_;  // the native path the temporary file is renamed to
+  std::string temp_;
+  int fd_ = -1;
+  unsigned mode_ = 0;
+  State state_ = State::kNotOpened;
+};
+
 }  // namespace tessarin

@@ -1,0 +1,144 @@
+// Scripts sent to their file while they are built (the command line's way):
+// the same bytes as a kept script, and the same safety on failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/faults.h"
+#include "fixtures/script_env.h"
+#include "fixtures/temp_folder.h"
+#include "scripts/generators.h"
+
+namespace tessarin {
+namespace {
+
+using testing::ErrorOf;
+using testing::FileSizeLimit;
+using testing::TempFolder;
+using testing::TestEnvironment;
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A grid large enough that every script spans several of the pieces the
+// lines are written in, with long texts so that pieces straddle them too.
+constexpr char kLargeGrid[] =
+    "[Big]\r\nXo=1650.5\r\nYo=-2550.25\r\nXd=120\r\nYd=100\r\nXs=20\r\nYs=20\r\nXn=70\r\nYn=66\r\n"
+    "Xl=ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\nYl=987654321\r\nDivK=1000\r\nDecK=3\r\nDivS=1000\r\nDecS=2\r\n"
+    "KKLB=LB\r\nKKRT=RT\r\nRotH=90\r\nPrefixK=KONNEKTIONSLINJE-OCH-EN-MYCKET-LANG-TEXT-SOM-INTE-FAR-PLATS-I-EN-BIT\r\n"
+    "LayS=AFR11\r\nLayT=AFR12-MED-ETT-LAGER-VARS-NAMN-AR-LANGRE-AN-SEXTIOFYRA-TECKEN-TILL-SLUT\r\n"
+    "UCS=NE\r\nBlockStamp=S-STAMP-A3-NR\r\nDwgPrefix=R0-11-RITNINGAR-FOR-ETT-STORT-PROJEKT-MED-MANGA-BLAD-\r\n"
+    "NrPrefix=BLAD-NUMMER-I-EN-LANG-SERIE-AV-RITNINGAR-\r\n";
+
+class WriteWhileBuildingTest : public ::testing::Test {
+ protected:
+  std::string Input() const { return folder_.Write("in.ini", kLargeGrid); }
+
+  TempFolder folder_;
+};
+
+TEST_F(WriteWhileBuildingTest, TheFileHoldsExactlyTheBytesOfTheKeptScript) {
+  const std::string input = Input();
+  const struct {
+    const char* name;
+    std::function<std::optional<Script>(const ScriptEnvironment&)> build;
+  } generators[] = {
+      {"grid", [](const ScriptEnvironment& env) { SectionSettings s; return std::optional(BuildGridScript(s, env)); }},
+      {"cross", [](const ScriptEnvironment& env) { SectionSettings s; return BuildCrossScript(s, env); }},
+      {"save", [](const ScriptEnvironment& env) { SectionSettings s; return std::optional(BuildSheetScript(s, env, false)); }},
+      {"plot", [](const ScriptEnvironment& env) { SectionSettings s; return std::optional(BuildSheetScript(s, env, true)); }},
+  };
+  for (const auto& g : generators) {
+    SCOPED_TRACE(g.name);
+    ScriptEnvironment env = TestEnvironment(input, "Big", folder_.File("") + "/");
+    std::optional<Script> kept = g.build(env);
+    ASSERT_TRUE(kept);
+    ASSERT_GT(kept->lines.Bytes().size(), 1u << 20) << "more than the megabyte written at a time";
+
+    env.writeWhileBuilding = true;
+    std::optional<Script> written = g.build(env);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->lines.Writing());
+    EXPECT_EQ(written->lines.Count(), kept->lines.Count());
+    EXPECT_FALSE(std::filesystem::exists(written->fileName)) << "named only when complete";
+    OutputScript(*written, nullptr);
+    ASSERT_EQ(written->fileName, kept->fileName);
+    EXPECT_TRUE(ReadBytes(written->fileName) == kept->lines.Bytes()) << "the bytes differ";
+    std::filesystem::remove(written->fileName);
+  }
+}
+
+TEST_F(WriteWhileBuildingTest, NoCrossSpacingWritesNothing) {
+  const std::string input = folder_.Write("in.ini", "[Flat]\r\nXs=0\r\n");
+  ScriptEnvironment env = TestEnvironment(input, "Flat", folder_.File("") + "/");
+  env.writeWhileBuilding = true;
+  SectionSettings s;
+  EXPECT_FALSE(BuildCrossScript(s, env));
+  EXPECT_EQ(Entries(folder_.File("")), std::vector<std::string>{"in.ini"});
+}
+
+// Many lines, so that most of them have gone to the temporary file before the end.
+void AddManyLines(ScriptLines& lines) {
+  for (int i = 0; i < 200000; ++i) lines.Append("-text J BC ").AppendNumber(i * 0.5).Append(",2550 0.7 90 X").EndLine();
+}
+
+TEST_F(WriteWhileBuildingTest, AScriptLeftUnfinishedReplacesNothing) {
+  const std::string path = folder_.Write("a.scr", "; old script\r\n");
+  {
+    ScriptLines lines;
+    lines.WriteTo(path);
+    AddManyLines(lines);
+    EXPECT_EQ(lines.Count(), 200000u);
+    // An error of the generator ends the build here.
+  }
+  EXPECT_EQ(ReadBytes(path), "; old script\r\n");
+  EXPECT_EQ(Entries(folder_.File("")), std::vector<std::string>{"a.scr"}) << "no temporary file left";
+}
+
+TEST_F(WriteWhileBuildingTest, FileErrorsComeAtTheEndAndKeepTheOldFile) {
+  const std::string old = folder_.Write("a.scr", "; old script\r\n");
+  const std::string missing = folder_.File("nosuchfolder/a.scr");
+  std::string message;
+  {
+    ScriptLines lines;
+    lines.WriteTo(missing);
+    AddManyLines(lines);  // raises nothing while building
+    message = ErrorOf([&] { lines.FinishFile(); });
+  }
+  EXPECT_EQ(message, "Cannot create file " + missing);
+
+  {
+    // The disk fills up part-way through the build.
+    FileSizeLimit full(1 << 20);
+    ScriptLines lines;
+    lines.WriteTo(old);
+    AddManyLines(lines);
+    message = ErrorOf([&] { lines.FinishFile(); });
+  }
+  EXPECT_EQ(message, "Stream write error");
+  EXPECT_EQ(ReadBytes(old), "; old script\r\n");
+  EXPECT_EQ(Entries(folder_.File("")), std::vector<std::string>{"a.scr"});
+}
+
+}  // namespace
+}  // namespace tessarin
