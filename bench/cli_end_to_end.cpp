@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,7 @@ double Median(std::vector<double> v) {
 }
 
 // Runs the command line once; returns seconds and sets its peak resident size in KB.
-double RunCli(const std::vector<std::string>& args, long& peakKb) {
+double RunCliNow(const std::vector<std::string>& args, long& peakKb) {
   auto start = Clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -51,6 +52,71 @@ double RunCli(const std::vector<std::string>& args, long& peakKb) {
   }
   peakKb = usage.ru_maxrss;
   return took;
+}
+
+// A child's peak size counts the pages of the process it was forked from
+// (the high-water mark survives exec), and this program holds the script
+// for the plain write. So the runs are started by a small launcher forked
+// before anything large is held: requests go down one pipe, results come
+// back up another.
+struct Launcher {
+  int request = -1, reply = -1;
+};
+
+Launcher StartLauncher() {
+  int down[2], up[2];
+  if (pipe(down) != 0 || pipe(up) != 0) {
+    std::perror("pipe");
+    std::exit(1);
+  }
+  if (fork() == 0) {
+    close(down[1]);
+    close(up[0]);
+    for (;;) {
+      std::uint32_t size = 0;
+      if (read(down[0], &size, sizeof size) != sizeof size) _exit(0);
+      std::string packed(size, '\0');
+      for (std::size_t got = 0; got < size;) {
+        ssize_t n = read(down[0], packed.data() + got, size - got);
+        if (n <= 0) _exit(1);
+        got += static_cast<std::size_t>(n);
+      }
+      std::vector<std::string> args;
+      for (std::size_t begin = 0, end; begin < packed.size(); begin = end + 1) {
+        end = packed.find('\0', begin);
+        args.push_back(packed.substr(begin, end - begin));
+      }
+      struct {
+        double seconds;
+        long peakKb;
+      } result{};
+      result.seconds = RunCliNow(args, result.peakKb);
+      if (write(up[1], &result, sizeof result) != sizeof result) _exit(1);
+    }
+  }
+  close(down[0]);
+  close(up[1]);
+  return {down[1], up[0]};
+}
+
+Launcher launcher;
+
+double RunCli(const std::vector<std::string>& args, long& peakKb) {
+  std::string packed;
+  for (const auto& a : args) packed.append(a).push_back('\0');
+  std::uint32_t size = static_cast<std::uint32_t>(packed.size());
+  struct {
+    double seconds;
+    long peakKb;
+  } result{};
+  if (write(launcher.request, &size, sizeof size) != sizeof size ||
+      write(launcher.request, packed.data(), packed.size()) != static_cast<ssize_t>(packed.size()) ||
+      read(launcher.reply, &result, sizeof result) != sizeof result) {
+    std::fprintf(stderr, "launcher failed\n");
+    std::exit(1);
+  }
+  peakKb = result.peakKb;
+  return result.seconds;
 }
 
 double PlainWrite(const std::string& path, const std::string& bytes) {
@@ -119,6 +185,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s PATH-TO-tessarin-cli [FOLDER]\n", argv[0]);
     return 2;
   }
+  launcher = StartLauncher();
   std::string folder = argc > 2 ? argv[2] : "/tmp/tessarin-e2e";
   fs::create_directories(folder);
   const char* layers = "LayL=AFR03\nLayC=AFR05T-C\nLayB=AFR05T-B\nLayK=AFR05T-K\nLayH=AFR05T-H\nLayR=AFR05T-R\n"
