@@ -153,6 +153,7 @@ std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEn
   const std::string* names[5] = {&s.KKLB, &s.KKLT, &s.KKRB, &s.KKRT, &s.KK};
   bool second[5];
   for (int k = 0; k < 5; ++k) second[k] = *names[k] != s.KK;
+  const bool anySecond = std::find(std::begin(second), std::end(second), true) != std::end(second);
 
   // Header, title and closing line; the crosses only when upright.
   const bool crosses = s.RotS == "0" && s.Xn >= 1 && s.Yn >= 1 && nx >= 0 && ny >= 0;
@@ -224,25 +225,34 @@ std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEn
     };
 
     // The first two lines of each insertion, by block.
-    LinePieces heads;
-    for (int k = 0; k < 5; ++k) {
-      heads.Text().append(k == kPlain ? layerS : layerT).append("\r\n").append(inserts[k]).append("\r\n");
-      heads.End();
-    }
-    heads.Finish();
+    std::string heads[5];
+    for (int k = 0; k < 5; ++k) heads[k] = (k == kPlain ? layerS : layerT) + "\r\n" + inserts[k] + "\r\n";
 
-    // Per column of crosses i: "X," and the label line; per row of crosses
-    // j: the rest of the point line after each insertion.
+    // Per column of crosses i: each insertion's lines up to the point's Y
+    // ("X,"), then the label line. Per row of crosses j: the rest of the
+    // point line after each insertion.
     const std::size_t columns = static_cast<std::size_t>(nx) + 1, rows = static_cast<std::size_t>(ny) + 1;
+    constexpr std::size_t kPerColumn = 6;  // five insertion starts by block, the label line
     LinePieces xPieces, yPieces;
     for (std::int64_t c = 0; c < s.Xn; ++c) {
       const double x0 = CellFirstCross(s.Xo, c, s.Xd, s.Xs);
       xPieces.Clear();
       for (std::int64_t i = 0; i <= nx; ++i) {
         double x = static_cast<double>(x0 + static_cast<long double>(Mul32(i, s.Xs)));
-        AppendNumber(xPieces.Text(), x, 255, 0);
-        xPieces.Text().push_back(',');
-        xPieces.End();
+        // Only the blocks this column has (the block depends on whether j
+        // is first, last or between), so no piece is made that is not used.
+        bool used[5] = {false, false, false, false, true};
+        for (std::int64_t j : {std::int64_t{0}, std::int64_t{ny}, std::int64_t{ny >= 2 ? 1 : 0}}) {
+          Block block = BorderBlock(i, j, nx, ny);
+          used[block] = used[block] || second[block];
+        }
+        for (int k = 0; k < 5; ++k) {
+          if (used[k]) {
+            AppendNumber(xPieces.Text().append(heads[k]), x, 255, 0);
+            xPieces.Text().push_back(',');
+          }
+          xPieces.End();
+        }
         AppendNumber(xPieces.Text().append(s.PrefixSX), static_cast<double>(x / div), dec, dec);
         xPieces.Text().append("\r\n");
         xPieces.End();
@@ -254,23 +264,25 @@ std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEn
         const std::size_t first = static_cast<std::size_t>(r) * rows * 2;
         for (std::size_t j = 0; j < rows; ++j) {
           for (const std::string* rest : {&restS, &restT}) {
-            yPieces.Text().append(yText(first + 2 * j)).append(*rest).append(yText(first + 2 * j + 1)).append("\r\n");
+            if (rest == &restS || anySecond) {
+              yPieces.Text().append(yText(first + 2 * j)).append(*rest).append(yText(first + 2 * j + 1));
+              yPieces.Text().append("\r\n");
+            }
             yPieces.End();
           }
         }
         yPieces.Finish();
 
         for (std::size_t i = 0; i < columns; ++i) {
-          const LinePiece point = xPieces[2 * i], label = xPieces[2 * i + 1];
+          const std::size_t column = kPerColumn * i;
+          const LinePiece plain = xPieces[column + kPlain], label = xPieces[column + 5];
           for (std::size_t j = 0; j < rows; ++j) {
-            lines.AddLines(heads[kPlain], 2);
-            lines.Append(point);
+            lines.AddLines(plain, 2);
             lines.AddLines(yPieces[2 * j], 1);
             lines.AddLines(label, 1);
             Block block = BorderBlock(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j), nx, ny);
             if (second[block]) {
-              lines.AddLines(heads[block], 2);
-              lines.Append(point);
+              lines.AddLines(xPieces[column + block], 2);
               lines.AddLines(yPieces[2 * j + 1], 1);
               lines.AddLines(label, 1);
             }
