@@ -22,6 +22,7 @@
 #include "settings/ini_file.h"
 #include "tessarin_main/pane_text.h"
 #include "tessarin_main/platform.h"
+#include "tessarin_main/script_pane.h"
 #include "ui_tf.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -343,20 +344,23 @@ ScriptEnvironment TF::Environment() const {
   return env;
 }
 
+// The pane keeps the lines (no copy of a large script); the file is written
+// from them afterwards.
 void TF::MakeGridScript() {
-  Script script = BuildGridScript(SectionSettings, Environment());
-  OutputScript(script, [this](const ScriptLines& lines) { MutdataShowScript(lines); });
+  OutputScript(BuildGridScript(SectionSettings, Environment()),
+               [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
 }
 
 void TF::MakeCrossScript() {
   std::optional<Script> script = BuildCrossScript(SectionSettings, Environment());
   if (!script) return;  // no cross spacing: nothing shown, nothing written
-  OutputScript(*script, [this](const ScriptLines& lines) { MutdataShowScript(lines); });
+  OutputScript(std::move(*script),
+               [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
 }
 
 void TF::MakeSheetScript() {
-  Script script = BuildSheetScript(SectionSettings, Environment(), PlotAfterSave);
-  OutputScript(script, [this](const ScriptLines& lines) { MutdataShowScript(lines); });
+  OutputScript(BuildSheetScript(SectionSettings, Environment(), PlotAfterSave),
+               [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
 }
 
 // ---------------------------------------------------------------------------
@@ -364,15 +368,9 @@ void TF::MakeSheetScript() {
 
 void TF::MutdataClear() { ui->Mutdata->clear(); }
 
-void TF::MutdataAddLine(const QString& line) {
-  if (ui->Mutdata->document()->isEmpty()) {
-    ui->Mutdata->setPlainText(line);
-  } else {
-    ui->Mutdata->appendPlainText(line);
-  }
-}
+void TF::MutdataAddLine(const QString& line) { ui->Mutdata->AddLine(line); }
 
-void TF::MutdataShowScript(const ScriptLines& lines) { ui->Mutdata->setPlainText(PaneTextFromScript(lines.Bytes())); }
+void TF::MutdataShowScript(std::shared_ptr<const ScriptLines> lines) { ui->Mutdata->ShowScript(std::move(lines)); }
 
 // ---------------------------------------------------------------------------
 // Errors

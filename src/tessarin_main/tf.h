@@ -82,7 +82,7 @@ class TF : public QWidget {
   // The output pane, kept behind these so its widget can be swapped.
   void MutdataClear();
   void MutdataAddLine(const QString& line);
-  void MutdataShowScript(const ScriptLines& lines);
+  void MutdataShowScript(std::shared_ptr<const ScriptLines> lines);
 
   // Runs a handler as the form library would: an error ends it and is shown
   // in the error box, and the window goes on.

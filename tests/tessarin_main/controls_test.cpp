@@ -79,9 +79,9 @@ TEST_F(ControlsTest, LeavingTheFolderBoxCompletesItsText) {
 
 TEST_F(ControlsTest, HelpLinkReplacesTheOutputWithOneLineAndOpensThePage) {
   Open();
-  Pane("Mutdata")->setPlainText(QStringLiteral("an earlier script\nline 2"));
+  OutputPane()->setPlainText(QStringLiteral("an earlier script\nline 2"));
   QTest::mouseClick(Control<QLabel>("Lhelp"), Qt::LeftButton);
-  EXPECT_EQ(TextOf(Pane("Mutdata")), QStringLiteral("Linking help page, wait..."));
+  EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("Linking help page, wait..."));
   const std::string configured = TESSARIN_HELP_PAGE_ADDRESS;
   const QUrl expected = configured.empty() ? QUrl::fromLocalFile(appFolder.path() + "/help/index.html")
                                            : QUrl(FromCp1252(configured));
@@ -110,7 +110,7 @@ TEST_F(ControlsTest, TheBuildPutsTheHelpPageBesideTheProgram) {
 
 TEST_F(ControlsTest, AccessKeysMoveTheFocusOrDoNothing) {
   Open();
-  Pane("Mutdata")->setPlainText(QStringLiteral("kept"));
+  OutputPane()->setPlainText(QStringLiteral("kept"));
   struct Step {
     Qt::Key key;
     const char* focusAfter;
@@ -123,7 +123,7 @@ TEST_F(ControlsTest, AccessKeysMoveTheFocusOrDoNothing) {
     EXPECT_EQ(Focused()->objectName(), QString::fromLatin1(s.focusAfter)) << QKeySequence(s.key).toString().toStdString();
   }
   EXPECT_TRUE(opened.empty());
-  EXPECT_EQ(TextOf(Pane("Mutdata")), QStringLiteral("kept"));
+  EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("kept"));
   EXPECT_EQ(CBuse()->count(), 2) << "the section box was entered by its access key";
   EXPECT_TRUE(errors.empty());
 }

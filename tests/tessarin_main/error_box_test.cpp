@@ -24,7 +24,7 @@ TEST_F(ErrorBoxTest, MessagesGetAFullStopOnlyAfterACharacterSortingAfterIt) {
   QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], QStringLiteral("Cannot create file /no/such/folder/R-Test-1200_Blad_240305140709.scr."));
-  EXPECT_TRUE(TextOf(Pane("Mutdata")).startsWith(FromCp1252("; Skapa autocad script f\xF6r rutn\xE4t v")));
+  EXPECT_TRUE(TextOf(OutputPane()).startsWith(FromCp1252("; Skapa autocad script f\xF6r rutn\xE4t v")));
   Close();
 
   // A message ending in "'" gets none.

@@ -210,7 +210,7 @@ TEST_F(InputPaneTest, ScriptButtonsSaveThePaneBeforeTheGeneratorReadsIt) {
     const std::string fileName = folder + "New1" + c.tag + "240305140709.scr";
     std::optional<std::string> script = ReadWholeFile(fileName);
     ASSERT_TRUE(script) << fileName;
-    const QString shown = TextOf(Pane("Mutdata"));
+    const QString shown = TextOf(OutputPane());
     EXPECT_EQ(shown + "\n", PaneTextFromFile(*script)) << "the pane shows the whole script";
     EXPECT_TRUE(shown.contains(FromCp1252("; Skript sparat i filen: " + fileName)));
     EXPECT_TRUE(shown.contains(QString::fromLatin1(c.secondColumn))) << "read from the typed section";
@@ -224,9 +224,9 @@ TEST_F(InputPaneTest, CrossButtonWithoutCrossSpacingDoesNothingAtAll) {
   Open();
   Eroot()->setText(scriptFolder.path() + "/");
   CBuse()->setEditText(QStringLiteral("Flat"));
-  Pane("Mutdata")->setPlainText(QStringLiteral("earlier"));
+  OutputPane()->setPlainText(QStringLiteral("earlier"));
   QTest::mouseClick(Control<QPushButton>("Bkryss"), Qt::LeftButton);
-  EXPECT_EQ(TextOf(Pane("Mutdata")), QStringLiteral("earlier"));
+  EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("earlier"));
   EXPECT_TRUE(QDir(scriptFolder.path()).isEmpty());
   EXPECT_TRUE(errors.empty());
 }

@@ -30,7 +30,7 @@ TEST_F(StartTest, FirstStartShowsTheDesignedWindow) {
   EXPECT_EQ(CBuse()->count(), 0);
   EXPECT_EQ(Eroot()->text(), QStringLiteral("/tmp/"));
   EXPECT_EQ(Eroot()->palette().color(QPalette::Text), QApplication::palette(Eroot()).color(QPalette::Text));
-  EXPECT_TRUE(TextOf(Pane("Mutdata")).isEmpty());
+  EXPECT_TRUE(TextOf(OutputPane()).isEmpty());
   EXPECT_EQ(Focused(), Pane("Mindata"));
   EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(InputFileBytes()) << "nothing is written before the focus leaves the input pane";

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tessarin_main/script_pane.h"
 #include "tessarin_main/tf.h"
 
 // Readable failure messages.
@@ -44,10 +45,12 @@ class WindowTest : public ::testing::Test {
     return control;
   }
   QPlainTextEdit* Pane(const char* name) const { return Control<QPlainTextEdit>(name); }
+  ScriptPane* OutputPane() const { return Control<ScriptPane>("Mutdata"); }
   QComboBox* CBuse() const { return Control<QComboBox>("CBuse"); }
   QLineEdit* Eroot() const { return Control<QLineEdit>("Eroot"); }
   // A pane's text with "\n" between lines, exactly as held (no space folding).
   static QString TextOf(const QPlainTextEdit* pane);
+  static QString TextOf(const ScriptPane* pane) { return pane->Text(); }
 
   // The focus moves on with the Tab key, from wherever it is.
   static void Tab();
