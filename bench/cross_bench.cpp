@@ -2,6 +2,10 @@
 // grid with the sample section's spacing (1,920,005 lines): the whole build
 // behind one button press, header included.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
 
 #include <optional>
 #include <string>
@@ -67,6 +71,33 @@ void CrossBench(benchmark::State& state, bool metres) {
   state.counters["bytes"] = static_cast<double>(bytes / state.iterations());
 }
 
+void WrittenBench(benchmark::State& state, const tessarin::SectionSettings& grid,
+                  const std::function<tessarin::Script(tessarin::SectionSettings&, const tessarin::ScriptEnvironment&)>& build) {
+  std::string folder = (std::filesystem::temp_directory_path() / "tessarin-bench-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  tessarin::ScriptEnvironment env = Environment();
+  env.folder = folder + "/";
+  env.writeWhileBuilding = true;
+  std::size_t lines = 0;
+  std::uintmax_t bytes = 0;
+  for (auto _ : state) {
+    tessarin::SectionSettings settings = grid;
+    tessarin::Script script = build(settings, env);
+    tessarin::OutputScript(script, nullptr);
+    lines += script.lines.Count();
+    state.PauseTiming();
+    bytes += std::filesystem::file_size(script.fileName);
+    std::filesystem::remove(script.fileName);  // a new file each time, as on a first press
+    state.ResumeTiming();
+  }
+  std::filesystem::remove_all(folder);
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
+}
+
 // The sample section's labels: whole drawing units.
 void BM_CrossScript100(benchmark::State& state) { CrossBench(state, false); }
 // Labels in thousands with three decimals (DivS 1000, DecS 3).
@@ -74,5 +105,14 @@ void BM_CrossScript100Metres(benchmark::State& state) { CrossBench(state, true);
 
 BENCHMARK(BM_CrossScript100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossScript100Metres)->Unit(benchmark::kMillisecond);
+
+// The same built straight into its file, as the command line does:
+// generation and the write together, no buffer of the script's size.
+void BM_CrossScript100Written(benchmark::State& state) {
+  WrittenBench(state, LargeGrid(false), [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env) {
+    return *tessarin::BuildCrossScript(settings, env);
+  });
+}
+BENCHMARK(BM_CrossScript100Written)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Lines and bytes per second of the grid script for a 300 x 300 grid
 // (722,419 lines): the whole build behind one button press, header included.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
 
 #include <string>
 
@@ -71,6 +75,33 @@ void GridBench(benchmark::State& state, bool upright) {
   state.counters["lines"] = static_cast<double>(lines / state.iterations());
 }
 
+void WrittenBench(benchmark::State& state, const tessarin::SectionSettings& grid,
+                  const std::function<tessarin::Script(tessarin::SectionSettings&, const tessarin::ScriptEnvironment&)>& build) {
+  std::string folder = (std::filesystem::temp_directory_path() / "tessarin-bench-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  tessarin::ScriptEnvironment env = Environment();
+  env.folder = folder + "/";
+  env.writeWhileBuilding = true;
+  std::size_t lines = 0;
+  std::uintmax_t bytes = 0;
+  for (auto _ : state) {
+    tessarin::SectionSettings settings = grid;
+    tessarin::Script script = build(settings, env);
+    tessarin::OutputScript(script, nullptr);
+    lines += script.lines.Count();
+    state.PauseTiming();
+    bytes += std::filesystem::file_size(script.fileName);
+    std::filesystem::remove(script.fileName);  // a new file each time, as on a first press
+    state.ResumeTiming();
+  }
+  std::filesystem::remove_all(folder);
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
+}
+
 // The sample section's layout: upright texts, whole-number labels.
 void BM_GridScript300Upright(benchmark::State& state) { GridBench(state, true); }
 // Turned texts and labels with three decimals (DivK 1000).
@@ -78,5 +109,14 @@ void BM_GridScript300Turned(benchmark::State& state) { GridBench(state, false); 
 
 BENCHMARK(BM_GridScript300Upright)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridScript300Turned)->Unit(benchmark::kMillisecond);
+
+// The upright grid built straight into its file, as the command line does:
+// generation and the write together, no buffer of the script's size.
+void BM_GridScript300Written(benchmark::State& state) {
+  WrittenBench(state, LargeGrid(true), [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env) {
+    return tessarin::BuildGridScript(settings, env);
+  });
+}
+BENCHMARK(BM_GridScript300Written)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -213,17 +213,29 @@ class GridBuilder {
     out_.Add(LayerLine(layer));
   }
 
-  // The cell's label characters in Labels order (CellName without the prefix).
-  void AppendCellChars(std::int64_t i, std::int64_t j) {
+  // The end of a cell's name lines: its label characters in Labels order
+  // (CellName without the prefix) and the line end. The buffer is a piece
+  // with the slack a piece needs.
+  struct CellTail {
+    char text[kPieceSlack];
+    LinePiece piece;
+  };
+  void MakeCellTail(CellTail& tail, std::int64_t i, std::int64_t j) const {
     const bool hasX = static_cast<std::uint64_t>(i) < s_.Xl.size();
     const bool hasY = static_cast<std::uint64_t>(j) < s_.Yl.size();
+    const char x = hasX ? s_.Xl[static_cast<std::size_t>(i)] : 0;
+    const char y = hasY ? s_.Yl[static_cast<std::size_t>(j)] : 0;
+    std::size_t n = 0;
     if (labelsXY_) {
-      if (hasX) out_.Append(s_.Xl[static_cast<std::size_t>(i)]);
-      if (hasY) out_.Append(s_.Yl[static_cast<std::size_t>(j)]);
+      if (hasX) tail.text[n++] = x;
+      if (hasY) tail.text[n++] = y;
     } else {
-      if (hasY) out_.Append(s_.Yl[static_cast<std::size_t>(j)]);
-      if (hasX) out_.Append(s_.Xl[static_cast<std::size_t>(i)]);
+      if (hasY) tail.text[n++] = y;
+      if (hasX) tail.text[n++] = x;
     }
+    tail.text[n++] = '\r';
+    tail.text[n++] = '\n';
+    tail.piece = {tail.text, n};
   }
 
   void AppendLabelChar(const std::string& labels, std::int64_t k) {
@@ -277,10 +289,11 @@ class GridBuilder {
       column.Clear();
       AddHead(column, "-text J MC ", Cx(i));
       column.Finish();
+      CellTail tail{};
       for (std::int64_t j = 0; j < yn_; ++j) {
+        MakeCellTail(tail, i, j);
         out_.Append(column[0]).Append(rows[static_cast<std::size_t>(j)]);
-        AppendCellChars(i, j);
-        out_.EndLine();
+        out_.AddLines(tail.piece, 1);
       }
     }
   }
@@ -362,12 +375,13 @@ class GridBuilder {
       column.Clear();
       for (int k = 0; k < 4; ++k) AddHead(column, corners[k].head, corners[k].right ? right : left);
       column.Finish();
+      CellTail tail{};
       for (std::int64_t j = 0; j < yn_; ++j) {
+        MakeCellTail(tail, i, j);
+        const LinePiece lower = rows[2 * static_cast<std::size_t>(j)], upper = rows[2 * static_cast<std::size_t>(j) + 1];
         for (int k = 0; k < 4; ++k) {
-          out_.Append(column[static_cast<std::size_t>(k)]);
-          out_.Append(rows[2 * static_cast<std::size_t>(j) + (corners[k].upper ? 1 : 0)]);
-          AppendCellChars(i, j);
-          out_.EndLine();
+          out_.Append(column[static_cast<std::size_t>(k)]).Append(corners[k].upper ? upper : lower);
+          out_.AddLines(tail.piece, 1);
         }
       }
     }
