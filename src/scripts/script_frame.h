@@ -41,7 +41,6 @@ class LinePieces {
     ends_.clear();
     finished_ = false;
   }
-  std::size_t Count() const { return ends_.size(); }
   LinePiece operator[](std::size_t k) const {
     assert(finished_);
     std::size_t begin = k == 0 ? 0 : ends_[k - 1];

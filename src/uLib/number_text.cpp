@@ -1,5 +1,6 @@
 #include "uLib/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -98,6 +99,27 @@ Decimal EighteenDigits(double magnitude) {
 
 char* WriteDigits(char* out, std::uint64_t v) { return std::to_chars(out, out + 20, v).ptr; }
 
+// Takes trailing zeros off q, kStep at a time (a constant divisor, so no
+// division instruction), while trims allows.
+template <int kStep>
+void StripZeros(std::uint64_t& q, int& d, int& trims) {
+  constexpr std::uint64_t kPower = kPow10[kStep];
+  while (trims >= kStep && q % kPower == 0) {
+    q /= kPower;
+    d -= kStep;
+    trims -= kStep;
+  }
+}
+
+// Exactly width digits of v (v < 10^width), leading zeros included.
+char* WritePadded(char* out, std::uint64_t v, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return out + width;
+}
+
 char* FillZeros(char* out, int count) {
   if (count > 0) {
     std::memset(out, '0', static_cast<std::size_t>(count));
@@ -123,7 +145,16 @@ char* FormatNumberTo(char* buf, double value, std::uint8_t maxDecimals, std::uin
   }
 
   int d = maxDecimals <= 127 ? maxDecimals : 12;
-  Decimal dec = EighteenDigits(std::fabs(value));
+  const double magnitude = std::fabs(value);
+  // The common coordinate, a whole number below 10^17 (all its digits among
+  // the 18 kept), is just its digits: when decimals are asked and all of them
+  // trimmed, or none are asked and none trimmed.
+  const int lower = static_cast<std::int8_t>(minDecimals);
+  if (magnitude < 1e17 && (d == 0 ? lower >= 0 : lower <= 0)) {
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    if (static_cast<double>(whole) == magnitude) return WriteDigits(out, whole);
+  }
+  Decimal dec = EighteenDigits(magnitude);
 
   // Round at the last written decimal, halves away from zero.
   std::uint64_t q = dec.n;
@@ -132,11 +163,39 @@ char* FormatNumberTo(char* buf, double value, std::uint8_t maxDecimals, std::uin
     zerosAfter = d - dec.p;
   } else {
     int k = dec.p - d;  // 1..17
-    q = dec.n / kPow10[k];
-    if ((dec.n / kPow10[k - 1]) % 10 >= 5) ++q;
+    const std::uint64_t withRoundingDigit = dec.n / kPow10[k - 1];
+    q = withRoundingDigit / 10;
+    if (withRoundingDigit % 10 >= 5) ++q;
   }
 
   // Digits of q followed by zerosAfter zeros carry d decimals.
+  if (d > 0 && zerosAfter <= d) {
+    // The trailing zeros the trimming below would take (while more than the
+    // smallest count of decimals are left) are counted off instead: the
+    // appended ones first, then those of q.
+    int trims = std::max(0, d - std::max(lower, 0));
+    const int appended = std::min(zerosAfter, trims);
+    zerosAfter -= appended;
+    d -= appended;
+    trims -= appended;
+    if (zerosAfter == 0) {
+      // Eight, four, two, then one at a time: a coordinate's twelve
+      // decimals are mostly zeros.
+      StripZeros<8>(q, d, trims);
+      StripZeros<4>(q, d, trims);
+      StripZeros<2>(q, d, trims);
+      StripZeros<1>(q, d, trims);
+    }
+    if (d == 0) return WriteDigits(out, q);
+    const int decimalsOfQ = d - zerosAfter;  // at most 17
+    out = WriteDigits(out, q / kPow10[decimalsOfQ]);
+    *out++ = '.';
+    out = WritePadded(out, q % kPow10[decimalsOfQ], decimalsOfQ);
+    return FillZeros(out, zerosAfter);
+  }
+
+  // Left: no decimals (where a smallest count below zero trims zeros off the
+  // whole number too) and values from 10^18 on.
   char digits[24];
   int qLen = static_cast<int>(WriteDigits(digits, q) - digits);
   int total = qLen + zerosAfter;
@@ -159,7 +218,6 @@ char* FormatNumberTo(char* buf, double value, std::uint8_t maxDecimals, std::uin
   }
 
   // Trim trailing zeros down to the smallest count (a signed byte).
-  int lower = static_cast<std::int8_t>(minDecimals);
   while (d > lower && end - buf > 2 && end[-1] == '0') {
     --end;
     --d;

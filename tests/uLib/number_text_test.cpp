@@ -183,3 +183,31 @@ TEST(FormatNumber, AgreesWithTheExactReference) {
 
 }  // namespace
 }  // namespace tessarin
+
+namespace tessarin {
+namespace {
+
+// Every way the two byte arguments combine (no decimals with trimming below
+// zero, fewer decimals than the smallest count, ...) on whole numbers, halves
+// and the values near the edges of the 18 kept digits.
+TEST(FormatNumber, AgreesWithTheExactReferenceForEveryKindOfByteArguments) {
+  const int bytes[] = {0, 1, 2, 3, 5, 12, 16, 17, 18, 20, 127, 128, 147, 200, 254, 255};
+  const double values[] = {0.0,      1,         10,          100,    1650,        2550.5,   0.5,
+                           0.05,     0.995,     9.5,         99.5,   1650.1665,   0.1,      1e-7,
+                           123.456,  1e16,      99999999999999984.0, 1e17,        1.5e17,   1e19,
+                           1e22,     5e-324,    999999.9999995,      2549.8335};
+  for (double magnitude : values) {
+    for (double value : {magnitude, -magnitude}) {
+      for (int maxD : bytes) {
+        for (int minD : bytes) {
+          ASSERT_EQ(FormatNumber(value, static_cast<std::uint8_t>(maxD), static_cast<std::uint8_t>(minD)),
+                    testing::ReferenceFormatNumber(value, static_cast<std::uint8_t>(maxD), static_cast<std::uint8_t>(minD)))
+              << std::hexfloat << value << " (" << maxD << ", " << minD << ")";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessarin
