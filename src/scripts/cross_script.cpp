@@ -206,34 +206,36 @@ std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEn
     // The crosses of a row of cells lie at the same Y in every column of
     // cells, those of a column at the same X in every row: each number is
     // formatted once, and the lines are copied together from ready pieces.
-    // Per row of cells and row of crosses: the point's Y, the label's Y.
-    std::string yTexts;
-    std::vector<std::size_t> yEnds;
+
+    // Per row of cells and row of crosses: the rest of the point line (Y,
+    // scales, rotation, label Y) after each insertion.
+    const std::size_t columns = static_cast<std::size_t>(nx) + 1, rows = static_cast<std::size_t>(ny) + 1;
+    LinePieces yPieces;
+    std::string yText, yLabel;
     for (std::int64_t r = 0; r < s.Yn; ++r) {
       const double y0 = CellFirstCross(s.Yo, r, s.Yd, s.Ys);
       for (std::int64_t j = 0; j <= ny; ++j) {
         double y = static_cast<double>(y0 + static_cast<long double>(Mul32(j, s.Ys)));
-        AppendNumber(yTexts, y, 255, 0);
-        yEnds.push_back(yTexts.size());
-        AppendNumber(yTexts, static_cast<double>(y / div), dec, dec);
-        yEnds.push_back(yTexts.size());
+        yText.clear();
+        AppendNumber(yText, y, 255, 0);
+        yLabel.clear();
+        AppendNumber(yLabel, static_cast<double>(y / div), dec, dec);
+        yPieces.Text().append(yText).append(restS).append(yLabel).append("\r\n");
+        yPieces.End();
+        if (anySecond) yPieces.Text().append(yText).append(restT).append(yLabel).append("\r\n");
+        yPieces.End();
       }
     }
-    auto yText = [&](std::size_t k) {
-      std::size_t begin = k == 0 ? 0 : yEnds[k - 1];
-      return std::string_view(yTexts).substr(begin, yEnds[k] - begin);
-    };
+    yPieces.Finish();
 
     // The first two lines of each insertion, by block.
     std::string heads[5];
     for (int k = 0; k < 5; ++k) heads[k] = (k == kPlain ? layerS : layerT) + "\r\n" + inserts[k] + "\r\n";
 
     // Per column of crosses i: each insertion's lines up to the point's Y
-    // ("X,"), then the label line. Per row of crosses j: the rest of the
-    // point line after each insertion.
-    const std::size_t columns = static_cast<std::size_t>(nx) + 1, rows = static_cast<std::size_t>(ny) + 1;
+    // ("X,"), then the label line.
     constexpr std::size_t kPerColumn = 6;  // five insertion starts by block, the label line
-    LinePieces xPieces, yPieces;
+    LinePieces xPieces;
     for (std::int64_t c = 0; c < s.Xn; ++c) {
       const double x0 = CellFirstCross(s.Xo, c, s.Xd, s.Xs);
       xPieces.Clear();
@@ -260,30 +262,18 @@ std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEn
       xPieces.Finish();
 
       for (std::int64_t r = 0; r < s.Yn; ++r) {
-        yPieces.Clear();
         const std::size_t first = static_cast<std::size_t>(r) * rows * 2;
-        for (std::size_t j = 0; j < rows; ++j) {
-          for (const std::string* rest : {&restS, &restT}) {
-            if (rest == &restS || anySecond) {
-              yPieces.Text().append(yText(first + 2 * j)).append(*rest).append(yText(first + 2 * j + 1));
-              yPieces.Text().append("\r\n");
-            }
-            yPieces.End();
-          }
-        }
-        yPieces.Finish();
-
         for (std::size_t i = 0; i < columns; ++i) {
           const std::size_t column = kPerColumn * i;
           const LinePiece plain = xPieces[column + kPlain], label = xPieces[column + 5];
           for (std::size_t j = 0; j < rows; ++j) {
             lines.AddLines(plain, 2);
-            lines.AddLines(yPieces[2 * j], 1);
+            lines.AddLines(yPieces[first + 2 * j], 1);
             lines.AddLines(label, 1);
             Block block = BorderBlock(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j), nx, ny);
             if (second[block]) {
               lines.AddLines(xPieces[column + block], 2);
-              lines.AddLines(yPieces[2 * j + 1], 1);
+              lines.AddLines(yPieces[first + 2 * j + 1], 1);
               lines.AddLines(label, 1);
             }
           }
