@@ -1,8 +1,8 @@
 // Whole-process figures for tessarin-cli: the cross script of a 100 x 100 grid
 // and the grid script of a 300 x 300 grid, each built and written by the
 // command line, against writing the same bytes to the same folder with one
-// plain write. Medians of 5 runs; peak memory of the command line from
-// getrusage. Usage: cli_end_to_end PATH-TO-tessarin-cli [FOLDER]
+// plain write. Medians of 5 runs of each, taken in turns; peak memory of the
+// command line from getrusage. Usage: cli_end_to_end PATH-TO-tessarin-cli [FOLDER]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -135,30 +135,32 @@ void Measure(const std::string& cli, const std::string& folder, const char* comm
   std::ofstream(input) << ini;
   std::vector<std::string> args = {cli,      command,  "--input", input,   "--section", "Big",
                                    "--folder", folder, "--time",  "2024-03-05 14:07:09", "--user", "bench"};
-  std::vector<double> cliTimes, plainTimes;
-  long peakKb = 0;
-  std::string script;
-  for (int run = 0; run < 5; ++run) {
+  auto removeScripts = [&] {
     for (const auto& entry : fs::directory_iterator(folder)) {
       if (entry.path().extension() == ".scr") fs::remove(entry.path());
     }
+  };
+  // A first run gives the bytes for the plain write (and warms both sides
+  // alike); then the two alternate, so both meet the machine in the same state.
+  removeScripts();
+  long peakKb = 0;
+  RunCli(args, peakKb);
+  std::string script;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".scr") {
+      std::ifstream in(entry.path(), std::ios::binary);
+      script.assign(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  std::vector<double> cliTimes, plainTimes;
+  const std::string plain = folder + "/plain.scr";
+  for (int run = 0; run < 5; ++run) {
+    removeScripts();
     long kb = 0;
     cliTimes.push_back(RunCli(args, kb));
     peakKb = std::max(peakKb, kb);
-    if (script.empty()) {
-      for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().extension() == ".scr") {
-          std::ifstream in(entry.path(), std::ios::binary);
-          script.assign(std::istreambuf_iterator<char>(in), {});
-        }
-      }
-    }
-  }
-  for (int run = 0; run < 5; ++run) {
-    std::string path = folder + "/plain.scr";
-    fs::remove(path);
-    plainTimes.push_back(PlainWrite(path, script));
-    fs::remove(path);
+    removeScripts();
+    plainTimes.push_back(PlainWrite(plain, script));
   }
   // The baseline: the command line on a one-cell grid.
   std::string small = folder + "/small.ini";
