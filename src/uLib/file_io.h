@@ -13,8 +13,8 @@ std::string NativePath(const std::string& path);
 // an ordinary file.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
-// Replaces path's content with data safely: written to a temporary file in the
-// same folder, flushed, then renamed over path. On failure the old file is
+// Replaces path's content with data safely: written in full to a temporary
+// file in the same folder, then renamed over path. On failure the old file is
 // untouched, no temporary file is left, and Error is raised with
 // "Cannot create file <path>" (cannot create) or "Stream write error".
 void WriteFileAtomically(const std::string& path, std::string_view data);
