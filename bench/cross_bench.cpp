@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "bench_support.h"
 #include "scripts/generators.h"
 
 namespace {
@@ -41,17 +42,8 @@ tessarin::SectionSettings LargeGrid(bool metres) {
   return s;
 }
 
-tessarin::ScriptEnvironment Environment() {
-  tessarin::ScriptEnvironment env;
-  env.folder = "/tmp/";
-  env.section = "";  // the record is used as it stands: no file is read
-  env.clock = [] { return tessarin::DateTime{2024, 3, 5, 14, 7, 9}; };
-  env.dateTimeText = [](const tessarin::DateTime&) { return std::string("2024-03-05 14:07:09"); };
-  env.userName = [] { return std::string("bench"); };
-  env.fileDescription = "Skapa autocad script f\xF6r rutn\xE4t";
-  env.fileVersion = "0.10.0.9";
-  return env;
-}
+using tessarin::bench::Environment;
+using tessarin::bench::WrittenBench;
 
 void CrossBench(benchmark::State& state, bool metres) {
   const tessarin::SectionSettings grid = LargeGrid(metres);
@@ -71,32 +63,6 @@ void CrossBench(benchmark::State& state, bool metres) {
   state.counters["bytes"] = static_cast<double>(bytes / state.iterations());
 }
 
-void WrittenBench(benchmark::State& state, const tessarin::SectionSettings& grid,
-                  const std::function<tessarin::Script(tessarin::SectionSettings&, const tessarin::ScriptEnvironment&)>& build) {
-  std::string folder = (std::filesystem::temp_directory_path() / "tessarin-bench-XXXXXX").string();
-  if (mkdtemp(folder.data()) == nullptr) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  tessarin::ScriptEnvironment env = Environment();
-  env.folder = folder + "/";
-  env.writeWhileBuilding = true;
-  std::size_t lines = 0;
-  std::uintmax_t bytes = 0;
-  for (auto _ : state) {
-    tessarin::SectionSettings settings = grid;
-    tessarin::Script script = build(settings, env);
-    tessarin::OutputScript(script, nullptr);
-    lines += script.lines.Count();
-    state.PauseTiming();
-    bytes += std::filesystem::file_size(script.fileName);
-    std::filesystem::remove(script.fileName);  // a new file each time, as on a first press
-    state.ResumeTiming();
-  }
-  std::filesystem::remove_all(folder);
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
-  state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
-}
 
 // The sample section's labels: whole drawing units.
 void BM_CrossScript100(benchmark::State& state) { CrossBench(state, false); }

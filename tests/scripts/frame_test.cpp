@@ -17,21 +17,8 @@ namespace {
 using testing::TempFolder;
 using testing::TestEnvironment;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::ReadBytes;
+using testing::SortedEntries;
 
 using testing::ErrorOf;
 using testing::FileSizeLimit;
@@ -141,7 +128,7 @@ TEST_F(OutputScriptTest, ShowsTheLinesThenWritesExactlyThemWithCrLf) {
   for (int i = 0; i < 2000; ++i) expected += "line " + FormatNumber(i * 0.5, 255, 0) + ",0 1,1 \r\n";
   expected += "-layer M 0 \r\n";
   EXPECT_EQ(ReadBytes(script.fileName), expected);
-  EXPECT_EQ(Entries(folder_.File("")), std::vector<std::string>{"R-Test-1200_Blad_240305140709.scr"});
+  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"R-Test-1200_Blad_240305140709.scr"});
 
   // The same name again (same script within the same second) is replaced.
   Script again;
@@ -167,7 +154,7 @@ TEST_F(OutputScriptTest, UncreatableFileIsReportedAfterTheLinesAreShown) {
               "Cannot create file " + c.fileName);
     EXPECT_TRUE(shown) << c.fileName;
   }
-  EXPECT_EQ(Entries(folder_.File("")), std::vector<std::string>{"plain"});
+  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"plain"});
 }
 
 TEST_F(OutputScriptTest, FailedWriteKeepsTheOldScriptAndLeavesNoTemporaryFile) {
@@ -186,7 +173,7 @@ TEST_F(OutputScriptTest, FailedWriteKeepsTheOldScriptAndLeavesNoTemporaryFile) {
   EXPECT_EQ(message, "Stream write error");
   EXPECT_TRUE(shown);
   EXPECT_EQ(ReadBytes(path), "; old script\r\n");
-  EXPECT_EQ(Entries(folder_.File("")), std::vector<std::string>{name});
+  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{name});
 }
 
 }  // namespace

@@ -24,21 +24,8 @@ using testing::FileSizeLimit;
 using testing::TempFolder;
 using testing::TestEnvironment;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::ReadBytes;
+using testing::SortedEntries;
 
 // A grid large enough that every script spans several of the pieces the
 // lines are written in, with long texts so that pieces straddle them too.
@@ -94,7 +81,7 @@ TEST_F(WriteWhileBuildingTest, NoCrossSpacingWritesNothing) {
   env.writeWhileBuilding = true;
   SectionSettings s;
   EXPECT_FALSE(BuildCrossScript(s, env));
-  EXPECT_EQ(Entries(folder_.File("")), std::vector<std::string>{"in.ini"});
+  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"in.ini"});
 }
 
 // Many lines, so that most of them have gone to the temporary file before the end.
@@ -112,7 +99,7 @@ TEST_F(WriteWhileBuildingTest, AScriptLeftUnfinishedReplacesNothing) {
     // An error of the generator ends the build here.
   }
   EXPECT_EQ(ReadBytes(path), "; old script\r\n");
-  EXPECT_EQ(Entries(folder_.File("")), std::vector<std::string>{"a.scr"}) << "no temporary file left";
+  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"a.scr"}) << "no temporary file left";
 }
 
 TEST_F(WriteWhileBuildingTest, FileErrorsComeAtTheEndAndKeepTheOldFile) {
@@ -137,7 +124,7 @@ TEST_F(WriteWhileBuildingTest, FileErrorsComeAtTheEndAndKeepTheOldFile) {
   }
   EXPECT_EQ(message, "Stream write error");
   EXPECT_EQ(ReadBytes(old), "; old script\r\n");
-  EXPECT_EQ(Entries(folder_.File("")), std::vector<std::string>{"a.scr"});
+  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"a.scr"});
 }
 
 }  // namespace
