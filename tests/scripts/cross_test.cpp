@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/faults.h"
 #include "fixtures/sample_input.h"
 #include "fixtures/script_env.h"
 #include "scripts/generators.h"
@@ -18,6 +19,7 @@ namespace tessarin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ErrorOf;
 using testing::TestEnvironment;
 
 // The first section of the sample input with the defaults the loader fills in,
@@ -263,13 +265,8 @@ TEST(CrossScript, BorderBlocksByPlaceInTheLattice) {
     // The size check counts the same lines before building anything.
     s.Xn = 1'000'000;
     s.Yn = 1000;
-    try {
-      Build(s);
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find(std::to_string(5 + 1'000'000'000ull * c.linesPerCell)), std::string::npos)
-          << e.what();
-    }
+    const std::string message = ErrorOf([&] { Build(s); });
+    EXPECT_NE(message.find(std::to_string(5 + 1'000'000'000ull * c.linesPerCell)), std::string::npos) << message;
   }
 }
 
@@ -405,12 +402,7 @@ TEST(CrossScript, PositionsBeyondTheIntegerRangeAreAnError) {
     SCOPED_TRACE(c.name);
     SectionSettings s = SampleSettings();
     c.change(s);
-    try {
-      Build(s);
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), "Invalid floating point operation");
-    }
+    EXPECT_EQ(ErrorOf([&] { Build(s); }), "Invalid floating point operation");
   }
 }
 
@@ -418,24 +410,15 @@ TEST(CrossScript, ZeroDivisorIsAnError) {
   // Only reachable with settings that no load produced.
   SectionSettings s = SampleSettings();
   s.DivS = 0;
-  try {
-    Build(s);
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Floating point division by zero");
-  }
+  EXPECT_EQ(ErrorOf([&] { Build(s); }), "Floating point division by zero");
 }
 
 TEST(CrossScript, OversizedScriptsAreRefusedBeforeBuilding) {
   SectionSettings s = SampleSettings();
   s.Xn = 1000;
   s.Yn = 1000;  // a million cells of 192 lines
-  try {
-    Build(s);
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("192000005"), std::string::npos) << e.what();
-  }
+  const std::string message = ErrorOf([&] { Build(s); });
+  EXPECT_NE(message.find("192000005"), std::string::npos) << message;
   // Counts far beyond 64 bits are refused just the same.
   s.Xn = s.Yn = std::numeric_limits<std::int32_t>::max();
   s.Xd = s.Yd = std::numeric_limits<std::int32_t>::max();
