@@ -24,6 +24,25 @@ inline ScriptEnvironment Environment() {
   return env;
 }
 
+// The script kept in memory, as the window builds it.
+inline void KeptBench(benchmark::State& state, const SectionSettings& grid,
+                      const std::function<Script(SectionSettings&, const ScriptEnvironment&)>& build) {
+  const ScriptEnvironment env = Environment();
+  std::size_t lines = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    SectionSettings settings = grid;
+    Script script = build(settings, env);
+    lines += script.lines.Count();
+    bytes += script.lines.Bytes().size();
+    benchmark::DoNotOptimize(script.lines.Bytes().data());
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
+  state.counters["lines"] = static_cast<double>(lines / state.iterations());
+  state.counters["bytes"] = static_cast<double>(bytes / state.iterations());
+}
+
 // Generation and the write together, no buffer of the script's size; a new
 // file each time, as on a first press.
 inline void WrittenBench(benchmark::State& state, const SectionSettings& grid,

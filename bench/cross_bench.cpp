@@ -42,25 +42,13 @@ tessarin::SectionSettings LargeGrid(bool metres) {
   return s;
 }
 
-using tessarin::bench::Environment;
+using tessarin::bench::KeptBench;
 using tessarin::bench::WrittenBench;
 
 void CrossBench(benchmark::State& state, bool metres) {
-  const tessarin::SectionSettings grid = LargeGrid(metres);
-  const tessarin::ScriptEnvironment env = Environment();
-  std::size_t lines = 0;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    tessarin::SectionSettings settings = grid;
-    std::optional<tessarin::Script> script = tessarin::BuildCrossScript(settings, env);
-    lines += script->lines.Count();
-    bytes += script->lines.Bytes().size();
-    benchmark::DoNotOptimize(script->lines.Bytes().data());
-  }
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
-  state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
-  state.counters["lines"] = static_cast<double>(lines / state.iterations());
-  state.counters["bytes"] = static_cast<double>(bytes / state.iterations());
+  KeptBench(state, LargeGrid(metres), [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env) {
+    return *tessarin::BuildCrossScript(settings, env);
+  });
 }
 
 

@@ -47,24 +47,13 @@ tessarin::SectionSettings LargeGrid(bool upright) {
   return s;
 }
 
-using tessarin::bench::Environment;
+using tessarin::bench::KeptBench;
 using tessarin::bench::WrittenBench;
 
 void GridBench(benchmark::State& state, bool upright) {
-  const tessarin::SectionSettings grid = LargeGrid(upright);
-  const tessarin::ScriptEnvironment env = Environment();
-  std::size_t lines = 0;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    tessarin::SectionSettings settings = grid;
-    tessarin::Script script = tessarin::BuildGridScript(settings, env);
-    lines += script.lines.Count();
-    bytes += script.lines.Bytes().size();
-    benchmark::DoNotOptimize(script.lines.Bytes().data());
-  }
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
-  state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
-  state.counters["lines"] = static_cast<double>(lines / state.iterations());
+  KeptBench(state, LargeGrid(upright), [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env) {
+    return tessarin::BuildGridScript(settings, env);
+  });
 }
 
 
