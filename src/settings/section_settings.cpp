@@ -1,15 +1,15 @@
 #include "settings/section_settings.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
-#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "settings/ini_file.h"
+#include "settings/section_keys.h"
 #include "uLib/number_text.h"
 
 namespace tessarin {
@@ -57,69 +57,12 @@ std::optional<std::int32_t> ReadInteger(std::string_view s) {
   return static_cast<std::int32_t>(magnitude);
 }
 
-// A decimal number with the regional separator: blanks, an optional sign,
-// digits with an optional separator and fraction (at least one digit in all),
-// an optional exponent ("E"/"e", optional sign, digits), blanks. A number
-// beyond the double range is unreadable; one too small for it reads as zero.
+// A decimal number with the regional separator, blanks allowed around it. A
+// number beyond the double range is unreadable; one too small for it reads as zero.
 std::optional<double> ReadRegionalNumber(std::string_view s, char separator) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n && s[i] == ' ') ++i;
-  bool negative = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  std::size_t begin = i;
-  while (i < n && IsDigit(s[i])) ++i;
-  std::string_view whole = s.substr(begin, i - begin);
-  std::string_view fraction;
-  if (i < n && s[i] == separator) {
-    begin = ++i;
-    while (i < n && IsDigit(s[i])) ++i;
-    fraction = s.substr(begin, i - begin);
-  }
-  if (whole.empty() && fraction.empty()) return std::nullopt;
-  bool exponentNegative = false;
-  std::string_view exponent;
-  if (i < n && (s[i] == 'E' || s[i] == 'e')) {
-    ++i;
-    if (i < n && (s[i] == '+' || s[i] == '-')) exponentNegative = s[i++] == '-';
-    begin = i;
-    while (i < n && IsDigit(s[i])) ++i;
-    exponent = s.substr(begin, i - begin);
-    if (exponent.empty()) return std::nullopt;
-  }
-  while (i < n && s[i] == ' ') ++i;
-  if (i != n) return std::nullopt;
-
-  // The same number in the one form from_chars reads, whatever the locale.
-  std::string normal;
-  normal.reserve(whole.size() + fraction.size() + exponent.size() + 5);
-  if (negative) normal.push_back('-');
-  normal.append(whole.empty() ? std::string_view("0") : whole);
-  normal.push_back('.');
-  normal.append(fraction.empty() ? std::string_view("0") : fraction);
-  if (!exponent.empty()) {
-    normal.push_back('e');
-    if (exponentNegative) normal.push_back('-');
-    normal.append(exponent);
-  }
-  double value = 0;
-  auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
-  if (ec == std::errc()) return value;
-  if (ec != std::errc::result_out_of_range) return std::nullopt;
-
-  // Out of range: too large when the first significant digit's decimal
-  // position, moved by the exponent, lies above the units.
-  long long lead = 0;
-  if (std::size_t k = whole.find_first_not_of('0'); k != std::string_view::npos) {
-    lead = static_cast<long long>(whole.size() - k);
-  } else if (k = fraction.find_first_not_of('0'); k != std::string_view::npos) {
-    lead = -static_cast<long long>(k);
-  }
-  long long shift = 0;
-  for (char c : exponent) shift = std::min(shift * 10 + (c - '0'), 1'000'000'000LL);
-  if (exponentNegative) shift = -shift;
-  if (lead + shift > 0) return std::nullopt;
-  return negative ? -0.0 : 0.0;
+  const NumberReading r = ReadNumber(s, {.separators = std::string_view(&separator, 1), .trailingBlanks = true});
+  if (r.status != NumberStatus::kValue) return std::nullopt;
+  return r.value;
 }
 
 // One key resolved the one way for every row: the chosen section's readable
@@ -188,85 +131,82 @@ void CompleteLabels(std::string& labels, std::int32_t count) {
 
 }  // namespace
 
-void LoadSectionSettings(SectionSettings& settings, const std::string& inputFile,
-                         const std::string& section, char decimalSeparator) {
-  if (section.empty()) return;
-  const IniFile ini = IniFile::Load(inputFile);
+SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section, char decimalSeparator) {
+  const std::span<const SectionKey> keys = SectionKeys();
   // Only the chosen section names the parent: one level of inheritance.
-  const std::string parent = ini.Value(section, "Default").value_or("Default");
+  std::string parent = "Default";
+  for (const SectionKey& row : keys) {
+    if (row.parent) parent = ini.Value(section, row.key).value_or(std::string(row.defaultText));
+  }
   const KeyReader r(ini, section, parent, decimalSeparator);
 
-  // Filled aside and taken over whole, so a failure leaves the old values.
-  SectionSettings s;
-  s.Xo = r.Number("Xo", 0);
-  s.Yo = r.Number("Yo", 0);
-  s.Xd = r.Integer("Xd", 0);
-  s.Yd = r.Integer("Yd", 0);
-  s.Xs = r.Integer("Xs", 1);
-  s.Ys = r.Integer("Ys", 1);
-  s.Xn = r.Integer("Xn", 1);
-  s.Yn = r.Integer("Yn", 1);
-  s.Xl = r.Text("Xl", "");
-  s.Yl = r.Text("Yl", "");
-  s.Labels = UpperCaseAZ(r.Text("Labels", "XY"));
-  s.LayL = r.Text("LayL", "0");
-  s.LayC = r.Text("LayC", "0");
-  s.TextC = r.Text("TextC", "2");
-  const std::string rot = r.Text("Rot", "0");
-  s.RotC = r.Text("RotC", rot);
-  const std::string prefix = r.Text("Prefix", section.substr(0, 1));
-  s.PrefixC = r.Text("PrefixC", prefix);
-  s.LayB = r.Text("LayB", "0");
-  s.TextB = r.Text("TextB", RoundedFourTenths(s.Xd));
-  s.LayK = r.Text("LayK", "0");
-  s.TextK = r.Text("TextK", "1");
-  s.RotK = r.Text("RotK", rot);
-  s.PrefixK = r.Text("PrefixK", "KL");
-  s.DecK = r.Integer("DecK", 0);
-  s.DivK = r.Integer("DivK", 1);
-  if (s.DivK == 0) s.DivK = 1;  // the generators divide by it
-  s.LayH = r.Text("LayH", "0");
-  s.TextH = r.Text("TextH", "1");
-  s.RotH = r.Text("RotH", rot);
-  s.PrefixH = r.Text("PrefixH", s.PrefixC);
-  s.LayR = r.Text("LayR", "0");
-  s.TextR = r.Text("TextR", "5");
-  s.RotR = r.Text("RotR", rot);
-  s.RotS = r.Text("RotS", rot);
-  s.LayS = r.Text("LayS", "0");
-  s.SkalaS = r.Text("SkalaS", "1");
-  s.PrefixSX = r.Text("PrefixSX", "X=");
-  s.PrefixSY = r.Text("PrefixSY", "Y=");
-  s.LayT = r.Text("LayT", "0");
-  s.SkalaT = r.Text("SkalaT", s.SkalaS);
-  s.DecS = r.Integer("DecS", s.DecK);
-  s.DivS = r.Integer("DivS", s.DivK);
-  if (s.DivS == 0) s.DivS = 1;
-  s.UCS = r.Text("UCS", "");
-  s.UCS_PS = r.Text("UCS-PS", "");
-  // Resolved as text first: an unreadable value in the chosen section gives 1
-  // even when the parent's would read.
-  s.UCS_PS_Skala = ParseNumber(r.Text("UCS-PS-Skala", "1"), 1);
-  s.BlockKeyplanNr = r.Text("BlockKeyplanNr", "S-KEYPLAN-NR");
-  s.BlockStamp = r.Text("BlockStamp", "S-STAMP-NR");
-  s.BlockStampX = r.Text("BlockStampX", "413");
-  s.BlockStampY = r.Text("BlockStampY", "0");
-  s.DwgPrefix = r.Text("DwgPrefix", "");
-  s.DwgSuffix = r.Text("DwgSuffix", "");
-  s.DwgFormat = r.Text("DwgFormat", "");
-  s.NrPrefix = r.Text("NrPrefix", "");
-  s.NrSuffix = r.Text("NrSuffix", "");
-  s.NrFormat = r.Text("NrFormat", "");
-  s.NrUrval = r.Text("NrUrval", "");
-  s.KK = r.Text("KK", "KK");
-  s.KKLB = r.Text("KKLB", "KKLB");
-  s.KKLT = r.Text("KKLT", "KKLT");
-  s.KKRB = r.Text("KKRB", "KKRB");
-  s.KKRT = r.Text("KKRT", "KKRT");
+  // Each row's resolved value, for the later rows whose default it is.
+  std::vector<std::string> texts(keys.size());
+  std::vector<std::int32_t> integers(keys.size());
+  auto earlier = [&keys](std::string_view key) {
+    std::size_t k = 0;
+    while (keys[k].key != key) ++k;
+    return k;
+  };
 
+  SectionSettings s;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const SectionKey& row = keys[k];
+    if (row.parent) continue;
+    switch (row.kind) {
+      case KeyKind::kInteger: {
+        std::int32_t fallback = 0;
+        if (row.defaultFrom == KeyDefault::kKey) {
+          fallback = integers[earlier(row.defaultText)];
+        } else {
+          fallback = ReadInteger(row.defaultText).value_or(0);
+        }
+        std::int32_t value = r.Integer(row.key, fallback);
+        if (row.fix == KeyFix::kZeroIsOne && value == 0) value = 1;  // the generators divide by it
+        integers[k] = value;
+        if (row.integer) s.*row.integer = value;
+        break;
+      }
+      case KeyKind::kRegionalNumber:
+        s.*row.number = r.Number(row.key, ReadRegionalNumber(row.defaultText, '.').value_or(0));
+        break;
+      case KeyKind::kNumber: {
+        // Resolved as text first: an unreadable value in the chosen section
+        // gives the default even when the parent's would read.
+        const double fallback = ParseNumber(row.defaultText, 0);
+        s.*row.number = ParseNumber(r.Text(row.key, std::string(row.defaultText)), fallback);
+        break;
+      }
+      case KeyKind::kText: {
+        std::string fallback;
+        switch (row.defaultFrom) {
+          case KeyDefault::kLiteral: fallback = row.defaultText; break;
+          case KeyDefault::kKey: fallback = texts[earlier(row.defaultText)]; break;
+          case KeyDefault::kSectionInitial:
+            if (!section.empty()) fallback.push_back(section.front());
+            break;
+          case KeyDefault::kFourTenthsOfXd: fallback = RoundedFourTenths(s.Xd); break;
+        }
+        std::string value = r.Text(row.key, std::move(fallback));
+        if (row.fix == KeyFix::kUpperCase) value = UpperCaseAZ(std::move(value));
+        if (row.text) s.*row.text = value;
+        texts[k] = std::move(value);
+        break;
+      }
+    }
+  }
   CompleteLabels(s.Xl, s.Xn);
   CompleteLabels(s.Yl, s.Yn);
-  settings = std::move(s);
+  return s;
+}
+
+SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_view section, char decimalSeparator) {
+  return LoadSectionSettings(IniFile::Load(inputFile), section, decimalSeparator);
+}
+
+void LoadSectionSettings(SectionSettings& settings, const std::string& inputFile, const std::string& section,
+                         char decimalSeparator) {
+  if (!section.empty()) settings = LoadSectionSettings(inputFile, section, decimalSeparator);
 }
 
 std::string CellName(const SectionSettings& settings, const std::string& prefix, int column, int row) {
@@ -297,70 +237,18 @@ std::string SettingsListing(const SectionSettings& s) {
   std::string out;
   // The label texts may be long (one character per column or row).
   out.reserve(s.Xl.size() + s.Yl.size() + 4096);
-  auto text = [&out](const char* key, const std::string& value) {
-    out.append(key).append("=").append(value).append("\n");
-  };
-  auto integer = [&text](const char* key, std::int32_t value) { text(key, std::to_string(value)); };
-  auto number = [&text](const char* key, double value) { text(key, FormatNumber(value, 255, 0)); };
-  number("Xo", s.Xo);
-  number("Yo", s.Yo);
-  integer("Xd", s.Xd);
-  integer("Yd", s.Yd);
-  integer("Xs", s.Xs);
-  integer("Ys", s.Ys);
-  integer("Xn", s.Xn);
-  integer("Yn", s.Yn);
-  text("Xl", s.Xl);
-  text("Yl", s.Yl);
-  text("Labels", s.Labels);
-  text("LayL", s.LayL);
-  text("LayC", s.LayC);
-  text("TextC", s.TextC);
-  text("RotC", s.RotC);
-  text("PrefixC", s.PrefixC);
-  text("LayB", s.LayB);
-  text("TextB", s.TextB);
-  text("LayK", s.LayK);
-  text("TextK", s.TextK);
-  text("RotK", s.RotK);
-  text("PrefixK", s.PrefixK);
-  integer("DivK", s.DivK);
-  integer("DecK", s.DecK);
-  integer("DivS", s.DivS);
-  integer("DecS", s.DecS);
-  text("LayH", s.LayH);
-  text("TextH", s.TextH);
-  text("RotH", s.RotH);
-  text("PrefixH", s.PrefixH);
-  text("LayR", s.LayR);
-  text("TextR", s.TextR);
-  text("RotR", s.RotR);
-  text("LayS", s.LayS);
-  text("RotS", s.RotS);
-  text("SkalaS", s.SkalaS);
-  text("LayT", s.LayT);
-  text("SkalaT", s.SkalaT);
-  text("PrefixSX", s.PrefixSX);
-  text("PrefixSY", s.PrefixSY);
-  text("UCS", s.UCS);
-  text("UCS-PS", s.UCS_PS);
-  number("UCS-PS-Skala", s.UCS_PS_Skala);
-  text("BlockKeyplanNr", s.BlockKeyplanNr);
-  text("BlockStamp", s.BlockStamp);
-  text("BlockStampX", s.BlockStampX);
-  text("BlockStampY", s.BlockStampY);
-  text("KK", s.KK);
-  text("KKLB", s.KKLB);
-  text("KKLT", s.KKLT);
-  text("KKRB", s.KKRB);
-  text("KKRT", s.KKRT);
-  text("DwgPrefix", s.DwgPrefix);
-  text("DwgSuffix", s.DwgSuffix);
-  text("DwgFormat", s.DwgFormat);
-  text("NrPrefix", s.NrPrefix);
-  text("NrSuffix", s.NrSuffix);
-  text("NrFormat", s.NrFormat);
-  text("NrUrval", s.NrUrval);
+  for (const SectionKey& row : SectionKeys()) {
+    if (!row.HasMember()) continue;
+    out.append(row.key).append("=");
+    if (row.integer) {
+      out.append(std::to_string(s.*row.integer));
+    } else if (row.number) {
+      AppendNumber(out, s.*row.number, 255, 0);
+    } else {
+      out.append(s.*row.text);
+    }
+    out.append("\n");
+  }
   return out;
 }
 

@@ -1,78 +1,89 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tessarin {
 
+class IniFile;
+
 // One input section after inheritance and defaults. Texts are code page 1252.
+// Each field is filled by the key of its name (SectionKeys() in
+// section_keys.h gives the key, its kind and its default).
 struct SectionSettings {
-  double Xo = 0;
+  double Xo = 0;         // grid corner, regional number
   double Yo = 0;
-  std::int32_t Xd = 0;
+  std::int32_t Xd = 0;   // cell width and height
   std::int32_t Yd = 0;
-  std::int32_t Xs = 0;
+  std::int32_t Xs = 0;   // coordinate-cross spacing
   std::int32_t Ys = 0;
-  std::int32_t Xn = 0;
+  std::int32_t Xn = 0;   // column and row counts
   std::int32_t Yn = 0;
-  std::string Xl;
+  std::string Xl;        // column and row label characters, completed to the counts
   std::string Yl;
-  std::string Labels;
-  std::string LayL;
-  std::string LayC;
+  std::string Labels;    // "XY": the column character first in a cell name
+  std::string LayL;      // grid lines: layer
+  std::string LayC;      // centre names: layer, height, rotation, prefix
   std::string TextC;
   std::string RotC;
   std::string PrefixC;
-  std::string LayB;
+  std::string LayB;      // large centre names: layer, height
   std::string TextB;
-  std::string LayK;
+  std::string LayK;      // value labels: layer, height, rotation, prefix, divisor, decimals
   std::string TextK;
   std::string RotK;
   std::string PrefixK;
   std::int32_t DivK = 0;
   std::int32_t DecK = 0;
-  std::int32_t DivS = 0;
+  std::int32_t DivS = 0;  // cross labels: divisor, decimals
   std::int32_t DecS = 0;
-  std::string LayH;
+  std::string LayH;      // corner names: layer, height, rotation, prefix
   std::string TextH;
   std::string RotH;
   std::string PrefixH;
-  std::string LayR;
+  std::string LayR;      // headings: layer, height, rotation
   std::string TextR;
   std::string RotR;
-  std::string LayS;
+  std::string LayS;      // crosses: layer, rotation, scale
   std::string RotS;
   std::string SkalaS;
-  std::string LayT;
+  std::string LayT;      // border crosses: layer, scale
   std::string SkalaT;
-  std::string PrefixSX;
+  std::string PrefixSX;  // cross label prefixes
   std::string PrefixSY;
-  std::string UCS;
-  std::string UCS_PS;        // key "UCS-PS"
-  double UCS_PS_Skala = 0;   // key "UCS-PS-Skala"
-  std::string BlockKeyplanNr;
+  std::string UCS;           // model-space UCS of the sheet script
+  std::string UCS_PS;        // key "UCS-PS": paper-space UCS
+  double UCS_PS_Skala = 0;   // key "UCS-PS-Skala": key-plan scale
+  std::string BlockKeyplanNr;  // sheet script blocks and the stamp's insertion point
   std::string BlockStamp;
   std::string BlockStampX;
   std::string BlockStampY;
-  std::string KK;
+  std::string KK;        // cross block names: inside, then by border
   std::string KKLB;
   std::string KKLT;
   std::string KKRB;
   std::string KKRT;
-  std::string DwgPrefix;
+  std::string DwgPrefix;  // drawing name: prefix, suffix, format
   std::string DwgSuffix;
   std::string DwgFormat;
-  std::string NrPrefix;
+  std::string NrPrefix;   // sheet number: prefix, suffix, format
   std::string NrSuffix;
   std::string NrFormat;
-  std::string NrUrval;
+  std::string NrUrval;    // cell names to save; empty: every cell
 };
 
-// Fills settings from the section of that name in inputFile, its parent (key
-// "Default", one level) and the built-in defaults, then completes Xl and Yl.
-// An empty section name changes nothing. decimalSeparator is the user's
-// regional one, used for Xo and Yo only.
-void LoadSectionSettings(SectionSettings& settings, const std::string& inputFile,
-                         const std::string& section, char decimalSeparator);
+// The section of that name in ini, its parent (key "Default", one level) and
+// the built-in defaults, with Xl and Yl completed. decimalSeparator is the
+// user's regional one, used for Xo and Yo only. Raises Error when
+// UCS-PS-Skala lies beyond the double range.
+SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section, char decimalSeparator);
+
+// The same from the input file (a missing file reads as one without sections).
+SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_view section, char decimalSeparator);
+
+// Until the generators take loaded settings: an empty section name changes nothing.
+void LoadSectionSettings(SectionSettings& settings, const std::string& inputFile, const std::string& section,
+                         char decimalSeparator);
 
 // Prefix, then the column and row label characters ("XY": column first).
 std::string CellName(const SectionSettings& settings, const std::string& prefix, int column,

@@ -238,76 +238,78 @@ std::string FormatNumber(double value, std::uint8_t maxDecimals, std::uint8_t mi
   return text;
 }
 
-double ParseNumber(std::string_view text, double defaultValue) {
-  std::string s = ReplaceChar(',', '.', text);
+NumberReading ReadNumber(std::string_view s, const NumberGrammar& grammar) {
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const NumberReading notANumber;
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n && s[i] == ' ') ++i;
   bool negative = false;
   if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  std::size_t intBegin = i;
-  while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
-  std::string_view whole(s.data() + intBegin, i - intBegin);
+  std::size_t begin = i;
+  while (i < n && isDigit(s[i])) ++i;
+  const std::string_view whole = s.substr(begin, i - begin);
   std::string_view fraction;
-  bool point = false;
-  if (i < n && s[i] == '.') {
-    point = true;
-    std::size_t fracBegin = ++i;
-    while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
-    fraction = std::string_view(s.data() + fracBegin, i - fracBegin);
+  bool separator = false;
+  if (i < n && grammar.separators.find(s[i]) != std::string_view::npos) {
+    separator = true;
+    begin = ++i;
+    while (i < n && isDigit(s[i])) ++i;
+    fraction = s.substr(begin, i - begin);
   }
-  if (whole.empty() && !point) return defaultValue;
+  if (whole.empty() && fraction.empty() && !(separator && grammar.bareSeparator)) return notANumber;
+  bool exponentNegative = false;
   std::string_view exponent;
-  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-    std::size_t expBegin = ++i;
-    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t digitsBegin = i;
-    while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
-    if (i == digitsBegin) return defaultValue;
-    exponent = std::string_view(s.data() + expBegin, i - expBegin);
+  if (i < n && (s[i] == 'E' || s[i] == 'e')) {
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) exponentNegative = s[i++] == '-';
+    begin = i;
+    while (i < n && isDigit(s[i])) ++i;
+    exponent = s.substr(begin, i - begin);
+    if (exponent.empty()) return notANumber;
   }
-  if (i != n) return defaultValue;
+  if (grammar.trailingBlanks) {
+    while (i < n && s[i] == ' ') ++i;
+  }
+  if (i != n) return notANumber;
 
+  // The magnitude in the one form from_chars reads.
   std::string normal;
-  normal.reserve(s.size() + 4);
+  normal.reserve(whole.size() + fraction.size() + exponent.size() + 4);
   normal.append(whole.empty() ? std::string_view("0") : whole);
   normal.push_back('.');
   normal.append(fraction.empty() ? std::string_view("0") : fraction);
   if (!exponent.empty()) {
     normal.push_back('e');
-    normal.append(exponent[0] == '+' ? exponent.substr(1) : exponent);
+    if (exponentNegative) normal.push_back('-');
+    normal.append(exponent);
   }
-  double result = 0;
-  auto [ptr, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), result);
+  double magnitude = 0;
+  auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), magnitude);
   if (ec == std::errc::result_out_of_range) {
     // Beyond the range of a double, or too close to zero for it: the decimal
-    // exponent of the first significant digit tells which.
-    long long firstDigit = 0;
-    bool found = false;
-    for (std::size_t k = 0; k < whole.size() && !found; ++k) {
-      if (whole[k] != '0') {
-        firstDigit = static_cast<long long>(whole.size() - k);
-        found = true;
-      }
+    // position of the first significant digit, moved by the exponent, tells which.
+    long long lead = 0;
+    if (std::size_t k = whole.find_first_not_of('0'); k != std::string_view::npos) {
+      lead = static_cast<long long>(whole.size() - k);
+    } else if (k = fraction.find_first_not_of('0'); k != std::string_view::npos) {
+      lead = -static_cast<long long>(k);
     }
-    for (std::size_t k = 0; k < fraction.size() && !found; ++k) {
-      if (fraction[k] != '0') {
-        firstDigit = -static_cast<long long>(k);
-        found = true;
-      }
-    }
-    long long exp = 0;
-    std::string_view digits = exponent;
-    bool expNegative = !digits.empty() && digits[0] == '-';
-    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
-    for (char c : digits) exp = std::min<long long>(exp * 10 + (c - '0'), 1'000'000'000LL);
-    if (expNegative) exp = -exp;
-    if (found && firstDigit + exp > 0) throw Error("Floating point overflow");
-    result = 0;
+    long long shift = 0;
+    for (char c : exponent) shift = std::min(shift * 10 + (c - '0'), 1'000'000'000LL);
+    if (exponentNegative) shift = -shift;
+    if (lead + shift > 0) return {NumberStatus::kOverflow, 0};
+    magnitude = 0;
   } else if (ec != std::errc()) {
-    return defaultValue;
+    return notANumber;
   }
-  return negative ? -result : result;
+  return {NumberStatus::kValue, negative ? -magnitude : magnitude};
+}
+
+double ParseNumber(std::string_view text, double defaultValue) {
+  const NumberReading r = ReadNumber(text, {.separators = ",.", .bareSeparator = true});
+  if (r.status == NumberStatus::kOverflow) throw Error("Floating point overflow");
+  return r.status == NumberStatus::kValue ? r.value : defaultValue;
 }
 
 std::string KeepChars(std::string_view text, const CharSet& keep) {

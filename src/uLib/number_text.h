@@ -27,6 +27,26 @@ void AppendNumber(std::string& out, double value, std::uint8_t maxDecimals, std:
 // Writes the text at buf (at least kMaxNumberText bytes) and returns its end.
 char* FormatNumberTo(char* buf, double value, std::uint8_t maxDecimals, std::uint8_t minDecimals);
 
+// The decimal number grammar: leading blanks, an optional sign, digits with
+// an optional separator and fraction, an optional exponent ("E"/"e", an
+// optional sign, digits), nothing else. The options say what varies between
+// the places that read numbers.
+struct NumberGrammar {
+  std::string_view separators;  // the decimal separators taken
+  bool trailingBlanks = false;  // blanks may follow the number
+  bool bareSeparator = false;   // a separator without digits on either side ("-.") reads as zero
+};
+
+enum class NumberStatus { kValue, kNotANumber, kOverflow };
+
+struct NumberReading {
+  NumberStatus status = NumberStatus::kNotANumber;
+  double value = 0;  // with kValue; a number too close to zero for a double is (signed) zero
+};
+
+// Reads text as a whole by the grammar, whatever the locale.
+NumberReading ReadNumber(std::string_view text, const NumberGrammar& grammar);
+
 // Text to number, "," or "." as decimal separator; the default for anything
 // that is not wholly a number. Raises Error on a number beyond the double range.
 double ParseNumber(std::string_view text, double defaultValue);
