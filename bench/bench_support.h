@@ -61,7 +61,7 @@ inline void WrittenBench(benchmark::State& state, const SectionSettings& grid,
     SectionSettings settings = grid;
     Script script = build(settings, env);
     OutputScript(script, nullptr);
-    lines += script.lines.Count();
+    lines += script.Sink().Count();
     state.PauseTiming();
     bytes += std::filesystem::file_size(script.fileName);
     std::filesystem::remove(script.fileName);

@@ -71,7 +71,7 @@ std::shared_ptr<const ScriptLines> Build(const Bench& b, const std::string& sect
   ScriptEnvironment env = b.env;
   env.section = section;
   SectionSettings settings;
-  std::optional<Script> script = BuildCrossScript(settings, env);
+  std::optional<Script> script = MakeScript(ScriptKind::kCross, settings, env);
   return std::make_shared<const ScriptLines>(std::move(script->lines));
 }
 

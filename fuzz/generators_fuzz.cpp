@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFileAtomically(path, bytes);
   SectionSettings probe;
   try {
-    LoadSectionSettings(probe, path, "F", '.');
+    probe = LoadSectionSettings(path, "F", '.');
   } catch (const Error&) {
     return 0;
   }
@@ -46,10 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SectionSettings settings;
     try {
       std::optional<Script> script;
-      if (kind == 0) script = BuildGridScript(settings, env);
-      if (kind == 1) script = BuildCrossScript(settings, env);
-      if (kind >= 2) script = BuildSheetScript(settings, env, kind == 3);
-      if (script && script->lines.Count() == 0) std::abort();
+      script = MakeScript(static_cast<ScriptKind>(kind), settings, env);
+      if (script && script->Sink().Count() == 0) std::abort();
     } catch (const Error&) {
     }
   }

@@ -1,13 +1,10 @@
 // Any bytes as an input file: list its sections and load each of the first few.
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 
 #include "settings/ini_file.h"
 #include "settings/section_settings.h"
 #include "uLib/error.h"
-#include "uLib/file_io.h"
 #include "fuzz_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,14 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   IniFile ini(bytes);
   std::vector<std::string> sections = ini.Sections();
   if (HasHugeCounts(ini)) return 0;
-  static const std::string path = "/tmp/tessarin-fuzz-ini-" + std::to_string(getpid()) + ".ini";
-  WriteFileAtomically(path, bytes);
   sections.push_back("no such section");
   sections.push_back("");
   for (std::size_t i = 0; i < sections.size() && i < 4; ++i) {
     SectionSettings settings;
     try {
-      LoadSectionSettings(settings, path, sections[i], i % 2 ? ',' : '.');
+      settings = LoadSectionSettings(ini, sections[i], i % 2 ? ',' : '.');
     } catch (const Error&) {
       continue;  // a number beyond the double range
     }

@@ -124,8 +124,10 @@ int Run(const Options& options) {
     return 0;
   }
   if (options.command == "show") {
+    // An empty section name loads nothing: the untouched record is listed.
     SectionSettings settings;
-    LoadSectionSettings(settings, inputFile, options.Get("--section"), DecimalSeparator(options));
+    const std::string section = options.Get("--section");
+    if (!section.empty()) settings = LoadSectionSettings(inputFile, section, DecimalSeparator(options));
     WriteBytes(SettingsListing(settings));
     return 0;
   }
@@ -158,15 +160,12 @@ int Run(const Options& options) {
   // Nothing is shown: the script goes to its file while it is built.
   env.writeWhileBuilding = true;
 
+  const ScriptKind kind = options.command == "grid"    ? ScriptKind::kGrid
+                          : options.command == "cross" ? ScriptKind::kCross
+                          : options.command == "save"  ? ScriptKind::kSave
+                                                       : ScriptKind::kPlot;
   SectionSettings settings;
-  std::optional<Script> script;
-  if (options.command == "grid") {
-    script = BuildGridScript(settings, env);
-  } else if (options.command == "cross") {
-    script = BuildCrossScript(settings, env);
-  } else {
-    script = BuildSheetScript(settings, env, options.command == "plot");
-  }
+  std::optional<Script> script = MakeScript(kind, settings, env);
   if (!script) return 0;  // nothing to write (no cross spacing)
   OutputScript(*script, nullptr);
   std::printf("%s\n", Cp1252ToUtf8(script->fileName).c_str());

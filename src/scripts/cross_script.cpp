@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "scripts/generators.h"
+#include "scripts/line_pieces.h"
+#include "scripts/wrapped_product.h"
 #include "uLib/error.h"
 #include "uLib/number_text.h"
 
@@ -44,10 +46,6 @@ std::int64_t Round(long double v) {
   return static_cast<std::int64_t>(t);
 }
 
-std::int32_t Mul32(std::int64_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
-
 std::int32_t Sub32(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
@@ -69,7 +67,7 @@ std::int32_t LastCrossIndex(double origin, std::int32_t size, std::int32_t spaci
   std::int32_t n = static_cast<std::int32_t>(
       static_cast<std::uint32_t>(Trunc(static_cast<long double>(Sub32(size, spacing)) / spacing)));
   double first = FirstCross(origin, spacing);
-  std::int64_t a = Round(static_cast<long double>(Mul32(n, spacing)) + first);
+  std::int64_t a = Round(static_cast<long double>(WrappedProduct(n, spacing)) + first);
   std::int64_t b = Round(static_cast<long double>(size) * 0.99L + origin);
   if (a >= b) n = Sub32(n, 1);
   return n;
@@ -78,7 +76,7 @@ std::int32_t LastCrossIndex(double origin, std::int32_t size, std::int32_t spaci
 // First cross of cell column (or row) index: the search starts a thousandth of
 // index * size beyond the cell's edge.
 double CellFirstCross(double origin, std::int64_t index, std::int32_t size, std::int32_t spacing) {
-  double start = static_cast<double>(origin + static_cast<long double>(Mul32(index, size)) * 1.001L);
+  double start = static_cast<double>(origin + static_cast<long double>(WrappedProduct(index, size)) * 1.001L);
   return FirstCross(start, spacing);
 }
 
@@ -132,159 +130,152 @@ CellCount CountCell(std::int32_t nx, std::int32_t ny, const bool (&second)[5]) {
   return count;
 }
 
-std::size_t TextLength(double value, std::uint8_t maxDecimals, std::uint8_t minDecimals) {
-  char buf[kMaxNumberText];
-  return static_cast<std::size_t>(FormatNumberTo(buf, value, maxDecimals, minDecimals) - buf);
-}
-
-}  // namespace
-
-std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEnvironment& env) {
-  std::optional<Script> script(std::in_place);
-  script->fileName = ScriptFileName(env.folder, env.section, "_Kryss_", env.clock ? env.clock() : DateTime{});
-  if (env.writeWhileBuilding) script->lines.WriteTo(script->fileName);
-  LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator);
-  const SectionSettings& s = settings;
-  if (s.Xs == 0 || s.Ys == 0) return std::nullopt;
-
-  const std::int32_t nx = LastCrossIndex(s.Xo, s.Xd, s.Xs);
-  const std::int32_t ny = LastCrossIndex(s.Yo, s.Yd, s.Ys);
-
-  const std::string* names[5] = {&s.KKLB, &s.KKLT, &s.KKRB, &s.KKRT, &s.KK};
-  bool second[5];
-  for (int k = 0; k < 5; ++k) second[k] = *names[k] != s.KK;
-  const bool anySecond = std::find(std::begin(second), std::end(second), true) != std::end(second);
-
-  // Header, title and closing line; the crosses only when upright.
-  const bool crosses = s.RotS == "0" && s.Xn >= 1 && s.Yn >= 1 && nx >= 0 && ny >= 0;
-  CellCount cell = crosses ? CountCell(nx, ny, second) : CellCount{};
-  Count cells = crosses ? Count{static_cast<std::uint64_t>(s.Xn)} * static_cast<std::uint64_t>(s.Yn) : 0;
-  Count lineCount = 5 + cells * (4 * cell.crosses + 4 * cell.doubled);
-  CheckScriptSize(lineCount);
-  if (crosses && s.DivS == 0) throw Error("Floating point division by zero");
-
-  const std::uint8_t dec = static_cast<std::uint8_t>(s.DecS);
-  const long double div = s.DivS;
-  const std::string layerS = LayerLine(s.LayS);
-  const std::string layerT = LayerLine(s.LayT);
-  std::string inserts[5];
-  for (int k = 0; k < 5; ++k) inserts[k] = "-insert " + *names[k];
-  // Between the point and the Y label: scales, rotation 0, the label's prefix.
-  const std::string restS = " " + s.SkalaS + " " + s.SkalaS + " 0 " + s.PrefixSY;
-  const std::string restT = " " + s.SkalaT + " " + s.SkalaT + " 0 " + s.PrefixSY;
-
-  ScriptLines& lines = script->lines;
-  if (crosses) {
-    // Room for the whole script, sized by the longest number texts at the
-    // lattice's extreme crosses.
-    double xs[2] = {CellFirstCross(s.Xo, 0, s.Xd, s.Xs),
-                    static_cast<double>(CellFirstCross(s.Xo, s.Xn - 1, s.Xd, s.Xs) + static_cast<long double>(Mul32(nx, s.Xs)))};
-    double ys[2] = {CellFirstCross(s.Yo, 0, s.Yd, s.Ys),
-                    static_cast<double>(CellFirstCross(s.Yo, s.Yn - 1, s.Yd, s.Ys) + static_cast<long double>(Mul32(ny, s.Ys)))};
-    std::size_t numbers = 1;
-    for (double x : xs) {
-      for (double y : ys) {
-        numbers = std::max(numbers, TextLength(x, 255, 0) + TextLength(y, 255, 0) +
-                                        TextLength(static_cast<double>(x / div), dec, dec) +
-                                        TextLength(static_cast<double>(y / div), dec, dec));
-      }
-    }
-    std::size_t longestInsert = 0;
-    for (const std::string& insert : inserts) longestInsert = std::max(longestInsert, insert.size());
-    std::size_t plain = layerS.size() + inserts[kPlain].size() + restS.size() + s.PrefixSX.size() + 1 + 8 + numbers;
-    std::size_t extra = layerT.size() + longestInsert + restT.size() + s.PrefixSX.size() + 1 + 8 + numbers;
-    std::size_t bytes = 1024 + static_cast<std::size_t>(cells * (cell.crosses * plain + cell.doubled * extra));
-    lines.Reserve(bytes, static_cast<std::size_t>(lineCount));
-  } else {
-    lines.Reserve(1024, 5);
+class CrossGenerator {
+ public:
+  explicit CrossGenerator(const SectionSettings& s)
+      : s_(s), names_{&s.KKLB, &s.KKLT, &s.KKRB, &s.KKRT, &s.KK} {
+    for (int k = 0; k < 5; ++k) second_[k] = *names_[k] != s.KK;
+    anySecond_ = std::find(std::begin(second_), std::end(second_), true) != std::end(second_);
   }
 
-  ScriptHeader(lines, script->fileName, env);
-  lines.Add("; Koordinatkryss");
+  // Header, title and closing line; the crosses only when upright.
+  LineCount Lines() {
+    nx_ = LastCrossIndex(s_.Xo, s_.Xd, s_.Xs);
+    ny_ = LastCrossIndex(s_.Yo, s_.Yd, s_.Ys);
+    crosses_ = s_.RotS == "0" && s_.Xn >= 1 && s_.Yn >= 1 && nx_ >= 0 && ny_ >= 0;
+    cell_ = crosses_ ? CountCell(nx_, ny_, second_) : CellCount{};
+    cells_ = crosses_ ? Count{static_cast<std::uint64_t>(s_.Xn)} * static_cast<std::uint64_t>(s_.Yn) : 0;
+    lineCount_ = 5 + cells_ * (4 * cell_.crosses + 4 * cell_.doubled);
+    return lineCount_;
+  }
 
-  if (crosses) {
-    // The crosses of a row of cells lie at the same Y in every column of
-    // cells, those of a column at the same X in every row: each number is
-    // formatted once, and the lines are copied together from ready pieces.
+  // Everything behind the header.
+  void Build(LineSink& out) {
+    if (crosses_ && s_.DivS == 0) throw Error("Floating point division by zero");
+    out_ = &out;
+    MakeFixedTexts();
+    out.Add("; Koordinatkryss");
+    if (crosses_) {
+      MakeRowPieces();
+      for (std::int64_t c = 0; c < s_.Xn; ++c) {
+        MakeColumnPieces(c);
+        ColumnOfCells();
+      }
+    }
+    out.Add(LayerLine("0"));
+    assert(out.Count() == lineCount_);  // the size check counted what was built
+  }
 
-    // Per row of cells and row of crosses: the rest of the point line (Y,
-    // scales, rotation, label Y) after each insertion.
-    const std::size_t columns = static_cast<std::size_t>(nx) + 1, rows = static_cast<std::size_t>(ny) + 1;
-    LinePieces yPieces;
+ private:
+  // The texts every insertion shares: layers, block names, what lies between
+  // the point and the Y label (scales, rotation 0, the label's prefix), and
+  // the first two lines of each insertion, by block.
+  void MakeFixedTexts() {
+    dec_ = static_cast<std::uint8_t>(s_.DecS);
+    div_ = s_.DivS;
+    layerS_ = LayerLine(s_.LayS);
+    layerT_ = LayerLine(s_.LayT);
+    for (int k = 0; k < 5; ++k) inserts_[k] = "-insert " + *names_[k];
+    restS_ = " " + s_.SkalaS + " " + s_.SkalaS + " 0 " + s_.PrefixSY;
+    restT_ = " " + s_.SkalaT + " " + s_.SkalaT + " 0 " + s_.PrefixSY;
+    for (int k = 0; k < 5; ++k) heads_[k] = (k == kPlain ? layerS_ : layerT_) + "\r\n" + inserts_[k] + "\r\n";
+  }
+
+  // The crosses of a row of cells lie at the same Y in every column of
+  // cells, those of a column at the same X in every row: each number is
+  // formatted once, and the lines are copied together from ready pieces.
+
+  // Per row of cells and row of crosses: the rest of the point line (Y,
+  // scales, rotation, label Y) after each insertion.
+  void MakeRowPieces() {
     std::string yText, yLabel;
-    for (std::int64_t r = 0; r < s.Yn; ++r) {
-      const double y0 = CellFirstCross(s.Yo, r, s.Yd, s.Ys);
-      for (std::int64_t j = 0; j <= ny; ++j) {
-        double y = static_cast<double>(y0 + static_cast<long double>(Mul32(j, s.Ys)));
+    for (std::int64_t r = 0; r < s_.Yn; ++r) {
+      const double y0 = CellFirstCross(s_.Yo, r, s_.Yd, s_.Ys);
+      for (std::int64_t j = 0; j <= ny_; ++j) {
+        double y = static_cast<double>(y0 + static_cast<long double>(WrappedProduct(j, s_.Ys)));
         yText.clear();
         AppendNumber(yText, y, 255, 0);
         yLabel.clear();
-        AppendNumber(yLabel, static_cast<double>(y / div), dec, dec);
-        yPieces.Text().append(yText).append(restS).append(yLabel).append("\r\n");
-        yPieces.End();
-        if (anySecond) yPieces.Text().append(yText).append(restT).append(yLabel).append("\r\n");
-        yPieces.End();
+        AppendNumber(yLabel, static_cast<double>(y / div_), dec_, dec_);
+        yPieces_.Append(yText).Append(restS_).Append(yLabel).Append("\r\n").End();
+        if (anySecond_) yPieces_.Append(yText).Append(restT_).Append(yLabel).Append("\r\n");
+        yPieces_.End();
       }
     }
-    yPieces.Finish();
+  }
 
-    // The first two lines of each insertion, by block.
-    std::string heads[5];
-    for (int k = 0; k < 5; ++k) heads[k] = (k == kPlain ? layerS : layerT) + "\r\n" + inserts[k] + "\r\n";
-
-    // Per column of crosses i: each insertion's lines up to the point's Y
-    // ("X,"), then the label line.
-    constexpr std::size_t kPerColumn = 6;  // five insertion starts by block, the label line
-    LinePieces xPieces;
-    for (std::int64_t c = 0; c < s.Xn; ++c) {
-      const double x0 = CellFirstCross(s.Xo, c, s.Xd, s.Xs);
-      xPieces.Clear();
-      for (std::int64_t i = 0; i <= nx; ++i) {
-        double x = static_cast<double>(x0 + static_cast<long double>(Mul32(i, s.Xs)));
-        // Only the blocks this column has (the block depends on whether j
-        // is first, last or between), so no piece is made that is not used.
-        bool used[5] = {false, false, false, false, true};
-        for (std::int64_t j : {std::int64_t{0}, std::int64_t{ny}, std::int64_t{ny >= 2 ? 1 : 0}}) {
-          Block block = BorderBlock(i, j, nx, ny);
-          used[block] = used[block] || second[block];
-        }
-        for (int k = 0; k < 5; ++k) {
-          if (used[k]) {
-            AppendNumber(xPieces.Text().append(heads[k]), x, 255, 0);
-            xPieces.Text().push_back(',');
-          }
-          xPieces.End();
-        }
-        AppendNumber(xPieces.Text().append(s.PrefixSX), static_cast<double>(x / div), dec, dec);
-        xPieces.Text().append("\r\n");
-        xPieces.End();
+  // Per column of crosses i of cell column c: each insertion's lines up to
+  // the point's Y ("X,"), then the label line.
+  static constexpr std::size_t kPerColumn = 6;  // five insertion starts by block, the label line
+  void MakeColumnPieces(std::int64_t c) {
+    const double x0 = CellFirstCross(s_.Xo, c, s_.Xd, s_.Xs);
+    xPieces_.Clear();
+    for (std::int64_t i = 0; i <= nx_; ++i) {
+      double x = static_cast<double>(x0 + static_cast<long double>(WrappedProduct(i, s_.Xs)));
+      // Only the blocks this column has (the block depends on whether j
+      // is first, last or between), so no piece is made that is not used.
+      bool used[5] = {false, false, false, false, true};
+      for (std::int64_t j : {std::int64_t{0}, std::int64_t{ny_}, std::int64_t{ny_ >= 2 ? 1 : 0}}) {
+        Block block = BorderBlock(i, j, nx_, ny_);
+        used[block] = used[block] || second_[block];
       }
-      xPieces.Finish();
+      for (int k = 0; k < 5; ++k) {
+        if (used[k]) xPieces_.Append(heads_[k]).AppendNumber(x).Append(',');
+        xPieces_.End();
+      }
+      xPieces_.Append(s_.PrefixSX).AppendNumber(static_cast<double>(x / div_), dec_, dec_).Append("\r\n").End();
+    }
+  }
 
-      for (std::int64_t r = 0; r < s.Yn; ++r) {
-        const std::size_t first = static_cast<std::size_t>(r) * rows * 2;
-        for (std::size_t i = 0; i < columns; ++i) {
-          const std::size_t column = kPerColumn * i;
-          const LinePiece plain = xPieces[column + kPlain], label = xPieces[column + 5];
-          for (std::size_t j = 0; j < rows; ++j) {
-            lines.AddLines(plain, 2);
-            lines.AddLines(yPieces[first + 2 * j], 1);
-            lines.AddLines(label, 1);
-            Block block = BorderBlock(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j), nx, ny);
-            if (second[block]) {
-              lines.AddLines(xPieces[column + block], 2);
-              lines.AddLines(yPieces[first + 2 * j + 1], 1);
-              lines.AddLines(label, 1);
-            }
+  // Every cell of the current cell column, bottom to top: each cross is its
+  // plain insertion, then the border block's where there is one.
+  void ColumnOfCells() {
+    LineSink& out = *out_;
+    const std::size_t columns = static_cast<std::size_t>(nx_) + 1, rows = static_cast<std::size_t>(ny_) + 1;
+    for (std::int64_t r = 0; r < s_.Yn; ++r) {
+      const std::size_t first = static_cast<std::size_t>(r) * rows * 2;
+      for (std::size_t i = 0; i < columns; ++i) {
+        const std::size_t column = kPerColumn * i;
+        const LinePiece plain = xPieces_[column + kPlain], label = xPieces_[column + 5];
+        for (std::size_t j = 0; j < rows; ++j) {
+          out.AddLines(plain, 2);
+          out.AddLines(yPieces_[first + 2 * j], 1);
+          out.AddLines(label, 1);
+          Block block = BorderBlock(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j), nx_, ny_);
+          if (second_[block]) {
+            out.AddLines(xPieces_[column + block], 2);
+            out.AddLines(yPieces_[first + 2 * j + 1], 1);
+            out.AddLines(label, 1);
           }
         }
       }
     }
   }
 
-  lines.Add(LayerLine("0"));
-  assert(lines.Count() == lineCount);  // the size check counted what was built
-  return script;
+  const SectionSettings& s_;
+  const std::string* const names_[5];
+  bool second_[5];
+  bool anySecond_ = false;
+  std::int32_t nx_ = 0, ny_ = 0;
+  bool crosses_ = false;
+  CellCount cell_;
+  Count cells_ = 0;
+  Count lineCount_ = 0;
+
+  LineSink* out_ = nullptr;
+  std::uint8_t dec_ = 0;
+  long double div_ = 1;
+  std::string layerS_, layerT_, restS_, restT_;
+  std::string inserts_[5], heads_[5];
+  LinePieces yPieces_, xPieces_;
+};
+
+}  // namespace
+
+std::optional<Script> BuildCrossScript(const SectionSettings& settings, const ScriptEnvironment& env) {
+  if (settings.Xs == 0 || settings.Ys == 0) return std::nullopt;
+  CrossGenerator generator(settings);
+  return FrameScript(env, "_Kryss_", generator);
 }
 
 }  // namespace tessarin

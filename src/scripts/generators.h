@@ -6,16 +6,26 @@
 
 namespace tessarin {
 
-// Each runs a generator's steps up to, not including, the output: file name,
-// settings load into `settings`, header, body. Errors are raised as Error.
+// The generators: each builds its script from settings already loaded, through
+// the frame every script shares (file name, size check, header, body), up to
+// but not including the output. They read nothing else from outside than env.
+// Errors are raised as Error.
 
 // Grid lines, centre names, line labels, corner names and headings ("_Blad_").
-Script BuildGridScript(SectionSettings& settings, const ScriptEnvironment& env);
+Script BuildGridScript(const SectionSettings& settings, const ScriptEnvironment& env);
 
 // Coordinate crosses ("_Kryss_"); nullopt when Xs or Ys is 0 (nothing to show or write).
-std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEnvironment& env);
+std::optional<Script> BuildCrossScript(const SectionSettings& settings, const ScriptEnvironment& env);
 
 // Sheet save script, with plot lines when plotAfterSave ("_Save_").
-Script BuildSheetScript(SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave);
+Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave);
+
+enum class ScriptKind { kGrid, kCross, kSave, kPlot };
+
+// The run of a script button or command up to its output: the settings of
+// env.section are loaded into `settings`, then the script of that kind is
+// built from them. An empty section loads nothing and keeps what the last
+// load left in `settings`: the window's rule, which the command line shares.
+std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env);
 
 }  // namespace tessarin

@@ -6,52 +6,16 @@
 #include <vector>
 
 #include "scripts/generators.h"
+#include "scripts/line_pieces.h"
+#include "scripts/wrapped_product.h"
 #include "uLib/error.h"
 
 namespace tessarin {
 namespace {
 
-// An index times a cell size: a 32-bit product that wraps, as the scripts
-// have always computed it (done unsigned, so it is never undefined).
-inline std::int32_t Product(std::int64_t index, std::int32_t size) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * static_cast<std::uint32_t>(size));
-}
-
 // Rounds of "for k = 0 to n - 1" and "for k = 0 to n".
 inline std::uint64_t Below(std::int32_t n) { return n > 0 ? static_cast<std::uint64_t>(n) : 0; }
 inline std::uint64_t UpTo(std::int32_t n) { return n >= 0 ? static_cast<std::uint64_t>(n) + 1 : 0; }
-
-// Lines the grid script will have, header and closing line included, for any
-// counts (negative ones make their loops run no round).
-void CheckGridScriptSize(std::int32_t xn, std::int32_t yn) {
-  using U = LineCount;
-  U cells = U(Below(xn)) * Below(yn);
-  U count = 17 + U(UpTo(xn)) + UpTo(yn)                     // grid lines
-            + 2 * cells                                      // centre names, both sizes
-            + U(UpTo(xn)) * Below(yn) + U(Below(xn)) * UpTo(yn)  // value labels
-            + 4 * cells                                      // corner names
-            + 2 * (U(Below(xn)) + Below(yn));                // headings
-  CheckScriptSize(count);
-}
-
-// Number texts in one buffer, looked up by index: the row values are written
-// once and copied into every column's lines.
-class TextTable {
- public:
-  void Reserve(std::size_t count) { ends_.reserve(count); }
-  void Add(double value, std::uint8_t maxDecimals = 255, std::uint8_t minDecimals = 0) {
-    AppendNumber(text_, value, maxDecimals, minDecimals);
-    ends_.push_back(text_.size());
-  }
-  std::string_view operator[](std::size_t k) const {
-    std::size_t begin = k == 0 ? 0 : ends_[k - 1];
-    return std::string_view(text_).substr(begin, ends_[k] - begin);
-  }
-
- private:
-  std::string text_;
-  std::vector<std::size_t> ends_;
-};
 
 // A number text held in a reusable buffer (no allocation once it has grown).
 class NumberText {
@@ -67,48 +31,53 @@ class NumberText {
   std::string text_;
 };
 
-std::string_view TrimControls(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  return text;
-}
-
-class GridBuilder {
+class GridGenerator {
  public:
-  GridBuilder(const SectionSettings& s, ScriptLines& out)
+  explicit GridGenerator(const SectionSettings& s)
       : s_(s),
-        out_(out),
         xn_(s.Xn),
         yn_(s.Yn),
         halfX_(s.Xd / 2.0L),
         halfY_(s.Yd / 2.0L),
-        // The corner inset and heading offset: the decimal factors 0.333 and
-        // 0.75, rounded to a double once.
-        d_(static_cast<double>(ParseNumber(s.TextH, 1) * 0.333L)),
-        f_(static_cast<double>(ParseNumber(s.TextR, 1) * 0.75L)),
-        labelPrefix_(std::string(TrimControls(s.PrefixK)) + " "),
+        labelPrefix_(std::string(Trim(s.PrefixK, IsControlOrBlank)) + " "),
         decK_(static_cast<std::uint8_t>(s.DecK)),
         uprightK_(s.RotK == "0"),
         uprightH_(s.RotH == "0"),
         uprightR_(s.RotR == "0"),
         labelsXY_(s.Labels == "XY") {}
 
+  // Lines the grid script will have, header and closing line included, for any
+  // counts (negative ones make their loops run no round).
+  LineCount Lines() const {
+    using U = LineCount;
+    U cells = U(Below(xn_)) * Below(yn_);
+    return 17 + U(UpTo(xn_)) + UpTo(yn_)                     // grid lines
+           + 2 * cells                                        // centre names, both sizes
+           + U(UpTo(xn_)) * Below(yn_) + U(Below(xn_)) * UpTo(yn_)  // value labels
+           + 4 * cells                                        // corner names
+           + 2 * (U(Below(xn_)) + Below(yn_));                // headings
+  }
+
   // Everything behind the header, closing line included.
-  void Build() {
+  void Build(LineSink& out) {
+    out_ = &out;
+    // The corner inset and heading offset: the decimal factors 0.333 and
+    // 0.75, rounded to a double once.
+    d_ = static_cast<double>(ParseNumber(s_.TextH, 1) * 0.333L);
+    f_ = static_cast<double>(ParseNumber(s_.TextR, 1) * 0.75L);
     BuildRowTable();
-    ReserveOutput();
     GridLines();
     CentreNames(s_.LayC, s_.TextC, "; Beteckningar rutn\xE4t centrum");
     CentreNames(s_.LayB, s_.TextB, "; Beteckningar rutn\xE4t centrum, BIG");
     ValueLabels();
     CornerNames();
     Headings();
-    out_.Add(LayerLine("0"));
+    out_->Add(LayerLine("0"));
   }
 
  private:
-  long double X(std::int64_t i) const { return s_.Xo + static_cast<long double>(Product(i, s_.Xd)); }
-  long double Y(std::int64_t j) const { return s_.Yo + static_cast<long double>(Product(j, s_.Yd)); }
+  long double X(std::int64_t i) const { return s_.Xo + static_cast<long double>(WrappedProduct(i, s_.Xd)); }
+  long double Y(std::int64_t j) const { return s_.Yo + static_cast<long double>(WrappedProduct(j, s_.Yd)); }
   long double Cx(std::int64_t i) const { return X(i) + halfX_; }
   long double Cy(std::int64_t j) const { return Y(j) + halfY_; }
   double Label(long double v) const {
@@ -129,16 +98,16 @@ class GridBuilder {
     for (auto& t : rows_) t.Reserve(rows);
     for (std::int64_t j = 0; j <= yn_; ++j) {
       long double y = Y(j);
-      rows_[kY].Add(static_cast<double>(y));
-      rows_[kCy].Add(static_cast<double>(Cy(j)));
-      rows_[kYLabel].Add(Label(y), decK_, decK_);
-      rows_[kYPlusD].Add(static_cast<double>(y + d_));
-      rows_[kNextYMinusD].Add(static_cast<double>(Y(j + 1) - d_));
+      rows_[kY].AddNumber(static_cast<double>(y));
+      rows_[kCy].AddNumber(static_cast<double>(Cy(j)));
+      rows_[kYLabel].AddNumber(Label(y), decK_, decK_);
+      rows_[kYPlusD].AddNumber(static_cast<double>(y + d_));
+      rows_[kNextYMinusD].AddNumber(static_cast<double>(Y(j + 1) - d_));
     }
   }
 
   std::string_view Row(RowText kind, std::int64_t j) {
-    if (tabled_) return rows_[kind][static_cast<std::size_t>(j)];
+    if (tabled_) return rows_[kind].View(static_cast<std::size_t>(j));
     switch (kind) {
       case kY: return scratch_.Set(static_cast<double>(Y(j)));
       case kCy: return scratch_.Set(static_cast<double>(Cy(j)));
@@ -148,111 +117,43 @@ class GridBuilder {
     }
   }
 
-  // Mean text length of a number over up to 64 evenly spread indices of
-  // 0 .. count - 1: the script's size is known closely enough that the buffer
-  // grows once instead of doubling its way up.
-  template <typename Value>
-  double MeanLength(std::uint64_t count, Value value, std::uint8_t maxDecimals = 255, std::uint8_t minDecimals = 0) {
-    if (count == 0) return 0;
-    const std::uint64_t samples = std::min<std::uint64_t>(count, 64);
-    NumberText t;
-    double total = 0;
-    for (std::uint64_t k = 0; k < samples; ++k) {
-      std::int64_t index = samples == 1 ? 0 : static_cast<std::int64_t>((count - 1) * k / (samples - 1));
-      total += static_cast<double>(t.Set(static_cast<double>(value(index)), maxDecimals, minDecimals).size());
-    }
-    return total / static_cast<double>(samples);
-  }
-
-  void ReserveOutput() {
-    const std::uint64_t cols = Below(xn_), rows = Below(yn_), cells = cols * rows;
-    const std::uint64_t xLines = UpTo(xn_), yLines = UpTo(yn_);
-    auto length = [](long double v) { return static_cast<double>(FormatNumber(static_cast<double>(v), 255, 0).size()); };
-
-    const double x = MeanLength(xLines, [this](std::int64_t i) { return X(i); });
-    const double y = MeanLength(yLines, [this](std::int64_t j) { return Y(j); });
-    const double cx = MeanLength(cols, [this](std::int64_t i) { return Cx(i); });
-    const double cy = MeanLength(rows, [this](std::int64_t j) { return Cy(j); });
-    const double left = MeanLength(cols, [this](std::int64_t i) { return X(i) + d_; });
-    const double right = MeanLength(cols, [this](std::int64_t i) { return uprightH_ ? X(i + 1) - d_ : X(i + 1); });
-    const double bottom = MeanLength(rows, [this](std::int64_t j) { return uprightH_ ? Y(j) : Y(j) + d_; });
-    const double top = MeanLength(rows, [this](std::int64_t j) { return Y(j + 1) - d_; });
-    double xLabel = 0, yLabel = 0;
-    if (s_.DivK != 0) {
-      xLabel = MeanLength(xLines, [this](std::int64_t i) { return Label(X(i)); }, decK_, decK_);
-      yLabel = MeanLength(yLines, [this](std::int64_t j) { return Label(Y(j)); }, decK_, decK_);
-    }
-    const double nameC = static_cast<double>(s_.PrefixC.size() + 2);
-    const double nameH = static_cast<double>(s_.PrefixH.size() + 2);
-    const double prefix = static_cast<double>(labelPrefix_.size());
-
-    // Per line: the fixed words and separators, the numbers, the texts, CR LF.
-    double bytes = 4096;
-    bytes += static_cast<double>(xLines) * (11 + 2 * x + length(s_.Yo) + length(Y(yn_)));
-    bytes += static_cast<double>(yLines) * (11 + length(s_.Xo) + length(X(xn_)) + 2 * y);
-    bytes += static_cast<double>(cells) *
-             (34 + 2 * (cx + cy + nameC) + static_cast<double>(s_.TextC.size() + s_.TextB.size() + 2 * s_.RotC.size()));
-    bytes += static_cast<double>(xLines * rows) * (20 + x + cy + static_cast<double>(s_.TextK.size()) + prefix + xLabel);
-    bytes += static_cast<double>(cols * yLines) * (21 + cx + y + static_cast<double>(s_.TextK.size()) + prefix + yLabel);
-    bytes += static_cast<double>(cells) * 2 * (38 + left + right + bottom + top + 2 * static_cast<double>(s_.TextH.size()) + 2 * nameH);
-    bytes += static_cast<double>(cols) * 2 *
-             (20 + cx + std::max(length(Y(yn_) + f_), length(s_.Yo - static_cast<long double>(f_))) +
-              static_cast<double>(s_.TextR.size()));
-    bytes += static_cast<double>(rows) * 2 *
-             (20 + cy + std::max(length(s_.Xo - static_cast<long double>(f_)), length(X(xn_) + f_)) +
-              static_cast<double>(s_.TextR.size()));
-    for (const std::string* layer : {&s_.LayL, &s_.LayC, &s_.LayB, &s_.LayK, &s_.LayH, &s_.LayR}) {
-      bytes += static_cast<double>(layer->size());
-    }
-    const std::uint64_t lines = 17 + xLines + yLines + 6 * cells + xLines * rows + cols * yLines + 2 * (cols + rows);
-    out_.Reserve(static_cast<std::size_t>(bytes * 1.02), static_cast<std::size_t>(lines));
-  }
-
   void LayerBlock(std::string_view title, const std::string& layer) {
-    out_.Add(title);
-    out_.Add(LayerLine(layer));
+    out_->Add(title);
+    out_->Add(LayerLine(layer));
   }
 
   // The end of a cell's name lines: its label characters in Labels order
-  // (CellName without the prefix) and the line end. The buffer is a piece
-  // with the slack a piece needs.
-  struct CellTail {
-    char text[kPieceSlack];
-    LinePiece piece;
-  };
-  void MakeCellTail(CellTail& tail, std::int64_t i, std::int64_t j) const {
+  // (CellName without the prefix) and the line end.
+  void MakeCellTail(ShortPiece& tail, std::int64_t i, std::int64_t j) const {
     const bool hasX = static_cast<std::uint64_t>(i) < s_.Xl.size();
     const bool hasY = static_cast<std::uint64_t>(j) < s_.Yl.size();
     const char x = hasX ? s_.Xl[static_cast<std::size_t>(i)] : 0;
     const char y = hasY ? s_.Yl[static_cast<std::size_t>(j)] : 0;
-    std::size_t n = 0;
+    tail.Clear();
     if (labelsXY_) {
-      if (hasX) tail.text[n++] = x;
-      if (hasY) tail.text[n++] = y;
+      if (hasX) tail.Push(x);
+      if (hasY) tail.Push(y);
     } else {
-      if (hasY) tail.text[n++] = y;
-      if (hasX) tail.text[n++] = x;
+      if (hasY) tail.Push(y);
+      if (hasX) tail.Push(x);
     }
-    tail.text[n++] = '\r';
-    tail.text[n++] = '\n';
-    tail.piece = {tail.text, n};
+    tail.Push('\r');
+    tail.Push('\n');
   }
 
   void AppendLabelChar(const std::string& labels, std::int64_t k) {
-    if (static_cast<std::uint64_t>(k) < labels.size()) out_.Append(labels[static_cast<std::size_t>(k)]);
+    if (static_cast<std::uint64_t>(k) < labels.size()) out_->Append(labels[static_cast<std::size_t>(k)]);
   }
 
   // A column's start of line: head, number, ",".
   static void AddHead(LinePieces& pieces, std::string_view head, long double x) {
-    AppendNumber(pieces.Text().append(head), static_cast<double>(x), 255, 0);
-    pieces.Text().push_back(',');
-    pieces.End();
+    pieces.Append(head).AppendNumber(static_cast<double>(x)).Append(',').End();
   }
 
   void GridLines() {
-    out_.Add("; Konnektionslinjer, rutn\xE4t");
-    out_.Add("-osnap off");
-    out_.Add(LayerLine(s_.LayL));
+    out_->Add("; Konnektionslinjer, rutn\xE4t");
+    out_->Add("-osnap off");
+    out_->Add(LayerLine(s_.LayL));
 
     NumberText yo, top, xo, right, x;
     yo.Set(s_.Yo);
@@ -261,13 +162,13 @@ class GridBuilder {
     right.Set(static_cast<double>(X(xn_)));
     for (std::int64_t i = 0; i <= xn_; ++i) {
       x.Set(static_cast<double>(X(i)));
-      out_.Append("line ").Append(x.View()).Append(',').Append(yo.View()).Append(' ');
-      out_.Append(x.View()).Append(',').Append(top.View()).Append(' ').EndLine();
+      out_->Append("line ").Append(x.View()).Append(',').Append(yo.View()).Append(' ');
+      out_->Append(x.View()).Append(',').Append(top.View()).Append(' ').EndLine();
     }
     for (std::int64_t j = 0; j <= yn_; ++j) {
       std::string_view y = Row(kY, j);
-      out_.Append("line ").Append(xo.View()).Append(',').Append(y).Append(' ');
-      out_.Append(right.View()).Append(',').Append(y).Append(' ').EndLine();
+      out_->Append("line ").Append(xo.View()).Append(',').Append(y).Append(' ');
+      out_->Append(right.View()).Append(',').Append(y).Append(' ').EndLine();
     }
   }
 
@@ -279,21 +180,19 @@ class GridBuilder {
     if (xn_ <= 0 || yn_ <= 0) return;
     LinePieces rows;  // "cy height rotation prefix"
     for (std::int64_t j = 0; j < yn_; ++j) {
-      rows.Text().append(Row(kCy, j)).append(" ").append(height).append(" ").append(s_.RotC).append(" ");
-      rows.Text().append(s_.PrefixC);
-      rows.End();
+      rows.Append(Row(kCy, j)).Append(" ").Append(height).Append(" ").Append(s_.RotC).Append(" ");
+      rows.Append(s_.PrefixC).End();
     }
-    rows.Finish();
     LinePieces column;
+    ShortPiece tail;
     for (std::int64_t i = 0; i < xn_; ++i) {
       column.Clear();
       AddHead(column, "-text J MC ", Cx(i));
-      column.Finish();
-      CellTail tail{};
+      const LinePiece head = column[0];
       for (std::int64_t j = 0; j < yn_; ++j) {
         MakeCellTail(tail, i, j);
-        out_.Append(column[0]).Append(rows[static_cast<std::size_t>(j)]);
-        out_.AddLines(tail.piece, 1);
+        out_->Append(head).Append(rows[static_cast<std::size_t>(j)]);
+        out_->AddLines(tail.Piece(), 1);
       }
     }
   }
@@ -305,37 +204,34 @@ class GridBuilder {
     // there are columns) all that follows "cx,".
     LinePieces rows;
     for (std::int64_t j = 0; j <= yn_; ++j) {
-      if (j < yn_) rows.Text().append(Row(kCy, j)).append(" ").append(s_.TextK).append(" 90 ").append(labelPrefix_);
+      if (j < yn_) rows.Append(Row(kCy, j)).Append(" ").Append(s_.TextK).Append(" 90 ").Append(labelPrefix_);
       rows.End();
       if (xn_ > 0) {
-        rows.Text().append(Row(kY, j)).append(" ").append(s_.TextK).append(turn).append(labelPrefix_);
-        rows.Text().append(Row(kYLabel, j)).append("\r\n");
+        rows.Append(Row(kY, j)).Append(" ").Append(s_.TextK).Append(turn).Append(labelPrefix_);
+        rows.Append(Row(kYLabel, j)).Append("\r\n");
       }
       rows.End();
     }
-    rows.Finish();
     LinePieces column;
     for (std::int64_t i = 0; i <= xn_; ++i) {
       column.Clear();
       AddHead(column, "-text J BC ", X(i));
-      if (yn_ > 0) AppendNumber(column.Text(), Label(X(i)), decK_, decK_);
-      column.Text().append("\r\n");
-      column.End();
+      if (yn_ > 0) column.AppendNumber(Label(X(i)), decK_, decK_);
+      column.Append("\r\n").End();
       const bool piece = i < xn_;
       if (piece) {
         AddHead(column, "-text J BC ", Cx(i));
       } else {
         column.End();
       }
-      column.Finish();
       for (std::int64_t j = 0; j <= yn_; ++j) {
         if (j < yn_) {
-          out_.Append(column[0]).Append(rows[2 * static_cast<std::size_t>(j)]);
-          out_.AddLines(column[1], 1);
+          out_->Append(column[0]).Append(rows[2 * static_cast<std::size_t>(j)]);
+          out_->AddLines(column[1], 1);
         }
         if (piece) {
-          out_.Append(column[2]);
-          out_.AddLines(rows[2 * static_cast<std::size_t>(j) + 1], 1);
+          out_->Append(column[2]);
+          out_->AddLines(rows[2 * static_cast<std::size_t>(j) + 1], 1);
         }
       }
     }
@@ -361,27 +257,24 @@ class GridBuilder {
 
     LinePieces rows;  // per row: "y height rotation prefix" at the lower, then the upper Y
     for (std::int64_t j = 0; j < yn_; ++j) {
-      rows.Text().append(Row(uprightH_ ? kY : kYPlusD, j)).append(" ").append(s_.TextH).append(rotation);
-      rows.Text().append(s_.PrefixH);
-      rows.End();
-      rows.Text().append(Row(kNextYMinusD, j)).append(" ").append(s_.TextH).append(rotation).append(s_.PrefixH);
+      rows.Append(Row(uprightH_ ? kY : kYPlusD, j)).Append(" ").Append(s_.TextH).Append(rotation);
+      rows.Append(s_.PrefixH).End();
+      rows.Append(Row(kNextYMinusD, j)).Append(" ").Append(s_.TextH).Append(rotation).Append(s_.PrefixH);
       rows.End();
     }
-    rows.Finish();
     LinePieces column;
+    ShortPiece tail;
     for (std::int64_t i = 0; i < xn_; ++i) {
       const long double left = X(i) + d_;
       const long double right = uprightH_ ? X(i + 1) - d_ : X(i + 1);
       column.Clear();
       for (int k = 0; k < 4; ++k) AddHead(column, corners[k].head, corners[k].right ? right : left);
-      column.Finish();
-      CellTail tail{};
       for (std::int64_t j = 0; j < yn_; ++j) {
         MakeCellTail(tail, i, j);
         const LinePiece lower = rows[2 * static_cast<std::size_t>(j)], upper = rows[2 * static_cast<std::size_t>(j) + 1];
         for (int k = 0; k < 4; ++k) {
-          out_.Append(column[static_cast<std::size_t>(k)]).Append(corners[k].upper ? upper : lower);
-          out_.AddLines(tail.piece, 1);
+          out_->Append(column[static_cast<std::size_t>(k)]).Append(corners[k].upper ? upper : lower);
+          out_->AddLines(tail.Piece(), 1);
         }
       }
     }
@@ -395,57 +288,50 @@ class GridBuilder {
     below.Set(static_cast<double>(s_.Yo - static_cast<long double>(f_)));
     for (std::int64_t i = 0; i < xn_; ++i) {
       cx.Set(static_cast<double>(Cx(i)));
-      out_.Append(uprightR_ ? "-text J BC " : "-text J ML ").Append(cx.View()).Append(',').Append(above.View());
-      out_.Append(' ').Append(s_.TextR).Append(rotation);
+      out_->Append(uprightR_ ? "-text J BC " : "-text J ML ").Append(cx.View()).Append(',').Append(above.View());
+      out_->Append(' ').Append(s_.TextR).Append(rotation);
       AppendLabelChar(s_.Xl, i);
-      out_.EndLine();
-      out_.Append(uprightR_ ? "-text J TC " : "-text J MR ").Append(cx.View()).Append(',').Append(below.View());
-      out_.Append(' ').Append(s_.TextR).Append(rotation);
+      out_->EndLine();
+      out_->Append(uprightR_ ? "-text J TC " : "-text J MR ").Append(cx.View()).Append(',').Append(below.View());
+      out_->Append(' ').Append(s_.TextR).Append(rotation);
       AppendLabelChar(s_.Xl, i);
-      out_.EndLine();
+      out_->EndLine();
     }
     NumberText leftOf, rightOf;
     leftOf.Set(static_cast<double>(s_.Xo - static_cast<long double>(f_)));
     rightOf.Set(static_cast<double>(X(xn_) + f_));
     for (std::int64_t j = 0; j < yn_; ++j) {
       std::string_view cy = Row(kCy, j);
-      out_.Append(uprightR_ ? "-text J MR " : "-text J BC ").Append(leftOf.View()).Append(',').Append(cy);
-      out_.Append(' ').Append(s_.TextR).Append(rotation);
+      out_->Append(uprightR_ ? "-text J MR " : "-text J BC ").Append(leftOf.View()).Append(',').Append(cy);
+      out_->Append(' ').Append(s_.TextR).Append(rotation);
       AppendLabelChar(s_.Yl, j);
-      out_.EndLine();
-      out_.Append(uprightR_ ? "-text J ML " : "-text J TC ").Append(rightOf.View()).Append(',').Append(cy);
-      out_.Append(' ').Append(s_.TextR).Append(rotation);
+      out_->EndLine();
+      out_->Append(uprightR_ ? "-text J ML " : "-text J TC ").Append(rightOf.View()).Append(',').Append(cy);
+      out_->Append(' ').Append(s_.TextR).Append(rotation);
       AppendLabelChar(s_.Yl, j);
-      out_.EndLine();
+      out_->EndLine();
     }
   }
 
   const SectionSettings& s_;
-  ScriptLines& out_;
+  LineSink* out_ = nullptr;
   const std::int32_t xn_, yn_;
   const long double halfX_, halfY_;
-  const double d_, f_;
+  double d_ = 0, f_ = 0;
   const std::string labelPrefix_;
   const std::uint8_t decK_;
   const bool uprightK_, uprightH_, uprightR_;
   const bool labelsXY_;
   bool tabled_ = false;
-  TextTable rows_[kRowTexts];
+  LinePieces rows_[kRowTexts];
   NumberText scratch_;
 };
 
 }  // namespace
 
-Script BuildGridScript(SectionSettings& settings, const ScriptEnvironment& env) {
-  Script script;
-  script.fileName = ScriptFileName(env.folder, env.section, "_Blad_", env.clock ? env.clock() : DateTime{});
-  if (env.writeWhileBuilding) script.lines.WriteTo(script.fileName);
-  LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator);
-  CheckGridScriptSize(settings.Xn, settings.Yn);
-  GridBuilder builder(settings, script.lines);
-  ScriptHeader(script.lines, script.fileName, env);
-  builder.Build();
-  return script;
+Script BuildGridScript(const SectionSettings& settings, const ScriptEnvironment& env) {
+  GridGenerator generator(settings);
+  return FrameScript(env, "_Blad_", generator);
 }
 
 }  // namespace tessarin

@@ -1,98 +1,12 @@
 #include "scripts/script_frame.h"
 
-#include <algorithm>
 #include <cassert>
-#include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <utility>
 
 #include "uLib/error.h"
 #include "uLib/file_io.h"
 
 namespace tessarin {
-
-namespace {
-
-// While writing, the bytes go out in pieces of this size: large enough that
-// the system calls cost nothing, small enough to stay in the cache.
-constexpr std::size_t kWriteChunk = 1 << 20;
-
-}  // namespace
-
-ScriptLines::ScriptLines(ScriptLines&& other) noexcept
-    : begin_(std::exchange(other.begin_, nullptr)),
-      end_(std::exchange(other.end_, nullptr)),
-      limit_(std::exchange(other.limit_, nullptr)),
-      count_(std::exchange(other.count_, 0)),
-      ends_(std::move(other.ends_)),
-      file_(std::move(other.file_)) {}
-
-ScriptLines& ScriptLines::operator=(ScriptLines&& other) noexcept {
-  if (this != &other) {
-    Release();
-    begin_ = std::exchange(other.begin_, nullptr);
-    end_ = std::exchange(other.end_, nullptr);
-    limit_ = std::exchange(other.limit_, nullptr);
-    count_ = std::exchange(other.count_, 0);
-    ends_ = std::move(other.ends_);
-    file_ = std::move(other.file_);
-  }
-  return *this;
-}
-
-ScriptLines::~ScriptLines() { Release(); }
-
-void ScriptLines::Release() {
-  std::free(begin_);
-  begin_ = end_ = limit_ = nullptr;
-}
-
-void ScriptLines::Reserve(std::size_t bytes, std::size_t lines) {
-  if (file_) return;
-  if (bytes > static_cast<std::size_t>(limit_ - end_)) MakeRoom(bytes);
-  ends_.reserve(lines);
-}
-
-void ScriptLines::MakeRoom(std::size_t bytes) {
-  const std::size_t size = static_cast<std::size_t>(end_ - begin_);
-  const std::size_t capacity = static_cast<std::size_t>(limit_ - begin_);
-  if (file_ && size != 0) {
-    file_->Write(Bytes());
-    end_ = begin_;
-    if (bytes <= capacity) return;
-  }
-  const std::size_t used = file_ ? 0 : size;
-  if (bytes > SIZE_MAX / 2 - used) throw std::bad_alloc();
-  // Doubling; a large block grows in place or by remapping, not by copying.
-  std::size_t wanted = std::max({used + bytes, 2 * capacity, std::size_t{4096}});
-  void* grown = std::realloc(begin_, wanted);
-  if (grown == nullptr) throw std::bad_alloc();
-  begin_ = static_cast<char*>(grown);
-  end_ = begin_ + used;
-  limit_ = begin_ + wanted;
-}
-
-void ScriptLines::KeepLineEnds(std::size_t from) {
-  const std::size_t to = static_cast<std::size_t>(end_ - begin_);
-  for (std::size_t i = from + 1; i < to; ++i) {
-    if (begin_[i] == '\n' && begin_[i - 1] == '\r') ends_.push_back(i + 1);
-  }
-  assert(ends_.size() == count_);
-}
-
-void ScriptLines::WriteTo(const std::string& path) {
-  assert(count_ == 0 && begin_ == end_);
-  file_ = std::make_unique<AtomicFileWriter>(path);
-  ends_ = {};
-  if (static_cast<std::size_t>(limit_ - begin_) < kWriteChunk) MakeRoom(kWriteChunk);
-}
-
-void ScriptLines::FinishFile() {
-  file_->Write(Bytes());
-  end_ = begin_;
-  file_->Commit();
-}
 
 void CheckScriptSize(LineCount lineCount) {
   if (lineCount <= kMaxScriptLines) return;
@@ -131,7 +45,7 @@ std::string ScriptFileName(const std::string& folder, const std::string& section
   return name;
 }
 
-void ScriptHeader(ScriptLines& lines, const std::string& fileName, const ScriptEnvironment& env) {
+void ScriptHeader(LineSink& lines, const std::string& fileName, const ScriptEnvironment& env) {
   // The header's time is read afresh: it may differ from the name's stamp.
   DateTime now = env.clock ? env.clock() : DateTime{};
   std::string when = env.dateTimeText ? env.dateTimeText(now) : std::string();
@@ -145,10 +59,10 @@ void ScriptHeader(ScriptLines& lines, const std::string& fileName, const ScriptE
 std::string LayerLine(std::string_view layer) { return "-layer M " + std::string(layer) + " "; }
 
 void OutputScript(Script& script, const std::function<void(const ScriptLines&)>& show) {
-  if (script.lines.Writing()) {
+  if (script.file) {
     // Built straight into the file: nothing is kept to show.
     assert(!show);
-    script.lines.FinishFile();
+    script.file->Finish();
     return;
   }
   // The pane shows the script even when the file cannot be written.

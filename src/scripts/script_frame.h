@@ -1,154 +1,13 @@
 #pragma once
-#include <cassert>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "uLib/file_io.h"
-#include "uLib/number_text.h"
+#include "scripts/line_sink.h"
 
 namespace tessarin {
-
-// A part of a line made once and copied into the lines many times. Its
-// bytes can be read kPieceSlack bytes past data (see LinePieces).
-struct LinePiece {
-  const char* data;
-  std::size_t size;
-};
-inline constexpr std::size_t kPieceSlack = 64;
-
-// A generator's recurring parts of lines (a column's "-text J BC 1650,", a
-// row's "2550 0.7 90 "): made once, copied for every cell. They share one
-// buffer with kPieceSlack spare bytes behind the last, so a short one is
-// copied in one fixed-size move instead of a call with a length.
-class LinePieces {
- public:
-  // The next piece's text is appended to Text(); End closes it.
-  std::string& Text() { return text_; }
-  void End() { ends_.push_back(text_.size()); }
-  // After the last End; the pieces then stay put until Clear.
-  void Finish() {
-    text_.append(kPieceSlack, '\0');
-    finished_ = true;
-  }
-  void Clear() {
-    text_.clear();
-    ends_.clear();
-    finished_ = false;
-  }
-  LinePiece operator[](std::size_t k) const {
-    assert(finished_);
-    std::size_t begin = k == 0 ? 0 : ends_[k - 1];
-    return {text_.data() + begin, ends_[k] - begin};
-  }
-
- private:
-  std::string text_;
-  std::vector<std::size_t> ends_;
-  bool finished_ = false;
-};
-
-// The lines of one script, kept as the file's bytes (every line followed by
-// CR LF) in one buffer with the end offset of each line: millions of lines
-// without one heap string per line, and the file is written in one piece.
-// A caller that shows nothing can have the bytes go to the file while they
-// are built instead (WriteTo): then only a small buffer is ever held.
-class ScriptLines {
- public:
-  ScriptLines() = default;
-  ScriptLines(ScriptLines&& other) noexcept;
-  ScriptLines& operator=(ScriptLines&& other) noexcept;
-  ScriptLines(const ScriptLines&) = delete;
-  ScriptLines& operator=(const ScriptLines&) = delete;
-  ~ScriptLines();
-
-  // A hint: room for this many bytes and lines (ignored while writing).
-  void Reserve(std::size_t bytes, std::size_t lines);
-
-  // A whole line.
-  void Add(std::string_view line) {
-    Append(line);
-    EndLine();
-  }
-
-  // Building the current line piece by piece; EndLine closes it.
-  ScriptLines& Append(std::string_view piece) {
-    if (static_cast<std::size_t>(limit_ - end_) < piece.size()) MakeRoom(piece.size());
-    if (!piece.empty()) std::memcpy(end_, piece.data(), piece.size());
-    end_ += piece.size();
-    return *this;
-  }
-  ScriptLines& Append(LinePiece piece) {
-    if (piece.size <= kPieceSlack && static_cast<std::size_t>(limit_ - end_) >= kPieceSlack) {
-      std::memcpy(end_, piece.data, kPieceSlack);  // the bytes past the piece are overwritten later
-      end_ += piece.size;
-      return *this;
-    }
-    return Append(std::string_view(piece.data, piece.size));
-  }
-  ScriptLines& Append(char c) {
-    if (limit_ == end_) MakeRoom(1);
-    *end_++ = c;
-    return *this;
-  }
-  ScriptLines& AppendNumber(double value, std::uint8_t maxDecimals = 255, std::uint8_t minDecimals = 0) {
-    if (static_cast<std::size_t>(limit_ - end_) < kMaxNumberText) MakeRoom(kMaxNumberText);
-    end_ = FormatNumberTo(end_, value, maxDecimals, minDecimals);
-    return *this;
-  }
-  void EndLine() {
-    if (static_cast<std::size_t>(limit_ - end_) < 2) MakeRoom(2);
-    end_[0] = '\r';
-    end_[1] = '\n';
-    end_ += 2;
-    ++count_;
-    if (!file_) ends_.push_back(static_cast<std::size_t>(end_ - begin_));
-  }
-  // Ready-made text holding lineEnds whole CR LF line ends (the first may
-  // close a line begun before): a generator's recurring pieces in one copy.
-  // The pieces hold no CR LF of their own, as no setting can.
-  void AddLines(LinePiece text, std::size_t lineEnds) {
-    const std::size_t from = static_cast<std::size_t>(end_ - begin_);
-    Append(text);
-    count_ += lineEnds;
-    if (!file_) KeepLineEnds(from);
-  }
-
-  std::size_t Count() const { return count_; }
-  // Line i without its line end (only while the lines are kept).
-  std::string_view Line(std::size_t i) const {
-    std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(begin_ + begin, ends_[i] - 2 - begin);
-  }
-  // The file content: every line followed by CR LF (only while the lines are
-  // kept; while writing, the bytes not yet sent).
-  std::string_view Bytes() const { return std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)); }
-
-  // From here on the bytes go to the file at path as they are built, through
-  // a temporary file as WriteFileAtomically does; Count still counts every
-  // line. FinishFile completes the file; without it nothing is replaced.
-  void WriteTo(const std::string& path);
-  bool Writing() const { return file_ != nullptr; }
-  // Raises Error as WriteFileAtomically does.
-  void FinishFile();
-
- private:
-  void MakeRoom(std::size_t bytes);
-  void KeepLineEnds(std::size_t from);
-  void Release();
-
-  char* begin_ = nullptr;
-  char* end_ = nullptr;
-  char* limit_ = nullptr;
-  std::size_t count_ = 0;
-  std::vector<std::size_t> ends_;
-  std::unique_ptr<AtomicFileWriter> file_;
-};
 
 // Scripts above this many lines are refused before anything is built.
 inline constexpr std::uint64_t kMaxScriptLines = 50'000'000;
@@ -177,14 +36,20 @@ struct ScriptEnvironment {
   std::string fileDescription;
   std::string fileVersion;
   // For a caller that shows nothing: the generators send the lines to the
-  // file while they build them (ScriptLines::WriteTo), so a script of any
-  // size needs only a small buffer. OutputScript completes the file.
+  // file while they build them (ScriptFileLines), so a script of any size
+  // needs only a small buffer. OutputScript completes the file.
   bool writeWhileBuilding = false;
 };
 
+// A built script: its file name and its lines, kept, or (written while
+// built) gone to the file but for the last piece.
 struct Script {
   std::string fileName;
   ScriptLines lines;
+  std::unique_ptr<ScriptFileLines> file;  // set when written while built
+
+  LineSink& Sink() { return file ? static_cast<LineSink&>(*file) : lines; }
+  const LineSink& Sink() const { return file ? static_cast<const LineSink&>(*file) : lines; }
 };
 
 // folder + KeepChars(section, FileNameChars) + tag + "yymmddhhnnss" + ".scr"
@@ -192,14 +57,30 @@ std::string ScriptFileName(const std::string& folder, const std::string& section
                            const DateTime& now);
 
 // The three comment lines that open every script; reads the clock.
-void ScriptHeader(ScriptLines& lines, const std::string& fileName, const ScriptEnvironment& env);
+void ScriptHeader(LineSink& lines, const std::string& fileName, const ScriptEnvironment& env);
 
 // "-layer M " + layer + " "
 std::string LayerLine(std::string_view layer);
 
+// The frame every generator's script goes through, in order: the file name,
+// the size check (generator.Lines(): the count, header included), the header,
+// then generator.Build(lines) for everything after it. With
+// env.writeWhileBuilding the lines go to the file as they are built.
+template <typename Generator>
+Script FrameScript(const ScriptEnvironment& env, std::string_view tag, Generator& generator) {
+  Script script;
+  script.fileName = ScriptFileName(env.folder, env.section, tag, env.clock ? env.clock() : DateTime{});
+  if (env.writeWhileBuilding) script.file = std::make_unique<ScriptFileLines>(script.fileName);
+  CheckScriptSize(generator.Lines());
+  LineSink& lines = script.Sink();
+  ScriptHeader(lines, script.fileName, env);
+  generator.Build(lines);
+  return script;
+}
+
 // Shows the lines (show may be empty), then writes them to the file safely.
-// Lines that went to the file while they were built (WriteTo) are only
-// completed there; show must then be empty.
+// Lines that went to the file while they were built are only completed
+// there; show must then be empty.
 void OutputScript(Script& script, const std::function<void(const ScriptLines&)>& show);
 
 // The same, handing the lines over to show to keep: a window can hold a

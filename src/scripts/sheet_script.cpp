@@ -9,17 +9,12 @@
 
 #include "scripts/generators.h"
 #include "scripts/sheet_format.h"
+#include "scripts/wrapped_product.h"
 #include "uLib/error.h"
 
 namespace tessarin {
 
 namespace {
-
-// index * size as the 32-bit signed product the scripts are defined with:
-// it wraps instead of overflowing.
-std::int32_t WrappedProduct(std::int32_t index, std::int32_t size) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * static_cast<std::uint32_t>(size));
-}
 
 // Rounds to a double; values beyond the double range become infinities
 // (the conversion itself would be undefined there).
@@ -108,115 +103,125 @@ std::vector<std::int32_t> SelectedRows(const Selection& selection, int columnCla
   return rows;
 }
 
-}  // namespace
+class SheetGenerator {
+ public:
+  SheetGenerator(const SectionSettings& s, bool plotAfterSave)
+      : s_(s), plotAfterSave_(plotAfterSave), ucs_(!s.UCS.empty()), ucsPs_(!s.UCS_PS.empty()) {}
 
-Script BuildSheetScript(SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave) {
-  Script script;
-  script.fileName = ScriptFileName(env.folder, env.section, "_Save_", env.clock ? env.clock() : DateTime{});
-  if (env.writeWhileBuilding) script.lines.WriteTo(script.fileName);
-  LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator);
-  const SectionSettings& s = settings;
-
-  const bool ucs = !s.UCS.empty();
-  const bool ucsPs = !s.UCS_PS.empty();
-  const std::uint64_t perCell = 13 + (ucs ? 1 : 0) + (ucsPs ? 1 : 0) + (plotAfterSave ? 5 : 0);
-  const Selection selection = SelectCells(s);
   // 3 header lines, 6 opening lines and "FILEDIA 1", then the selected cells.
-  const LineCount lineCount = 10 + LineCount{selection.cells} * perCell;
-  CheckScriptSize(lineCount);
+  LineCount Lines() {
+    selection_ = SelectCells(s_);
+    const std::uint64_t perCell = 13 + (ucs_ ? 1 : 0) + (ucsPs_ ? 1 : 0) + (plotAfterSave_ ? 5 : 0);
+    return 10 + LineCount{selection_.cells} * perCell;
+  }
 
-  // Reserve the fixed text of a cell plus its settings texts and room for the
-  // name and four numbers. Only a hint: capped, since long setting texts
-  // could make the guess far larger than memory.
-  constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 30;
-  const std::uint64_t perCellBytes =
-      220 + s.UCS.size() + s.UCS_PS.size() + s.BlockKeyplanNr.size() + s.BlockStamp.size() +
-      s.BlockStampX.size() + s.BlockStampY.size() + s.NrPrefix.size() + s.NrSuffix.size() + s.NrFormat.size() +
-      s.DwgPrefix.size() + s.DwgSuffix.size() + s.DwgFormat.size() + 4 * s.PrefixC.size();
-  const std::uint64_t bytes = selection.cells > kMaxReserve / perCellBytes ? kMaxReserve
-                              : std::min(kMaxReserve, 400 + script.fileName.size() + selection.cells * perCellBytes);
-  ScriptLines& lines = script.lines;
-  lines.Reserve(static_cast<std::size_t>(bytes), static_cast<std::size_t>(lineCount));
+  // Everything behind the header.
+  void Build(LineSink& out) {
+    out_ = &out;
+    Opening();
+    SelectedCells();
+    out.Add("FILEDIA 1");
+  }
 
-  ScriptHeader(lines, script.fileName, env);
-  lines.Add("; Spara ned ritningar mha bladindelning");
-  lines.Append("; Definierade block: ").Append(s.BlockKeyplanNr).Append(", ").Append(s.BlockStamp).EndLine();
-  lines.Append("; Definierade UCS MSPACE:").Append(s.UCS).Append(", PSPACE:").Append(s.UCS_PS).EndLine();
-  lines.Add("-OSNAP Off");
-  lines.Add("TILEMODE 0");
-  lines.Add("FILEDIA 0");
+ private:
+  void Opening() {
+    LineSink& out = *out_;
+    out.Add("; Spara ned ritningar mha bladindelning");
+    out.Append("; Definierade block: ").Append(s_.BlockKeyplanNr).Append(", ").Append(s_.BlockStamp).EndLine();
+    out.Append("; Definierade UCS MSPACE:").Append(s_.UCS).Append(", PSPACE:").Append(s_.UCS_PS).EndLine();
+    out.Add("-OSNAP Off");
+    out.Add("TILEMODE 0");
+    out.Add("FILEDIA 0");
+  }
 
-  const long double scale = s.UCS_PS_Skala;
-  const long double halfX = static_cast<long double>(s.Xd) / 2;
-  const long double halfY = static_cast<long double>(s.Yd) / 2;
-  std::array<std::vector<std::int32_t>, kClasses> rowsOf;  // selected rows per column class, made on first use
-  std::array<bool, kClasses> rowsMade{};
-  std::string formatted;  // reused for the sheet number and the drawing name
-  for (std::int32_t c = 0; selection.cells != 0 && c < s.Xn; ++c) {
-    const int columnClass = ClassAt(s.Xl, c);
-    // Past the end of Xl every column is alike.
-    if (columnClass == kNoLabel && !selection.anyInColumn[kNoLabel]) break;
-    if (!selection.anyInColumn[columnClass]) continue;
-    if (!rowsMade[columnClass]) {
-      rowsOf[columnClass] = SelectedRows(selection, columnClass, s.Yl, s.Yn);
-      rowsMade[columnClass] = true;
-    }
-    const long double cx = static_cast<long double>(s.Xo) + WrappedProduct(c, s.Xd) + halfX;
-    const double cxText = ToDouble(cx);
-    const double keyX = ToDouble(cx * scale);
-    for (std::int32_t r : rowsOf[columnClass]) {
-      const std::string name = CellName(s, s.PrefixC, c, r);
-      const long double cy = static_cast<long double>(s.Yo) + WrappedProduct(r, s.Yd) + halfY;
-
-      lines.Add(";");
-      lines.Append("; RUTA: ").Append(name).EndLine();
-      lines.Add("UNDO Mark");
-      lines.Add("MSPACE");
-      if (ucs) lines.Append("UCS R ").Append(s.UCS).EndLine();
-      lines.Append("-PAN ").AppendNumber(cxText).Append(',').AppendNumber(ToDouble(cy));
-      lines.Append(" (getvar \"viewctr\")").EndLine();
-      lines.Add("PSPACE");
-      if (ucsPs) lines.Append("UCS R ").Append(s.UCS_PS).EndLine();
-      lines.Append("-INSERT ").Append(s.BlockKeyplanNr).EndLine();
-      lines.AppendNumber(keyX).Append(',').AppendNumber(ToDouble(cy * scale));
-      lines.Append(" 1 1 0 ").Append(name).EndLine();
-      lines.Add("UCS World");
-      lines.Append("-INSERT ").Append(s.BlockStamp).EndLine();
-
-      // The sheet number is formatted first: a bad NrFormat is reported
-      // before a bad DwgFormat.
-      lines.Append(s.BlockStampX).Append(',').Append(s.BlockStampY).Append(" 1 1 0 ").Append(s.NrPrefix);
-      if (s.NrFormat.empty()) {
-        lines.Append(name);
-      } else {
-        formatted.clear();
-        AppendCellFormat(formatted, s.NrFormat, name);
-        lines.Append(formatted);
+  // Column by column, the selected rows of each.
+  void SelectedCells() {
+    const long double halfX = static_cast<long double>(s_.Xd) / 2;
+    std::array<std::vector<std::int32_t>, kClasses> rowsOf;  // selected rows per column class, made on first use
+    std::array<bool, kClasses> rowsMade{};
+    for (std::int32_t c = 0; selection_.cells != 0 && c < s_.Xn; ++c) {
+      const int columnClass = ClassAt(s_.Xl, c);
+      // Past the end of Xl every column is alike.
+      if (columnClass == kNoLabel && !selection_.anyInColumn[kNoLabel]) break;
+      if (!selection_.anyInColumn[columnClass]) continue;
+      if (!rowsMade[columnClass]) {
+        rowsOf[columnClass] = SelectedRows(selection_, columnClass, s_.Yl, s_.Yn);
+        rowsMade[columnClass] = true;
       }
-      lines.Append(s.NrSuffix).EndLine();
-
-      lines.Append("SAVEAS  ").Append(s.DwgPrefix);
-      if (s.DwgFormat.empty()) {
-        lines.Append(name);
-      } else {
-        formatted.clear();
-        AppendCellFormat(formatted, s.DwgFormat, name);
-        lines.Append(formatted);
-      }
-      lines.Append(s.DwgSuffix).EndLine();
-
-      if (plotAfterSave) {
-        lines.Add("-PLOT No");
-        lines.Add("");
-        lines.Add("");
-        lines.Add("");
-        lines.Add("N N Y");
-      }
-      lines.Add("UNDO Back");
+      const long double cx = static_cast<long double>(s_.Xo) + WrappedProduct(c, s_.Xd) + halfX;
+      const double cxText = ToDouble(cx);
+      const double keyX = ToDouble(cx * s_.UCS_PS_Skala);
+      for (std::int32_t r : rowsOf[columnClass]) Cell(c, r, cxText, keyX);
     }
   }
-  lines.Add("FILEDIA 1");
-  return script;
+
+  // One sheet: pan to the cell, mark it in the key plan, stamp its number,
+  // save it (and plot it), then undo back to the start.
+  void Cell(std::int32_t c, std::int32_t r, double cxText, double keyX) {
+    LineSink& out = *out_;
+    const long double scale = s_.UCS_PS_Skala;
+    const std::string name = CellName(s_, s_.PrefixC, c, r);
+    const long double cy = static_cast<long double>(s_.Yo) + WrappedProduct(r, s_.Yd) + static_cast<long double>(s_.Yd) / 2;
+
+    out.Add(";");
+    out.Append("; RUTA: ").Append(name).EndLine();
+    out.Add("UNDO Mark");
+    out.Add("MSPACE");
+    if (ucs_) out.Append("UCS R ").Append(s_.UCS).EndLine();
+    out.Append("-PAN ").AppendNumber(cxText).Append(',').AppendNumber(ToDouble(cy));
+    out.Append(" (getvar \"viewctr\")").EndLine();
+    out.Add("PSPACE");
+    if (ucsPs_) out.Append("UCS R ").Append(s_.UCS_PS).EndLine();
+    out.Append("-INSERT ").Append(s_.BlockKeyplanNr).EndLine();
+    out.AppendNumber(keyX).Append(',').AppendNumber(ToDouble(cy * scale));
+    out.Append(" 1 1 0 ").Append(name).EndLine();
+    out.Add("UCS World");
+    out.Append("-INSERT ").Append(s_.BlockStamp).EndLine();
+
+    // The sheet number is formatted first: a bad NrFormat is reported
+    // before a bad DwgFormat.
+    out.Append(s_.BlockStampX).Append(',').Append(s_.BlockStampY).Append(" 1 1 0 ").Append(s_.NrPrefix);
+    AppendFormatted(s_.NrFormat, name);
+    out.Append(s_.NrSuffix).EndLine();
+
+    out.Append("SAVEAS  ").Append(s_.DwgPrefix);
+    AppendFormatted(s_.DwgFormat, name);
+    out.Append(s_.DwgSuffix).EndLine();
+
+    if (plotAfterSave_) {
+      out.Add("-PLOT No");
+      out.Add("");
+      out.Add("");
+      out.Add("");
+      out.Add("N N Y");
+    }
+    out.Add("UNDO Back");
+  }
+
+  // The name through the format, or as it stands when there is none.
+  void AppendFormatted(const std::string& format, const std::string& name) {
+    if (format.empty()) {
+      out_->Append(name);
+      return;
+    }
+    formatted_.clear();
+    AppendCellFormat(formatted_, format, name);
+    out_->Append(formatted_);
+  }
+
+  const SectionSettings& s_;
+  const bool plotAfterSave_;
+  const bool ucs_, ucsPs_;
+  Selection selection_;
+  LineSink* out_ = nullptr;
+  std::string formatted_;  // reused for the sheet number and the drawing name
+};
+
+}  // namespace
+
+Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave) {
+  SheetGenerator generator(settings, plotAfterSave);
+  return FrameScript(env, "_Save_", generator);
 }
 
 }  // namespace tessarin

@@ -4,6 +4,7 @@
 
 #include "uLib/cp1252.h"
 #include "uLib/file_io.h"
+#include "uLib/number_text.h"
 
 namespace tessarin {
 
@@ -13,12 +14,6 @@ namespace {
 constexpr std::size_t kMaxValueBytes = 2047;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -53,7 +48,7 @@ IniFile::IniFile(std::string_view bytes) {
   while (pos < bytes.size()) {
     std::size_t end = bytes.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = Trim(bytes.substr(pos, end - pos));
+    std::string_view line = Trim(bytes.substr(pos, end - pos), IsBlank);
     pos = end;
     if (pos < bytes.size()) {
       // CR LF, LF or CR ends a line.
@@ -65,7 +60,7 @@ IniFile::IniFile(std::string_view bytes) {
       std::size_t close = line.find(']');
       if (close != std::string_view::npos) {
         // "[name] anything" opens "name".
-        sections_.push_back(Section{std::string(Trim(line.substr(1, close - 1))), {}});
+        sections_.push_back(Section{std::string(Trim(line.substr(1, close - 1), IsBlank)), {}});
         current = &sections_.back();
         continue;
       }
@@ -74,9 +69,9 @@ IniFile::IniFile(std::string_view bytes) {
 
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos || current == nullptr) continue;
-    std::string_view value = Unquote(Trim(line.substr(eq + 1)));
+    std::string_view value = Unquote(Trim(line.substr(eq + 1), IsBlank));
     if (value.size() > kMaxValueBytes) value = value.substr(0, kMaxValueBytes);
-    current->entries.push_back(Entry{std::string(Trim(line.substr(0, eq))), std::string(value)});
+    current->entries.push_back(Entry{std::string(Trim(line.substr(0, eq), IsBlank)), std::string(value)});
   }
 }
 
@@ -86,8 +81,8 @@ IniFile IniFile::Load(const std::string& path) {
 }
 
 std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
-  section = Trim(section);
-  key = Trim(key);
+  section = Trim(section, IsBlank);
+  key = Trim(key, IsBlank);
   // An unnamed section ("[]") or key ("=x") can never be asked for, as with
   // the profile reader.
   if (section.empty() || key.empty()) return std::nullopt;

@@ -204,11 +204,6 @@ SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_vi
   return LoadSectionSettings(IniFile::Load(inputFile), section, decimalSeparator);
 }
 
-void LoadSectionSettings(SectionSettings& settings, const std::string& inputFile, const std::string& section,
-                         char decimalSeparator) {
-  if (!section.empty()) settings = LoadSectionSettings(inputFile, section, decimalSeparator);
-}
-
 std::string CellName(const SectionSettings& settings, const std::string& prefix, int column, int row) {
   // A position outside a label text contributes no character.
   auto at = [](const std::string& labels, int i) {

@@ -81,10 +81,6 @@ SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section
 // The same from the input file (a missing file reads as one without sections).
 SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_view section, char decimalSeparator);
 
-// Until the generators take loaded settings: an empty section name changes nothing.
-void LoadSectionSettings(SectionSettings& settings, const std::string& inputFile, const std::string& section,
-                         char decimalSeparator);
-
 // Prefix, then the column and row label characters ("XY": column first).
 std::string CellName(const SectionSettings& settings, const std::string& prefix, int column,
                      int row);

@@ -346,20 +346,18 @@ ScriptEnvironment TF::Environment() const {
 
 // The pane keeps the lines (no copy of a large script); the file is written
 // from them afterwards.
-void TF::MakeGridScript() {
-  OutputScript(BuildGridScript(SectionSettings, Environment()),
-               [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
-}
+void TF::MakeGridScript() { MakeScript(ScriptKind::kGrid); }
 
-void TF::MakeCrossScript() {
-  std::optional<Script> script = BuildCrossScript(SectionSettings, Environment());
+void TF::MakeCrossScript() { MakeScript(ScriptKind::kCross); }
+
+void TF::MakeSheetScript() { MakeScript(PlotAfterSave ? ScriptKind::kPlot : ScriptKind::kSave); }
+
+// The section box's section is loaded into the window's record (an empty box
+// keeps the last load), then the script is built, shown and written.
+void TF::MakeScript(ScriptKind kind) {
+  std::optional<Script> script = tessarin::MakeScript(kind, SectionSettings, Environment());
   if (!script) return;  // no cross spacing: nothing shown, nothing written
   OutputScript(std::move(*script),
-               [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
-}
-
-void TF::MakeSheetScript() {
-  OutputScript(BuildSheetScript(SectionSettings, Environment(), PlotAfterSave),
                [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
 }
 

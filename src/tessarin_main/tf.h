@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "scripts/generators.h"
 #include "scripts/script_frame.h"
 #include "settings/section_settings.h"
 #include "uLib/program_info.h"
@@ -71,6 +72,7 @@ class TF : public QWidget {
   void MakeGridScript();
   void MakeCrossScript();
   void MakeSheetScript();
+  void MakeScript(ScriptKind kind);
   void LoadWindowState();
   void SaveWindowState();
   void OpenHelpPage();

@@ -313,14 +313,11 @@ double ParseNumber(std::string_view text, double defaultValue) {
 }
 
 std::string KeepChars(std::string_view text, const CharSet& keep) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+  const std::string_view kept = Trim(text, IsControlOrBlank);
   std::string out;
-  out.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    if (keep.test(static_cast<unsigned char>(text[i]))) out.push_back(text[i]);
+  out.reserve(kept.size());
+  for (char c : kept) {
+    if (keep.test(static_cast<unsigned char>(c))) out.push_back(c);
   }
   return out;
 }

@@ -51,6 +51,17 @@ NumberReading ReadNumber(std::string_view text, const NumberGrammar& grammar);
 // that is not wholly a number. Raises Error on a number beyond the double range.
 double ParseNumber(std::string_view text, double defaultValue);
 
+// Bytes 0..32: the controls and the blank.
+inline bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// text without the bytes `strip` takes at either end.
+template <typename Strip>
+std::string_view Trim(std::string_view text, Strip strip) {
+  while (!text.empty() && strip(text.front())) text.remove_prefix(1);
+  while (!text.empty() && strip(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // Strips bytes <= 32 from both ends, then drops every byte not in the set.
 std::string KeepChars(std::string_view text, const CharSet& keep);
 

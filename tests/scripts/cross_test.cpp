@@ -142,7 +142,7 @@ TEST(CrossScript, WorkedExampleOfTheSampleSection) {
 TEST(CrossScript, SampleInputFileGivesNameHeaderAndAllLines) {
   SectionSettings settings;
   std::optional<Script> script =
-      BuildCrossScript(settings, TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", "c:\\temp\\"));
+      MakeScript(ScriptKind::kCross, settings, TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", "c:\\temp\\"));
   ASSERT_TRUE(script);
   EXPECT_EQ(script->fileName, "c:\\temp\\R-Test-1200_Kryss_240305140709.scr");
   ASSERT_EQ(script->lines.Count(), 12101u);
@@ -367,13 +367,13 @@ TEST(CrossScript, NoSpacingAfterAnEarlierScriptLoadsButBuildsNothing) {
         << "[TomtY]\r\nXs=20\r\nYs=0\r\n";
   }
   SectionSettings settings;
-  std::optional<Script> first = BuildCrossScript(settings, TestEnvironment(input.string(), "Gott"));
+  std::optional<Script> first = MakeScript(ScriptKind::kCross, settings, TestEnvironment(input.string(), "Gott"));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->lines.Count(), 5u + 4u * 192u);
-  EXPECT_FALSE(BuildCrossScript(settings, TestEnvironment(input.string(), "Tomt")));
+  EXPECT_FALSE(MakeScript(ScriptKind::kCross, settings, TestEnvironment(input.string(), "Tomt")));
   EXPECT_EQ(settings.Xs, 0);  // the section was loaded
   EXPECT_EQ(settings.Xo, 0);
-  EXPECT_FALSE(BuildCrossScript(settings, TestEnvironment(input.string(), "TomtY")));
+  EXPECT_FALSE(MakeScript(ScriptKind::kCross, settings, TestEnvironment(input.string(), "TomtY")));
   EXPECT_EQ(settings.Ys, 0);
   fs::remove(input);
 }

@@ -7,6 +7,8 @@
 
 #include "fixtures/faults.h"
 #include "fixtures/script_env.h"
+#include "fixtures/sample_input.h"
+#include "scripts/generators.h"
 #include "scripts/script_frame.h"
 #include "fixtures/temp_folder.h"
 #include "uLib/error.h"
@@ -96,6 +98,20 @@ TEST(LayerLine, MakesTheLayerCurrentWithTrailingSpace) {
   EXPECT_EQ(LayerLine("AFR03"), "-layer M AFR03 ");
   EXPECT_EQ(LayerLine(""), "-layer M  ");
   EXPECT_EQ(LayerLine("0"), "-layer M 0 ");
+}
+
+TEST(MakeScript, EmptySectionNameChangesNothing) {
+  SectionSettings fresh;
+  MakeScript(ScriptKind::kSave, fresh, TestEnvironment(TESSARIN_SAMPLE_INPUT, ""));
+  EXPECT_EQ(fresh.Xn, 0);
+  EXPECT_EQ(fresh.Yn, 0);
+  EXPECT_EQ(SettingsListing(fresh), SettingsListing(SectionSettings{}));
+
+  SectionSettings loaded;
+  MakeScript(ScriptKind::kSave, loaded, TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200"));
+  const std::string before = SettingsListing(loaded);
+  MakeScript(ScriptKind::kSave, loaded, TestEnvironment(TESSARIN_SAMPLE_INPUT, ""));
+  EXPECT_EQ(SettingsListing(loaded), before);
 }
 
 class OutputScriptTest : public ::testing::Test {

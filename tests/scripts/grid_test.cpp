@@ -29,9 +29,7 @@ void ExpectLines(const ScriptLines& lines, std::size_t count, const std::vector<
 }
 
 SectionSettings SampleSettings() {
-  SectionSettings settings;
-  LoadSectionSettings(settings, TESSARIN_SAMPLE_INPUT, "R-Test-1:200", '.');
-  return settings;
+  return LoadSectionSettings(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", '.');
 }
 
 // The sample section changed by `change`, built with an empty section box so
@@ -46,7 +44,7 @@ using testing::ErrorOf;
 
 TEST(GridScript, SampleSection) {
   SectionSettings settings;
-  Script script = BuildGridScript(settings, TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", "c:\\temp\\"));
+  Script script = *MakeScript(ScriptKind::kGrid, settings, TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", "c:\\temp\\"));
   EXPECT_EQ(script.fileName, "c:\\temp\\R-Test-1200_Blad_240305140709.scr");
   EXPECT_EQ(settings.Xl, "1234567");  // the settings were loaded into the caller's record
   ExpectLines(script.lines, 587,
@@ -118,7 +116,7 @@ TEST(GridScript, TheClockIsReadForTheNameAndAgainForTheHeader) {
   std::vector<DateTime> readings = {{2024, 3, 5, 23, 59, 59}, {2024, 3, 6, 0, 0, 0}};
   std::size_t read = 0;
   env.clock = [&] { return readings.at(read++); };
-  Script script = BuildGridScript(settings, env);
+  Script script = *MakeScript(ScriptKind::kGrid, settings, env);
   EXPECT_EQ(read, 2u);
   EXPECT_EQ(script.fileName, "/tmp/R-Test-1200_Blad_240305235959.scr");
   EXPECT_EQ(script.lines.Line(1), "; 2024-03-06 / tester");
@@ -127,7 +125,7 @@ TEST(GridScript, TheClockIsReadForTheNameAndAgainForTheHeader) {
 
 TEST(GridScript, EmptySectionBoxUsesTheRecordAsItStands) {
   SectionSettings untouched;  // no load yet: every field zero or empty
-  Script script = BuildGridScript(untouched, TestEnvironment(TESSARIN_SAMPLE_INPUT, "", "c:\\temp\\"));
+  Script script = *MakeScript(ScriptKind::kGrid, untouched, TestEnvironment(TESSARIN_SAMPLE_INPUT, "", "c:\\temp\\"));
   EXPECT_EQ(script.fileName, "c:\\temp\\_Blad_240305140709.scr");
   ExpectLines(script.lines, 19,
               {{5, "-layer M  "}, {6, "line 0,0 0,0 "}, {7, "line 0,0 0,0 "}, {18, "-layer M 0 "}},

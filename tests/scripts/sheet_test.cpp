@@ -66,7 +66,8 @@ class SheetScript : public ::testing::Test {
       input = folder_.Write("input.ini", SampleBytes() + "[R-Var]\r\nDefault=R-Test-1:200\r\n" + keys);
     }
     SectionSettings settings;
-    return BuildSheetScript(settings, testing::TestEnvironment(input, section, "/tmp/"), plot);
+    return *MakeScript(plot ? ScriptKind::kPlot : ScriptKind::kSave, settings,
+                       testing::TestEnvironment(input, section, "/tmp/"));
   }
   Lines BuildLines(bool plot, const std::string& keys = {}) { return AllLines(Build(plot, keys)); }
 
@@ -336,9 +337,9 @@ TEST_F(SheetScript, EmptySectionBeforeAnyLoad) {
 TEST_F(SheetScript, EmptySectionKeepsTheLastLoad) {
   // An empty section name loads nothing: the settings of the earlier run stay.
   SectionSettings settings;
-  BuildSheetScript(settings, testing::TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", "/tmp/"), false);
+  MakeScript(ScriptKind::kSave, settings, testing::TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", "/tmp/"));
   Lines lines =
-      AllLines(BuildSheetScript(settings, testing::TestEnvironment(TESSARIN_SAMPLE_INPUT, "", "/tmp/"), false));
+      AllLines(*MakeScript(ScriptKind::kSave, settings, testing::TestEnvironment(TESSARIN_SAMPLE_INPUT, "", "/tmp/")));
   EXPECT_EQ(lines.size(), 100u);
   EXPECT_EQ(Lines(lines.begin() + 9, lines.begin() + 24), kR36Save);
 }

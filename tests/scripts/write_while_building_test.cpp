@@ -50,10 +50,10 @@ TEST_F(WriteWhileBuildingTest, TheFileHoldsExactlyTheBytesOfTheKeptScript) {
     const char* name;
     std::function<std::optional<Script>(const ScriptEnvironment&)> build;
   } generators[] = {
-      {"grid", [](const ScriptEnvironment& env) { SectionSettings s; return std::optional(BuildGridScript(s, env)); }},
-      {"cross", [](const ScriptEnvironment& env) { SectionSettings s; return BuildCrossScript(s, env); }},
-      {"save", [](const ScriptEnvironment& env) { SectionSettings s; return std::optional(BuildSheetScript(s, env, false)); }},
-      {"plot", [](const ScriptEnvironment& env) { SectionSettings s; return std::optional(BuildSheetScript(s, env, true)); }},
+      {"grid", [](const ScriptEnvironment& env) { SectionSettings s; return MakeScript(ScriptKind::kGrid, s, env); }},
+      {"cross", [](const ScriptEnvironment& env) { SectionSettings s; return MakeScript(ScriptKind::kCross, s, env); }},
+      {"save", [](const ScriptEnvironment& env) { SectionSettings s; return MakeScript(ScriptKind::kSave, s, env); }},
+      {"plot", [](const ScriptEnvironment& env) { SectionSettings s; return MakeScript(ScriptKind::kPlot, s, env); }},
   };
   for (const auto& g : generators) {
     SCOPED_TRACE(g.name);
@@ -65,8 +65,8 @@ TEST_F(WriteWhileBuildingTest, TheFileHoldsExactlyTheBytesOfTheKeptScript) {
     env.writeWhileBuilding = true;
     std::optional<Script> written = g.build(env);
     ASSERT_TRUE(written);
-    EXPECT_TRUE(written->lines.Writing());
-    EXPECT_EQ(written->lines.Count(), kept->lines.Count());
+    EXPECT_TRUE(written->file != nullptr);
+    EXPECT_EQ(written->Sink().Count(), kept->lines.Count());
     EXPECT_FALSE(std::filesystem::exists(written->fileName)) << "named only when complete";
     OutputScript(*written, nullptr);
     ASSERT_EQ(written->fileName, kept->fileName);
@@ -80,20 +80,19 @@ TEST_F(WriteWhileBuildingTest, NoCrossSpacingWritesNothing) {
   ScriptEnvironment env = TestEnvironment(input, "Flat", folder_.File("") + "/");
   env.writeWhileBuilding = true;
   SectionSettings s;
-  EXPECT_FALSE(BuildCrossScript(s, env));
+  EXPECT_FALSE(MakeScript(ScriptKind::kCross, s, env));
   EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"in.ini"});
 }
 
 // Many lines, so that most of them have gone to the temporary file before the end.
-void AddManyLines(ScriptLines& lines) {
+void AddManyLines(LineSink& lines) {
   for (int i = 0; i < 200000; ++i) lines.Append("-text J BC ").AppendNumber(i * 0.5).Append(",2550 0.7 90 X").EndLine();
 }
 
 TEST_F(WriteWhileBuildingTest, AScriptLeftUnfinishedReplacesNothing) {
   const std::string path = folder_.Write("a.scr", "; old script\r\n");
   {
-    ScriptLines lines;
-    lines.WriteTo(path);
+    ScriptFileLines lines(path);
     AddManyLines(lines);
     EXPECT_EQ(lines.Count(), 200000u);
     // An error of the generator ends the build here.
@@ -107,20 +106,18 @@ TEST_F(WriteWhileBuildingTest, FileErrorsComeAtTheEndAndKeepTheOldFile) {
   const std::string missing = folder_.File("nosuchfolder/a.scr");
   std::string message;
   {
-    ScriptLines lines;
-    lines.WriteTo(missing);
+    ScriptFileLines lines(missing);
     AddManyLines(lines);  // raises nothing while building
-    message = ErrorOf([&] { lines.FinishFile(); });
+    message = ErrorOf([&] { lines.Finish(); });
   }
   EXPECT_EQ(message, "Cannot create file " + missing);
 
   {
     // The disk fills up part-way through the build.
     FileSizeLimit full(1 << 20);
-    ScriptLines lines;
-    lines.WriteTo(old);
+    ScriptFileLines lines(old);
     AddManyLines(lines);
-    message = ErrorOf([&] { lines.FinishFile(); });
+    message = ErrorOf([&] { lines.Finish(); });
   }
   EXPECT_EQ(message, "Stream write error");
   EXPECT_EQ(ReadBytes(old), "; old script\r\n");

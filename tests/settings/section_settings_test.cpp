@@ -10,6 +10,7 @@
 
 #include "fixtures/sample_input.h"
 #include "fixtures/temp_folder.h"
+#include "settings/ini_file.h"
 #include "uLib/error.h"
 
 namespace tessarin {
@@ -17,15 +18,11 @@ namespace {
 
 // Loads section from an input file holding exactly `ini`.
 SectionSettings Load(const std::string& ini, const std::string& section, char separator = '.') {
-  testing::TempFolder folder;
-  SectionSettings settings;
-  LoadSectionSettings(settings, folder.Write("Tessarin.ini", ini), section, separator);
-  return settings;
+  return LoadSectionSettings(IniFile(ini), section, separator);
 }
 
 TEST(SectionSettingsSample, WorkedExample) {
-  SectionSettings s;
-  LoadSectionSettings(s, TESSARIN_SAMPLE_INPUT, "R-Test-1:200", '.');
+  SectionSettings s = LoadSectionSettings(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", '.');
   EXPECT_EQ(s.Xo, 1650);
   EXPECT_EQ(s.Yo, 2550);
   EXPECT_EQ(s.Xd, 120);
@@ -54,8 +51,7 @@ TEST(SectionSettingsSample, WorkedExample) {
 }
 
 TEST(SectionSettingsSample, SecondSectionIsReadOnItsOwn) {
-  SectionSettings s;
-  LoadSectionSettings(s, TESSARIN_SAMPLE_INPUT, "S-Test-1:500", '.');
+  SectionSettings s = LoadSectionSettings(TESSARIN_SAMPLE_INPUT, "S-Test-1:500", '.');
   EXPECT_EQ(s.Xd, 300);
   EXPECT_EQ(s.Xl, "123");
   EXPECT_EQ(s.Yl, "4321");
@@ -66,8 +62,7 @@ TEST(SectionSettingsSample, SecondSectionIsReadOnItsOwn) {
 
 TEST(SectionSettingsDefaults, MissingFileGivesEveryBuiltInDefaultInFieldOrder) {
   testing::TempFolder folder;
-  SectionSettings s;
-  LoadSectionSettings(s, folder.File("absent.ini"), "Q-grid", ',');
+  SectionSettings s = LoadSectionSettings(folder.File("absent.ini"), "Q-grid", ',');
   EXPECT_EQ(SettingsListing(s),
             "Xo=0\nYo=0\nXd=0\nYd=0\nXs=1\nYs=1\nXn=1\nYn=1\nXl=1\nYl=1\nLabels=XY\n"
             "LayL=0\nLayC=0\nTextC=2\nRotC=0\nPrefixC=Q\nLayB=0\nTextB=0\nLayK=0\nTextK=1\n"
@@ -79,27 +74,12 @@ TEST(SectionSettingsDefaults, MissingFileGivesEveryBuiltInDefaultInFieldOrder) {
             "DwgPrefix=\nDwgSuffix=\nDwgFormat=\nNrPrefix=\nNrSuffix=\nNrFormat=\nNrUrval=\n");
 }
 
-TEST(SectionSettingsDefaults, EmptySectionNameChangesNothing) {
-  SectionSettings fresh;
-  LoadSectionSettings(fresh, TESSARIN_SAMPLE_INPUT, "", '.');
-  EXPECT_EQ(fresh.Xn, 0);
-  EXPECT_EQ(fresh.Yn, 0);
-  EXPECT_EQ(SettingsListing(fresh), SettingsListing(SectionSettings{}));
-
-  SectionSettings loaded;
-  LoadSectionSettings(loaded, TESSARIN_SAMPLE_INPUT, "R-Test-1:200", '.');
-  const std::string before = SettingsListing(loaded);
-  LoadSectionSettings(loaded, TESSARIN_SAMPLE_INPUT, "", '.');
-  EXPECT_EQ(SettingsListing(loaded), before);
-}
-
 TEST(SectionSettingsDefaults, EveryLoadRewritesEveryField) {
   testing::TempFolder folder;
   std::string path = folder.Write("in.ini", "[A]\nLayL=L1\nXn=3\nXl=ABC\nUCS=U\n[B]\n");
-  SectionSettings s;
-  LoadSectionSettings(s, path, "A", '.');
+  SectionSettings s = LoadSectionSettings(path, "A", '.');
   EXPECT_EQ(s.LayL, "L1");
-  LoadSectionSettings(s, path, "B", '.');
+  s = LoadSectionSettings(path, "B", '.');
   EXPECT_EQ(s.LayL, "0");
   EXPECT_EQ(s.Xn, 1);
   EXPECT_EQ(s.Xl, "1");
@@ -327,9 +307,8 @@ TEST(SectionSettingsNumber, PaperSpaceScaleOverflowRaisesAndKeepsTheRecord) {
   testing::TempFolder folder;
   std::string good = folder.Write("good.ini", "[C]\nLayL=Good\n");
   std::string bad = folder.Write("bad.ini", "[C]\nLayL=Bad\nUCS-PS-Skala=1e999\n");
-  SectionSettings s;
-  LoadSectionSettings(s, good, "C", '.');
-  EXPECT_THROW(LoadSectionSettings(s, bad, "C", '.'), Error);
+  SectionSettings s = LoadSectionSettings(good, "C", '.');
+  EXPECT_THROW(s = LoadSectionSettings(bad, "C", '.'), Error);
   EXPECT_EQ(s.LayL, "Good");
 }
 
@@ -398,8 +377,7 @@ TEST(SectionSettingsLabels, CellNameBeyondTheLabelsGivesNoCharacter) {
 }
 
 TEST(SectionSettingsListing, SampleSectionSpellsKeysAsTheFileDoes) {
-  SectionSettings s;
-  LoadSectionSettings(s, TESSARIN_SAMPLE_INPUT, "R-Test-1:200", '.');
+  SectionSettings s = LoadSectionSettings(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", '.');
   std::string listing = SettingsListing(s);
   for (const char* line : {"Xo=1650\n", "Xl=1234567\n", "TextH=0.5\n", "DivK=1\nDecK=0\nDivS=1\nDecS=0\n",
                            "UCS-PS=KEYPLAN\nUCS-PS-Skala=0.1\n", "KKRT=KKRT\nDwgPrefix=R0-11-\n"}) {

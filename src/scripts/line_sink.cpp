@@ -1,0 +1,92 @@
+#include "scripts/line_sink.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+#include "uLib/file_io.h"
+
+namespace tessarin {
+
+namespace {
+
+// While writing, the bytes go out in pieces of this size: large enough that
+// the system calls cost nothing, small enough to stay in the cache.
+constexpr std::size_t kWriteChunk = 1 << 20;
+
+}  // namespace
+
+LineSink::~LineSink() { std::free(begin_); }
+
+void LineSink::Grow(std::size_t keep, std::size_t bytes) {
+  const std::size_t capacity = static_cast<std::size_t>(limit_ - begin_);
+  if (bytes > SIZE_MAX / 2 - keep) throw std::bad_alloc();
+  // Doubling; a large block grows in place or by remapping, not by copying.
+  const std::size_t wanted = std::max({keep + bytes, 2 * capacity, std::size_t{4096}});
+  void* grown = std::realloc(begin_, wanted);
+  if (grown == nullptr) throw std::bad_alloc();
+  begin_ = static_cast<char*>(grown);
+  end_ = begin_ + keep;
+  limit_ = begin_ + wanted;
+}
+
+void LineSink::SwapBuffer(LineSink& other) noexcept {
+  std::swap(begin_, other.begin_);
+  std::swap(end_, other.end_);
+  std::swap(limit_, other.limit_);
+  std::swap(count_, other.count_);
+}
+
+void LineSink::IndexLineEnds(std::size_t from) {
+  const std::size_t to = static_cast<std::size_t>(end_ - begin_);
+  for (std::size_t i = from + 1; i < to; ++i) {
+    if (begin_[i] == '\n' && begin_[i - 1] == '\r') lineEnds_->push_back(i + 1);
+  }
+  assert(lineEnds_->size() == count_);
+}
+
+ScriptLines::ScriptLines(ScriptLines&& other) noexcept : ScriptLines() { *this = std::move(other); }
+
+ScriptLines& ScriptLines::operator=(ScriptLines&& other) noexcept {
+  if (this != &other) {
+    ScriptLines old;
+    SwapBuffer(old);  // this one's buffer goes with `old`
+    SwapBuffer(other);
+    ends_ = std::move(other.ends_);
+    other.ends_.clear();
+  }
+  return *this;
+}
+
+void ScriptLines::Reserve(std::size_t bytes, std::size_t lines) {
+  if (bytes > static_cast<std::size_t>(limit_ - end_)) MakeRoom(bytes);
+  ends_.reserve(lines);
+}
+
+void ScriptLines::MakeRoom(std::size_t bytes) { Grow(static_cast<std::size_t>(end_ - begin_), bytes); }
+
+ScriptFileLines::ScriptFileLines(const std::string& path) : file_(std::make_unique<AtomicFileWriter>(path)) {
+  Grow(0, kWriteChunk);
+}
+
+ScriptFileLines::~ScriptFileLines() = default;
+
+void ScriptFileLines::MakeRoom(std::size_t bytes) {
+  const std::size_t capacity = static_cast<std::size_t>(limit_ - begin_);
+  if (end_ != begin_) {
+    file_->Write(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)));
+    end_ = begin_;
+    if (bytes <= capacity) return;
+  }
+  Grow(0, bytes);
+}
+
+void ScriptFileLines::Finish() {
+  file_->Write(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)));
+  end_ = begin_;
+  file_->Commit();
+}
+
+}  // namespace tessarin

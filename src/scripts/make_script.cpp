@@ -1,0 +1,16 @@
+#include "scripts/generators.h"
+
+namespace tessarin {
+
+std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
+  if (!env.section.empty()) settings = LoadSectionSettings(env.inputFile, env.section, env.decimalSeparator);
+  switch (kind) {
+    case ScriptKind::kGrid: return BuildGridScript(settings, env);
+    case ScriptKind::kCross: return BuildCrossScript(settings, env);
+    case ScriptKind::kSave: return BuildSheetScript(settings, env, false);
+    case ScriptKind::kPlot: break;
+  }
+  return BuildSheetScript(settings, env, true);
+}
+
+}  // namespace tessarin
