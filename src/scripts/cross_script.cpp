@@ -130,6 +130,11 @@ CellCount CountCell(std::int32_t nx, std::int32_t ny, const bool (&second)[5]) {
   return count;
 }
 
+std::size_t TextLength(double value, std::uint8_t maxDecimals, std::uint8_t minDecimals) {
+  char buf[kMaxNumberText];
+  return static_cast<std::size_t>(FormatNumberTo(buf, value, maxDecimals, minDecimals) - buf);
+}
+
 class CrossGenerator {
  public:
   explicit CrossGenerator(const SectionSettings& s)
@@ -154,6 +159,7 @@ class CrossGenerator {
     if (crosses_ && s_.DivS == 0) throw Error("Floating point division by zero");
     out_ = &out;
     MakeFixedTexts();
+    ReserveOutput();
     out.Add("; Koordinatkryss");
     if (crosses_) {
       MakeRowPieces();
@@ -179,6 +185,35 @@ class CrossGenerator {
     restS_ = " " + s_.SkalaS + " " + s_.SkalaS + " 0 " + s_.PrefixSY;
     restT_ = " " + s_.SkalaT + " " + s_.SkalaT + " 0 " + s_.PrefixSY;
     for (int k = 0; k < 5; ++k) heads_[k] = (k == kPlain ? layerS_ : layerT_) + "\r\n" + inserts_[k] + "\r\n";
+  }
+
+  // Room for the whole script, sized by the longest number texts at the
+  // lattice's extreme crosses.
+  void ReserveOutput() {
+    if (!crosses_) {
+      out_->Reserve(1024, 5);
+      return;
+    }
+    double xs[2] = {CellFirstCross(s_.Xo, 0, s_.Xd, s_.Xs),
+                    static_cast<double>(CellFirstCross(s_.Xo, s_.Xn - 1, s_.Xd, s_.Xs) +
+                                        static_cast<long double>(WrappedProduct(nx_, s_.Xs)))};
+    double ys[2] = {CellFirstCross(s_.Yo, 0, s_.Yd, s_.Ys),
+                    static_cast<double>(CellFirstCross(s_.Yo, s_.Yn - 1, s_.Yd, s_.Ys) +
+                                        static_cast<long double>(WrappedProduct(ny_, s_.Ys)))};
+    std::size_t numbers = 1;
+    for (double x : xs) {
+      for (double y : ys) {
+        numbers = std::max(numbers, TextLength(x, 255, 0) + TextLength(y, 255, 0) +
+                                        TextLength(static_cast<double>(x / div_), dec_, dec_) +
+                                        TextLength(static_cast<double>(y / div_), dec_, dec_));
+      }
+    }
+    std::size_t longestInsert = 0;
+    for (const std::string& insert : inserts_) longestInsert = std::max(longestInsert, insert.size());
+    std::size_t plain = layerS_.size() + inserts_[kPlain].size() + restS_.size() + s_.PrefixSX.size() + 1 + 8 + numbers;
+    std::size_t extra = layerT_.size() + longestInsert + restT_.size() + s_.PrefixSX.size() + 1 + 8 + numbers;
+    std::size_t bytes = 1024 + static_cast<std::size_t>(cells_ * (cell_.crosses * plain + cell_.doubled * extra));
+    out_->Reserve(bytes, static_cast<std::size_t>(lineCount_));
   }
 
   // The crosses of a row of cells lie at the same Y in every column of

@@ -66,6 +66,7 @@ class GridGenerator {
     d_ = static_cast<double>(ParseNumber(s_.TextH, 1) * 0.333L);
     f_ = static_cast<double>(ParseNumber(s_.TextR, 1) * 0.75L);
     BuildRowTable();
+    ReserveOutput();
     GridLines();
     CentreNames(s_.LayC, s_.TextC, "; Beteckningar rutn\xE4t centrum");
     CentreNames(s_.LayB, s_.TextB, "; Beteckningar rutn\xE4t centrum, BIG");
@@ -115,6 +116,66 @@ class GridGenerator {
       case kYPlusD: return scratch_.Set(static_cast<double>(Y(j) + d_));
       default: return scratch_.Set(static_cast<double>(Y(j + 1) - d_));
     }
+  }
+
+  // Mean text length of a number over up to 64 evenly spread indices of
+  // 0 .. count - 1: the script's size is known closely enough that the buffer
+  // grows once instead of doubling its way up.
+  template <typename Value>
+  double MeanLength(std::uint64_t count, Value value, std::uint8_t maxDecimals = 255, std::uint8_t minDecimals = 0) {
+    if (count == 0) return 0;
+    const std::uint64_t samples = std::min<std::uint64_t>(count, 64);
+    NumberText t;
+    double total = 0;
+    for (std::uint64_t k = 0; k < samples; ++k) {
+      std::int64_t index = samples == 1 ? 0 : static_cast<std::int64_t>((count - 1) * k / (samples - 1));
+      total += static_cast<double>(t.Set(static_cast<double>(value(index)), maxDecimals, minDecimals).size());
+    }
+    return total / static_cast<double>(samples);
+  }
+
+  void ReserveOutput() {
+    const std::uint64_t cols = Below(xn_), rows = Below(yn_), cells = cols * rows;
+    const std::uint64_t xLines = UpTo(xn_), yLines = UpTo(yn_);
+    auto length = [](long double v) { return static_cast<double>(FormatNumber(static_cast<double>(v), 255, 0).size()); };
+
+    const double x = MeanLength(xLines, [this](std::int64_t i) { return X(i); });
+    const double y = MeanLength(yLines, [this](std::int64_t j) { return Y(j); });
+    const double cx = MeanLength(cols, [this](std::int64_t i) { return Cx(i); });
+    const double cy = MeanLength(rows, [this](std::int64_t j) { return Cy(j); });
+    const double left = MeanLength(cols, [this](std::int64_t i) { return X(i) + d_; });
+    const double right = MeanLength(cols, [this](std::int64_t i) { return uprightH_ ? X(i + 1) - d_ : X(i + 1); });
+    const double bottom = MeanLength(rows, [this](std::int64_t j) { return uprightH_ ? Y(j) : Y(j) + d_; });
+    const double top = MeanLength(rows, [this](std::int64_t j) { return Y(j + 1) - d_; });
+    double xLabel = 0, yLabel = 0;
+    if (s_.DivK != 0) {
+      xLabel = MeanLength(xLines, [this](std::int64_t i) { return Label(X(i)); }, decK_, decK_);
+      yLabel = MeanLength(yLines, [this](std::int64_t j) { return Label(Y(j)); }, decK_, decK_);
+    }
+    const double nameC = static_cast<double>(s_.PrefixC.size() + 2);
+    const double nameH = static_cast<double>(s_.PrefixH.size() + 2);
+    const double prefix = static_cast<double>(labelPrefix_.size());
+
+    // Per line: the fixed words and separators, the numbers, the texts, CR LF.
+    double bytes = 4096;
+    bytes += static_cast<double>(xLines) * (11 + 2 * x + length(s_.Yo) + length(Y(yn_)));
+    bytes += static_cast<double>(yLines) * (11 + length(s_.Xo) + length(X(xn_)) + 2 * y);
+    bytes += static_cast<double>(cells) *
+             (34 + 2 * (cx + cy + nameC) + static_cast<double>(s_.TextC.size() + s_.TextB.size() + 2 * s_.RotC.size()));
+    bytes += static_cast<double>(xLines * rows) * (20 + x + cy + static_cast<double>(s_.TextK.size()) + prefix + xLabel);
+    bytes += static_cast<double>(cols * yLines) * (21 + cx + y + static_cast<double>(s_.TextK.size()) + prefix + yLabel);
+    bytes += static_cast<double>(cells) * 2 * (38 + left + right + bottom + top + 2 * static_cast<double>(s_.TextH.size()) + 2 * nameH);
+    bytes += static_cast<double>(cols) * 2 *
+             (20 + cx + std::max(length(Y(yn_) + f_), length(s_.Yo - static_cast<long double>(f_))) +
+              static_cast<double>(s_.TextR.size()));
+    bytes += static_cast<double>(rows) * 2 *
+             (20 + cy + std::max(length(s_.Xo - static_cast<long double>(f_)), length(X(xn_) + f_)) +
+              static_cast<double>(s_.TextR.size()));
+    for (const std::string* layer : {&s_.LayL, &s_.LayC, &s_.LayB, &s_.LayK, &s_.LayH, &s_.LayR}) {
+      bytes += static_cast<double>(layer->size());
+    }
+    const std::uint64_t lines = 17 + xLines + yLines + 6 * cells + xLines * rows + cols * yLines + 2 * (cols + rows);
+    out_->Reserve(static_cast<std::size_t>(bytes * 1.02), static_cast<std::size_t>(lines));
   }
 
   void LayerBlock(std::string_view title, const std::string& layer) {

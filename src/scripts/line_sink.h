@@ -77,6 +77,15 @@ class LineSink {
   // Lines so far.
   std::size_t Count() const { return count_; }
 
+  // A hint that the script will come to about this many bytes and lines. A
+  // sink that keeps the lines makes room for them at once (growing a buffer
+  // of tens of megabytes by doubling costs several times the build); one
+  // that sends them on needs no more than its piece and ignores it.
+  virtual void Reserve(std::size_t bytes, std::size_t lines) {
+    (void)bytes;
+    (void)lines;
+  }
+
  protected:
   LineSink() = default;
   // Room for at least `bytes` more behind end_.
@@ -105,8 +114,7 @@ class ScriptLines final : public LineSink {
   ScriptLines(ScriptLines&& other) noexcept;
   ScriptLines& operator=(ScriptLines&& other) noexcept;
 
-  // A hint: room for this many bytes and lines.
-  void Reserve(std::size_t bytes, std::size_t lines);
+  void Reserve(std::size_t bytes, std::size_t lines) override;
   // Line i without its line end.
   std::string_view Line(std::size_t i) const {
     std::size_t begin = i == 0 ? 0 : ends_[i - 1];

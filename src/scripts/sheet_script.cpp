@@ -112,18 +112,35 @@ class SheetGenerator {
   LineCount Lines() {
     selection_ = SelectCells(s_);
     const std::uint64_t perCell = 13 + (ucs_ ? 1 : 0) + (ucsPs_ ? 1 : 0) + (plotAfterSave_ ? 5 : 0);
-    return 10 + LineCount{selection_.cells} * perCell;
+    lineCount_ = 10 + LineCount{selection_.cells} * perCell;
+    return lineCount_;
   }
 
   // Everything behind the header.
   void Build(LineSink& out) {
     out_ = &out;
+    ReserveOutput();
     Opening();
     SelectedCells();
     out.Add("FILEDIA 1");
   }
 
  private:
+  // Reserve the fixed text of a cell plus its settings texts and room for the
+  // name and four numbers. Only a hint: capped, since long setting texts
+  // could make the guess far larger than memory.
+  void ReserveOutput() {
+    constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 30;
+    const std::uint64_t perCellBytes =
+        220 + s_.UCS.size() + s_.UCS_PS.size() + s_.BlockKeyplanNr.size() + s_.BlockStamp.size() +
+        s_.BlockStampX.size() + s_.BlockStampY.size() + s_.NrPrefix.size() + s_.NrSuffix.size() +
+        s_.NrFormat.size() + s_.DwgPrefix.size() + s_.DwgSuffix.size() + s_.DwgFormat.size() + 4 * s_.PrefixC.size();
+    const std::uint64_t bytes = selection_.cells > kMaxReserve / perCellBytes
+                                    ? kMaxReserve
+                                    : std::min(kMaxReserve, 400 + selection_.cells * perCellBytes);
+    out_->Reserve(static_cast<std::size_t>(bytes), static_cast<std::size_t>(lineCount_));
+  }
+
   void Opening() {
     LineSink& out = *out_;
     out.Add("; Spara ned ritningar mha bladindelning");
@@ -213,6 +230,7 @@ class SheetGenerator {
   const bool plotAfterSave_;
   const bool ucs_, ucsPs_;
   Selection selection_;
+  LineCount lineCount_ = 0;
   LineSink* out_ = nullptr;
   std::string formatted_;  // reused for the sheet number and the drawing name
 };
