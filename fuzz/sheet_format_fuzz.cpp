@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string out = tessarin::FormatCellName(format, name);
     if (out.size() > format.size() * (name.size() + tessarin::kMaxFormatWidth + 1)) std::abort();
   } catch (const tessarin::Error& e) {
-    std::string_view message = e.what();
+    std::string_view message = e.Message();
     if (message.rfind("Format '", 0) != 0 && message.rfind("No argument for format '", 0) != 0) std::abort();
   }
   return 0;

@@ -75,7 +75,7 @@ class SheetScript : public ::testing::Test {
     try {
       Build(false, keys);
     } catch (const Error& e) {
-      return e.what();
+      return e.Message();
     }
     return "";
   }
