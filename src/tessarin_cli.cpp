@@ -127,11 +127,7 @@ int Run(const Options& options) {
     SectionSettings settings;
     // The listing holds the completed label texts: one of gigabytes is a
     // typo, refused before it is made.
-    LoadSectionSettings(settings, inputFile, options.Get("--section"), DecimalSeparator(options),
-                        [](const SectionSettings& s) {
-                          CheckValueSize("Xl", CompletedLabelLength(s.Xl.size(), s.Xn));
-                          CheckValueSize("Yl", CompletedLabelLength(s.Yl.size(), s.Yn));
-                        });
+    LoadSectionSettings(settings, inputFile, options.Get("--section"), DecimalSeparator(options), CheckLabelSizes);
     WriteBytes(SettingsListing(settings));
     return 0;
   }

@@ -169,8 +169,11 @@ std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEn
   script->fileName = ScriptFileName(env.folder, env.section, "_Kryss_", env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script->lines.WriteTo(script->fileName);
   // Checked before the labels are completed: a refused run costs nothing.
-  LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator, [](const SectionSettings& s) {
+  LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator, [&env](const SectionSettings& s) {
     if (s.Xs != 0 && s.Ys != 0) CheckScriptSize(CountLattice(s).lineCount);
+    // Never used here, but a load would complete them (with an empty section
+    // name nothing is loaded).
+    if (!env.section.empty()) CheckLabelSizes(s);
   });
   const SectionSettings& s = settings;
   if (s.Xs == 0 || s.Ys == 0) return std::nullopt;

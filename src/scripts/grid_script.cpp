@@ -451,7 +451,10 @@ Script BuildGridScript(SectionSettings& settings, const ScriptEnvironment& env) 
   if (env.writeWhileBuilding) script.lines.WriteTo(script.fileName);
   // Checked before the labels are completed: a refused run costs nothing.
   LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator,
-                      [](const SectionSettings& s) { CheckGridScriptSize(s.Xn, s.Yn); });
+                      [&env](const SectionSettings& s) {
+                        CheckGridScriptSize(s.Xn, s.Yn);
+                        if (!env.section.empty()) CheckLabelSizes(s);  // else nothing is loaded
+                      });
   GridBuilder builder(settings, script.lines);
   ScriptHeader(script.lines, script.fileName, env);
   builder.Build();

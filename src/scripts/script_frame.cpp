@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "settings/section_settings.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
 
@@ -121,6 +122,11 @@ void CheckValueSize(std::string_view key, std::uint64_t length) {
   if (length <= kMaxScriptBytes) return;
   throw Error("Value of " + std::string(key) + " too long: " + std::to_string(length) + " characters, at most " +
               std::to_string(kMaxScriptBytes));
+}
+
+void CheckLabelSizes(const SectionSettings& settings) {
+  CheckValueSize("Xl", CompletedLabelLength(settings.Xl.size(), settings.Xn));
+  CheckValueSize("Yl", CompletedLabelLength(settings.Yl.size(), settings.Yn));
 }
 
 namespace {

@@ -169,6 +169,14 @@ void CheckScriptSize(LineCount lineCount, LineCount byteCount = 0);
 // something to list.
 void CheckValueSize(std::string_view key, std::uint64_t length);
 
+struct SectionSettings;
+
+// CheckValueSize for Xl and Yl as a load will complete them. Every generator
+// that loads a section runs it, after its script size check, before the load
+// completes the labels, so no button press spends gigabytes on them; so does
+// the settings listing.
+void CheckLabelSizes(const SectionSettings& settings);
+
 struct DateTime {
   int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };

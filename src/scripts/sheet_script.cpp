@@ -161,6 +161,7 @@ Script BuildSheetScript(SectionSettings& settings, const ScriptEnvironment& env,
     // 3 header lines, 6 opening lines and "FILEDIA 1", then the selected cells.
     lineCount = 10 + LineCount{selection.cells} * perCell;
     CheckScriptSize(lineCount, selection.bytes);
+    if (!env.section.empty()) CheckLabelSizes(s);
   });
   const SectionSettings& s = settings;
   const bool ucs = !s.UCS.empty();

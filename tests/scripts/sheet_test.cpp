@@ -397,6 +397,11 @@ TEST_F(SheetScript, SizeGuard) {
     message = BuildError(keys);
     EXPECT_EQ(message.rfind("Script too large: ", 0), 0u) << message;
   }
+  // A few cells of it would be a small script, but the labels are refused.
+  EXPECT_EQ(BuildError("Xn=2147483647\r\nYn=2147483647\r\nNrUrval=R11\r\n"),
+            "Value of Xl too long: 2147483647 characters, at most 2000000000");
+  EXPECT_EQ(BuildError("Yn=2000000001\r\nNrUrval=R11\r\n"),
+            "Value of Yl too long: 2000000001 characters, at most 2000000000");
 }
 
 }  // namespace
