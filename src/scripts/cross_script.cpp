@@ -143,15 +143,16 @@ class CrossGenerator {
     anySecond_ = std::find(std::begin(second_), std::end(second_), true) != std::end(second_);
   }
 
-  // Header, title and closing line; the crosses only when upright.
-  LineCount Lines() {
+  // Header, title and closing line; the crosses only when upright. The
+  // labels play no part, so completing them changes nothing.
+  void CheckSize(bool /*completing*/) {
     nx_ = LastCrossIndex(s_.Xo, s_.Xd, s_.Xs);
     ny_ = LastCrossIndex(s_.Yo, s_.Yd, s_.Ys);
     crosses_ = s_.RotS == "0" && s_.Xn >= 1 && s_.Yn >= 1 && nx_ >= 0 && ny_ >= 0;
     cell_ = crosses_ ? CountCell(nx_, ny_, second_) : CellCount{};
     cells_ = crosses_ ? Count{static_cast<std::uint64_t>(s_.Xn)} * static_cast<std::uint64_t>(s_.Yn) : 0;
     lineCount_ = 5 + cells_ * (4 * cell_.crosses + 4 * cell_.doubled);
-    return lineCount_;
+    CheckScriptSize(lineCount_);
   }
 
   // Everything behind the header.
@@ -306,6 +307,10 @@ class CrossGenerator {
 };
 
 }  // namespace
+
+void CheckCrossScriptSize(const SectionSettings& settings) {
+  if (settings.Xs != 0 && settings.Ys != 0) CrossGenerator(settings).CheckSize(true);
+}
 
 std::optional<Script> BuildCrossScript(const SectionSettings& settings, const ScriptEnvironment& env) {
   if (settings.Xs == 0 || settings.Ys == 0) return std::nullopt;

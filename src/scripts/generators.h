@@ -20,12 +20,21 @@ std::optional<Script> BuildCrossScript(const SectionSettings& settings, const Sc
 // Sheet save script, with plot lines when plotAfterSave ("_Save_").
 Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave);
 
+// The size checks of the three, for settings before a load completes their
+// label texts (as it will complete them): the load runs them first, so a
+// refused run costs nothing. Raise Error.
+void CheckGridScriptSize(const SectionSettings& settings);
+void CheckCrossScriptSize(const SectionSettings& settings);
+void CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave);
+
 enum class ScriptKind { kGrid, kCross, kSave, kPlot };
 
 // The run of a script button or command up to its output: the settings of
-// env.section are loaded into `settings`, then the script of that kind is
-// built from them. An empty section loads nothing and keeps what the last
-// load left in `settings`: the window's rule, which the command line shares.
+// env.section are loaded into `settings` (the script's size and the label
+// texts checked before the labels are completed), then the script of that
+// kind is built from them. An empty section loads nothing and keeps what the
+// last load left in `settings`: the window's rule, which the command line
+// shares.
 std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env);
 
 }  // namespace tessarin

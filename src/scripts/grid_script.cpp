@@ -47,15 +47,16 @@ class GridGenerator {
         labelsXY_(s.Labels == "XY") {}
 
   // Lines the grid script will have, header and closing line included, for any
-  // counts (negative ones make their loops run no round).
-  LineCount Lines() const {
+  // counts (negative ones make their loops run no round). The labels play no
+  // part, so completing them changes nothing.
+  void CheckSize(bool /*completing*/) const {
     using U = LineCount;
     U cells = U(Below(xn_)) * Below(yn_);
-    return 17 + U(UpTo(xn_)) + UpTo(yn_)                     // grid lines
-           + 2 * cells                                        // centre names, both sizes
-           + U(UpTo(xn_)) * Below(yn_) + U(Below(xn_)) * UpTo(yn_)  // value labels
-           + 4 * cells                                        // corner names
-           + 2 * (U(Below(xn_)) + Below(yn_));                // headings
+    CheckScriptSize(17 + U(UpTo(xn_)) + UpTo(yn_)                     // grid lines
+                    + 2 * cells                                        // centre names, both sizes
+                    + U(UpTo(xn_)) * Below(yn_) + U(Below(xn_)) * UpTo(yn_)  // value labels
+                    + 4 * cells                                        // corner names
+                    + 2 * (U(Below(xn_)) + Below(yn_)));               // headings
   }
 
   // Everything behind the header, closing line included.
@@ -208,7 +209,7 @@ class GridGenerator {
 
   // A column's start of line: head, number, ",".
   static void AddHead(LinePieces& pieces, std::string_view head, long double x) {
-    pieces.Append(head).AppendNumber(static_cast<double>(x)).Append(',').End();
+    pieces.Append(head).AppendNumber(RoundToDouble(x)).Append(',').End();
   }
 
   void GridLines() {
@@ -318,6 +319,10 @@ class GridGenerator {
 
     LinePieces rows;  // per row: "y height rotation prefix" at the lower, then the upper Y
     for (std::int64_t j = 0; j < yn_; ++j) {
+      // The row table holds these texts whether or not they are written;
+      // here they are, so they must fit a double.
+      RoundToDouble(uprightH_ ? Y(j) : Y(j) + d_);
+      RoundToDouble(Y(j + 1) - d_);
       rows.Append(Row(uprightH_ ? kY : kYPlusD, j)).Append(" ").Append(s_.TextH).Append(rotation);
       rows.Append(s_.PrefixH).End();
       rows.Append(Row(kNextYMinusD, j)).Append(" ").Append(s_.TextH).Append(rotation).Append(s_.PrefixH);
@@ -345,8 +350,11 @@ class GridGenerator {
     LayerBlock("; Rubriker, x-y led", s_.LayR);
     const std::string_view rotation = uprightR_ ? " 0 " : " 90 ";
     NumberText above, below, cx;
-    above.Set(static_cast<double>(Y(yn_) + f_));
-    below.Set(static_cast<double>(s_.Yo - static_cast<long double>(f_)));
+    // The offset positions are written only when there are headings.
+    if (xn_ > 0) {
+      above.Set(RoundToDouble(Y(yn_) + f_));
+      below.Set(RoundToDouble(s_.Yo - static_cast<long double>(f_)));
+    }
     for (std::int64_t i = 0; i < xn_; ++i) {
       cx.Set(static_cast<double>(Cx(i)));
       out_->Append(uprightR_ ? "-text J BC " : "-text J ML ").Append(cx.View()).Append(',').Append(above.View());
@@ -359,8 +367,10 @@ class GridGenerator {
       out_->EndLine();
     }
     NumberText leftOf, rightOf;
-    leftOf.Set(static_cast<double>(s_.Xo - static_cast<long double>(f_)));
-    rightOf.Set(static_cast<double>(X(xn_) + f_));
+    if (yn_ > 0) {
+      leftOf.Set(RoundToDouble(s_.Xo - static_cast<long double>(f_)));
+      rightOf.Set(RoundToDouble(X(xn_) + f_));
+    }
     for (std::int64_t j = 0; j < yn_; ++j) {
       std::string_view cy = Row(kCy, j);
       out_->Append(uprightR_ ? "-text J MR " : "-text J BC ").Append(leftOf.View()).Append(',').Append(cy);
@@ -389,6 +399,8 @@ class GridGenerator {
 };
 
 }  // namespace
+
+void CheckGridScriptSize(const SectionSettings& settings) { GridGenerator(settings).CheckSize(true); }
 
 Script BuildGridScript(const SectionSettings& settings, const ScriptEnvironment& env) {
   GridGenerator generator(settings);

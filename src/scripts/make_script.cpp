@@ -3,7 +3,17 @@
 namespace tessarin {
 
 std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
-  if (!env.section.empty()) settings = LoadSectionSettings(env.inputFile, env.section, env.decimalSeparator);
+  if (!env.section.empty()) {
+    settings = LoadSectionSettings(env.inputFile, env.section, env.decimalSeparator, [kind](const SectionSettings& s) {
+      switch (kind) {
+        case ScriptKind::kGrid: CheckGridScriptSize(s); break;
+        case ScriptKind::kCross: CheckCrossScriptSize(s); break;
+        case ScriptKind::kSave:
+        case ScriptKind::kPlot: CheckSheetScriptSize(s, kind == ScriptKind::kPlot); break;
+      }
+      CheckLabelSizes(s);
+    });
+  }
   switch (kind) {
     case ScriptKind::kGrid: return BuildGridScript(settings, env);
     case ScriptKind::kCross: return BuildCrossScript(settings, env);

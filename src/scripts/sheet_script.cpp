@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <cfloat>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -15,14 +14,6 @@
 namespace tessarin {
 
 namespace {
-
-// Rounds to a double; values beyond the double range become infinities
-// (the conversion itself would be undefined there).
-double ToDouble(long double value) {
-  if (value > static_cast<long double>(DBL_MAX)) return std::numeric_limits<double>::infinity();
-  if (value < -static_cast<long double>(DBL_MAX)) return -std::numeric_limits<double>::infinity();
-  return static_cast<double>(value);
-}
 
 // A cell's name depends on its column only through the column's label
 // character (or its absence past the end of Xl), and likewise for rows. The
@@ -58,28 +49,57 @@ LabelClasses Classify(const std::string& labels, std::int32_t n) {
   return classes;
 }
 
+// The classes of the label text a load completes for n columns (rows), from
+// the text before completion: a generated text is "123...Z" and then only
+// "?", so its first 36 characters tell everything.
+LabelClasses ClassifyCompleted(const std::string& labels, std::int32_t n) {
+  if (n <= 0 || labels.size() >= static_cast<std::size_t>(n)) return Classify(labels, n);
+  constexpr std::int32_t kGenerated = 36;
+  const std::int32_t made = std::min(n, kGenerated);
+  LabelClasses classes = Classify(CompletedLabels(std::string(), made), made);
+  classes.count['?'] += static_cast<std::uint64_t>(n - made);
+  return classes;
+}
+
+// CellName of a column and a row of these classes.
+std::string ClassName(const SectionSettings& s, int columnClass, int rowClass) {
+  std::string name = s.PrefixC;
+  for (int k : s.Labels == "XY" ? std::array<int, 2>{columnClass, rowClass} : std::array<int, 2>{rowClass, columnClass}) {
+    if (k != kNoLabel) name.push_back(static_cast<char>(k));
+  }
+  return name;
+}
+
 struct Selection {
   std::vector<bool> pair = std::vector<bool>(kClasses * kClasses);  // [column class * kClasses + row class]
   std::array<bool, kClasses> anyInColumn{};
   std::uint64_t cells = 0;
+  LineCount bytes = 0;  // at least what the selected cells' lines take
 };
 
-Selection SelectCells(const SectionSettings& s) {
+// With completing, the labels are taken as a load will complete them, so the
+// size check can run before a label text of billions of characters is made.
+// cellBytes: a cell's bytes for its name's length, at least.
+template <typename CellBytes>
+Selection SelectCells(const SectionSettings& s, bool completing, CellBytes cellBytes) {
   Selection selection;
-  const LabelClasses columns = Classify(s.Xl, s.Xn);
-  const LabelClasses rows = Classify(s.Yl, s.Yn);
+  const LabelClasses columns = completing ? ClassifyCompleted(s.Xl, s.Xn) : Classify(s.Xl, s.Xn);
+  const LabelClasses rows = completing ? ClassifyCompleted(s.Yl, s.Yn) : Classify(s.Yl, s.Yn);
   for (int kc = 0; kc < kClasses; ++kc) {
     if (columns.count[kc] == 0) continue;
     for (int kr = 0; kr < kClasses; ++kr) {
       if (rows.count[kr] == 0) continue;
       // Case-sensitive substring test; separators in NrUrval mean nothing.
-      bool chosen = s.NrUrval.empty() ||
-                    s.NrUrval.find(CellName(s, s.PrefixC, columns.first[kc], rows.first[kr])) != std::string::npos;
+      const std::string name = ClassName(s, kc, kr);
+      bool chosen = s.NrUrval.empty() || s.NrUrval.find(name) != std::string::npos;
       if (!chosen) continue;
       selection.pair[static_cast<std::size_t>(kc) * kClasses + kr] = true;
       selection.anyInColumn[kc] = true;
       // The total is at most Xn * Yn < 2^62: no overflow.
-      selection.cells += columns.count[kc] * rows.count[kr];
+      const std::uint64_t cells = columns.count[kc] * rows.count[kr];
+      selection.cells += cells;
+      // Below 2^62 * 2^64 in all.
+      selection.bytes += LineCount{cells} * cellBytes(name.size());
     }
   }
   return selection;
@@ -108,12 +128,30 @@ class SheetGenerator {
   SheetGenerator(const SectionSettings& s, bool plotAfterSave)
       : s_(s), plotAfterSave_(plotAfterSave), ucs_(!s.UCS.empty()), ucsPs_(!s.UCS_PS.empty()) {}
 
-  // 3 header lines, 6 opening lines and "FILEDIA 1", then the selected cells.
-  LineCount Lines() {
-    selection_ = SelectCells(s_);
+  // 3 header lines, 6 opening lines and "FILEDIA 1", then the selected
+  // cells, in lines and in bytes at least. With completing, the labels are
+  // taken as a load will complete them, so the check can run before a label
+  // text of billions of characters is made.
+  void CheckSize(bool completing) {
     const std::uint64_t perCell = 13 + (ucs_ ? 1 : 0) + (ucsPs_ ? 1 : 0) + (plotAfterSave_ ? 5 : 0);
+    // A cell's bytes with each of its four numbers counted as one digit: the
+    // line ends, the fixed words, the settings' texts, the name twice, and
+    // the sheet number and drawing name as padded by their formats.
+    const LineCount fixed =
+        2 * perCell + 1 + 8 + 9 + 6 + (5 + 1 + 1 + 1 + 19) + 6 + 8 + (1 + 1 + 1 + 7) + 9 + 8 + (1 + 7) + 8 + 9 +
+        (ucs_ ? 6 + s_.UCS.size() : 0) + (ucsPs_ ? 6 + s_.UCS_PS.size() : 0) + (plotAfterSave_ ? 8 + 5 : 0) +
+        s_.BlockKeyplanNr.size() + s_.BlockStamp.size() + s_.BlockStampX.size() + s_.BlockStampY.size() +
+        s_.NrPrefix.size() + s_.NrSuffix.size() + s_.DwgPrefix.size() + s_.DwgSuffix.size();
+    auto formatted = [](const std::string& format, std::size_t nameLength) -> LineCount {
+      return format.empty() ? nameLength : FormattedCellLength(format, nameLength);
+    };
+    selection_ = SelectCells(s_, completing, [&](std::size_t nameLength) {
+      const LineCount bytes =
+          fixed + 2 * nameLength + formatted(s_.NrFormat, nameLength) + formatted(s_.DwgFormat, nameLength);
+      return std::min(bytes, LineCount{std::numeric_limits<std::uint64_t>::max()});
+    });
     lineCount_ = 10 + LineCount{selection_.cells} * perCell;
-    return lineCount_;
+    CheckScriptSize(lineCount_, selection_.bytes);
   }
 
   // Everything behind the header.
@@ -166,8 +204,8 @@ class SheetGenerator {
         rowsMade[columnClass] = true;
       }
       const long double cx = static_cast<long double>(s_.Xo) + WrappedProduct(c, s_.Xd) + halfX;
-      const double cxText = ToDouble(cx);
-      const double keyX = ToDouble(cx * s_.UCS_PS_Skala);
+      const double cxText = RoundToDouble(cx);
+      const double keyX = RoundToDouble(cx * s_.UCS_PS_Skala);
       for (std::int32_t r : rowsOf[columnClass]) Cell(c, r, cxText, keyX);
     }
   }
@@ -185,12 +223,12 @@ class SheetGenerator {
     out.Add("UNDO Mark");
     out.Add("MSPACE");
     if (ucs_) out.Append("UCS R ").Append(s_.UCS).EndLine();
-    out.Append("-PAN ").AppendNumber(cxText).Append(',').AppendNumber(ToDouble(cy));
+    out.Append("-PAN ").AppendNumber(cxText).Append(',').AppendNumber(RoundToDouble(cy));
     out.Append(" (getvar \"viewctr\")").EndLine();
     out.Add("PSPACE");
     if (ucsPs_) out.Append("UCS R ").Append(s_.UCS_PS).EndLine();
     out.Append("-INSERT ").Append(s_.BlockKeyplanNr).EndLine();
-    out.AppendNumber(keyX).Append(',').AppendNumber(ToDouble(cy * scale));
+    out.AppendNumber(keyX).Append(',').AppendNumber(RoundToDouble(cy * scale));
     out.Append(" 1 1 0 ").Append(name).EndLine();
     out.Add("UCS World");
     out.Append("-INSERT ").Append(s_.BlockStamp).EndLine();
@@ -236,6 +274,10 @@ class SheetGenerator {
 };
 
 }  // namespace
+
+void CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave) {
+  SheetGenerator(settings, plotAfterSave).CheckSize(true);
+}
 
 Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave) {
   SheetGenerator generator(settings, plotAfterSave);

@@ -1,5 +1,6 @@
 #include "settings/section_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -116,22 +117,25 @@ std::string UpperCaseAZ(std::string text) {
   return text;
 }
 
-// Too short a label text is replaced by the first count characters of
-// "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ???...".
-void CompleteLabels(std::string& labels, std::int32_t count) {
-  if (count <= 0 || labels.size() >= static_cast<std::size_t>(count)) return;
+}  // namespace
+
+std::string CompletedLabels(std::string labels, std::int32_t count) {
+  if (count <= 0 || labels.size() >= static_cast<std::size_t>(count)) return labels;
   std::string generated(static_cast<std::size_t>(count), '?');
   char c = '1';
   for (std::size_t i = 0; i < generated.size() && c != '?'; ++i) {
     generated[i] = c;
     c = NextLabelChar(c);
   }
-  labels = std::move(generated);
+  return generated;
 }
 
-}  // namespace
+std::size_t CompletedLabelLength(std::size_t labelsLength, std::int32_t count) {
+  return count > 0 ? std::max(labelsLength, static_cast<std::size_t>(count)) : labelsLength;
+}
 
-SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section, char decimalSeparator) {
+SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section, char decimalSeparator,
+                                    const SettingsCheck& check) {
   const std::span<const SectionKey> keys = SectionKeys();
   // Only the chosen section names the parent: one level of inheritance.
   std::string parent = "Default";
@@ -195,13 +199,15 @@ SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section
       }
     }
   }
-  CompleteLabels(s.Xl, s.Xn);
-  CompleteLabels(s.Yl, s.Yn);
+  if (check) check(s);
+  s.Xl = CompletedLabels(std::move(s.Xl), s.Xn);
+  s.Yl = CompletedLabels(std::move(s.Yl), s.Yn);
   return s;
 }
 
-SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_view section, char decimalSeparator) {
-  return LoadSectionSettings(IniFile::Load(inputFile), section, decimalSeparator);
+SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_view section, char decimalSeparator,
+                                    const SettingsCheck& check) {
+  return LoadSectionSettings(IniFile::Load(inputFile), section, decimalSeparator, check);
 }
 
 std::string CellName(const SectionSettings& settings, const std::string& prefix, int column, int row) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -76,10 +77,22 @@ struct SectionSettings {
 // the built-in defaults, with Xl and Yl completed. decimalSeparator is the
 // user's regional one, used for Xo and Yo only. Raises Error when
 // UCS-PS-Skala lies beyond the double range.
-SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section, char decimalSeparator);
+// check, when given, sees the values before Xl and Yl are completed; an Error
+// it raises ends the load. A size check belongs there: completing the labels
+// of Xn=2147483647 alone takes gigabytes.
+using SettingsCheck = std::function<void(const SectionSettings&)>;
+SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section, char decimalSeparator,
+                                    const SettingsCheck& check = {});
 
 // The same from the input file (a missing file reads as one without sections).
-SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_view section, char decimalSeparator);
+SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_view section, char decimalSeparator,
+                                    const SettingsCheck& check = {});
+
+// The label text a load makes of labels for count columns (rows): labels
+// itself when it is long enough, else the first count characters of
+// "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ???...". Its length, without making it.
+std::string CompletedLabels(std::string labels, std::int32_t count);
+std::size_t CompletedLabelLength(std::size_t labelsLength, std::int32_t count);
 
 // Prefix, then the column and row label characters ("XY": column first).
 std::string CellName(const SectionSettings& settings, const std::string& prefix, int column,
