@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tessarin and runs every test through ctest: the normal build, the
-# core and its tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a short bounded run of every fuzz target.
+# core and its tests again in a Debug build with assertions under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short bounded run of
+# every fuzz target. Warnings are errors in both builds.
 #   TESSARIN_FUZZ_SECONDS=N   seconds per fuzz target (default 30; 0 skips fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,7 @@ export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
 echo "== Build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSARIN_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
@@ -26,9 +27,11 @@ cat >"$fonts/fonts.conf" <<EOF
 EOF
 FONTCONFIG_FILE=$fonts/fonts.conf HOME=$fonts XDG_CONFIG_HOME=$fonts/.config build/tessarin_main_tests --gtest_brief=1
 
-echo "== Sanitizer build of the core and its tests"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIN_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$jobs" --target tessarin-cli uLib_tests settings_tests scripts_tests cli_tests
+echo "== Debug build of the core and its tests: assertions on, sanitizers on"
+# -O1 keeps the large-grid tests quick; assert() stays on (no NDEBUG).
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DTESSARIN_SANITIZE=ON -DTESSARIN_WERROR=ON >/dev/null
+cmake --build build-asan -j"$jobs" --target core_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -L core --output-on-failure -j"$jobs"
 
