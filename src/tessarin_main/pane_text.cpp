@@ -87,9 +87,4 @@ std::string FileTextFromPane(const QString& rawText) {
   return out;
 }
 
-QString PaneTextFromScript(std::string_view bytes) {
-  if (bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n") bytes.remove_suffix(2);
-  return PaneTextFromFile(bytes);
-}
-
 }  // namespace tessarin

@@ -20,8 +20,4 @@ QString PaneTextFromFile(std::string_view bytes);
 // as the file holds it: CR LF between lines, code page 1252, nothing added.
 std::string FileTextFromPane(const QString& rawText);
 
-// Script file bytes (every line followed by CR LF) as the output pane shows
-// them: one pane line per script line, no empty line after the last.
-QString PaneTextFromScript(std::string_view bytes);
-
 }  // namespace tessarin

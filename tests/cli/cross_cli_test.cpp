@@ -20,27 +20,12 @@ using tessarin::testing::TempFolder;
 using CrossRun = tessarin::testing::CliRun;
 using tessarin::testing::ReadBytes;
 
-class CliCross : public ::testing::Test {
+class CliCross : public tessarin::testing::CliTest {
  protected:
-  void SetUp() override { std::filesystem::create_directory(scripts_); }
-
   // tessarin-cli cross into the scripts folder at a fixed time, with a fixed locale.
   CrossRun Run(const std::string& input, const std::string& section, const std::string& time = "2024-03-05 14:07:09") {
-    return tessarin::testing::RunCli({"cross", "--input", input, "--section", section, "--folder", scripts_, "--time",
-                                      time, "--user", "tester"},
-                                     work_);
+    return RunScript("cross", input, section, time);
   }
-
-  std::vector<std::string> Scripts() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(scripts_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
-
-  TempFolder work_;
-  const std::string scripts_ = work_.File("scripts");
 };
 
 TEST_F(CliCross, WritesTheScriptAndPrintsItsName) {

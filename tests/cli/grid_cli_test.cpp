@@ -40,13 +40,7 @@ std::size_t ScriptCount(const std::string& folder) {
   return count;
 }
 
-class CliGrid : public ::testing::Test {
- protected:
-  void SetUp() override { std::filesystem::create_directory(scripts_); }
-
-  TempFolder work_;
-  const std::string scripts_ = work_.File("scripts");
-};
+class CliGrid : public tessarin::testing::CliTest {};
 
 TEST_F(CliGrid, WritesTheScriptAndPrintsItsName) {
   // The folder is completed with the delimiter, as the folder box completes it.

@@ -18,28 +18,17 @@ using tessarin::testing::CliRun;
 using tessarin::testing::ReadBytes;
 using tessarin::testing::TempFolder;
 
-CliRun RunCommand(const std::vector<std::string>& args, const TempFolder& scratch) {
-  return tessarin::testing::RunCli(args, scratch);
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  return names;
-}
-
 std::size_t LineCount(const std::string& bytes) {
   std::size_t count = 0;
   for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++count;
   return count;
 }
 
-class SheetCli : public ::testing::Test {
+class SheetCli : public tessarin::testing::CliTest {
  protected:
   void SetUp() override {
-    std::filesystem::create_directory(scratch_.File("scripts"));
-    folder_ = scratch_.File("scripts");
-    input_ = scratch_.Write("Tessarin.ini", ReadBytes(TESSARIN_SAMPLE_INPUT) +
+    CliTest::SetUp();
+    input_ = work_.Write("Tessarin.ini", ReadBytes(TESSARIN_SAMPLE_INPUT) +
                                                 "[R-Bad]\r\nDefault=R-Test-1:200\r\nNrFormat=%d\r\n"
                                                 "[R-Two]\r\nDefault=R-Test-1:200\r\nNrFormat=%s-%s\r\n"
                                                 "[R-Nul]\r\nDefault=R-Test-1:200\r\nNrFormat=%" +
@@ -49,19 +38,13 @@ class SheetCli : public ::testing::Test {
                                                 "[R-Wide]\r\nDefault=R-Test-1:200\r\nDwgFormat=%99999999999s\r\n"
                                                 "[R-Huge]\r\nXn=2147483647\r\nYn=2147483647\r\n");
   }
-  CliRun Sheet(const std::string& command, const std::string& section) {
-    return RunCommand({command, "--section", section, "--input", input_, "--folder", folder_, "--time",
-                "2024-03-05 14:07:09", "--user", "tester"},
-               scratch_);
-  }
+  CliRun Sheet(const std::string& command, const std::string& section) { return RunScript(command, input_, section); }
 
-  TempFolder scratch_;
-  std::string folder_;
   std::string input_;
 };
 
 TEST_F(SheetCli, SaveAndPlotWriteTheScriptAndPrintItsName) {
-  const std::string file = folder_ + "/R-Test-1200_Save_240305140709.scr";
+  const std::string file = scripts_ + "/R-Test-1200_Save_240305140709.scr";
 
   CliRun save = Sheet("save", "R-Test-1:200");
   ASSERT_EQ(save.status, 0) << save.err;
@@ -83,7 +66,7 @@ TEST_F(SheetCli, SaveAndPlotWriteTheScriptAndPrintItsName) {
   bytes = ReadBytes(file);
   EXPECT_EQ(LineCount(bytes), 130u);
   EXPECT_NE(bytes.find("\r\nSAVEAS  R0-11-R36(A3)\r\n-PLOT No\r\n\r\n\r\n\r\nN N Y\r\nUNDO Back\r\n"), std::string::npos);
-  EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"R-Test-1200_Save_240305140709.scr"});
+  EXPECT_EQ(Scripts(), std::vector<std::string>{"R-Test-1200_Save_240305140709.scr"});
 }
 
 TEST_F(SheetCli, BadSettingsFailAndWriteNothing) {
@@ -108,7 +91,7 @@ TEST_F(SheetCli, BadSettingsFailAndWriteNothing) {
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(run.out, "");
   }
-  EXPECT_TRUE(FilesIn(folder_).empty());
+  EXPECT_TRUE(Scripts().empty());
 }
 
 }  // namespace

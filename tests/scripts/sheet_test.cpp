@@ -117,28 +117,12 @@ const Lines kR36Save = {
     "UNDO Back",
 };
 
-const Lines kR36Plot = {
-    ";",
-    "; RUTA: R36",
-    "UNDO Mark",
-    "MSPACE",
-    "UCS R NE",
-    "-PAN 1950,2900 (getvar \"viewctr\")",
-    "PSPACE",
-    "UCS R KEYPLAN",
-    "-INSERT S-KEYPLAN-NR",
-    "195,290 1 1 0 R36",
-    "UCS World",
-    "-INSERT S-STAMP-A3-NR",
-    "354,3.5 1 1 0 R36",
-    "SAVEAS  R0-11-R36(A3)",
-    "-PLOT No",
-    "",
-    "",
-    "",
-    "N N Y",
-    "UNDO Back",
-};
+// The save lines with the plot lines before "UNDO Back".
+const Lines kR36Plot = [] {
+  Lines lines = kR36Save;
+  lines.insert(lines.end() - 1, {"-PLOT No", "", "", "", "N N Y"});
+  return lines;
+}();
 
 TEST_F(SheetScript, WorkedExampleSave) {
   Script script = Build(false);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "fixtures/pane_text_from_script.h"
 #include "tessarin_main/pane_text.h"
 #include "tessarin_main/script_pane.h"
 #include "uLib/file_io.h"
