@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tessarin_main/pane_text.h"
 #include "uLib/cp1252.h"
@@ -186,6 +189,23 @@ class DeferredText : public QMimeData {
 
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
+// How many bytes are CR or LF: 16 bytes a step where the processor allows,
+// as a script of a hundred million bytes is looked through on every show.
+std::size_t LineEndBytes(std::string_view bytes) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= bytes.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; i < bytes.size(); ++i) count += bytes[i] == '\r' || bytes[i] == '\n';
+  return count;
+}
+
 }  // namespace
 
 ScriptPane::ScriptPane(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -209,10 +229,9 @@ void ScriptPane::SetContent(std::shared_ptr<const ScriptLines> script, std::vect
   if (source->script) {
     // Every line ends in CR LF; a CR or LF beyond those belongs to a text
     // and ends a line of its own here, as a file reader shows it.
+    // (Each line's own CR LF makes two; any more is one of a text.)
     const std::string_view bytes = source->script->Bytes();
-    const std::size_t crs = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\r'));
-    const std::size_t lfs = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    if (crs != source->script->Count() || lfs != source->script->Count()) {
+    if (LineEndBytes(bytes) != 2 * source->script->Count()) {
       std::string_view text = bytes.ends_with("\r\n") ? bytes.substr(0, bytes.size() - 2) : bytes;
       source->cuts.push_back(0);
       for (std::size_t i = 0; i < text.size(); ++i) {
