@@ -3,6 +3,8 @@
 // page in a window of its own when no browser opens it, and a window kept
 // on a screen.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -54,6 +56,8 @@ TEST_F(WindowFeedbackTest, KryssWithoutCrossSpacingSaysSoByTheButtons) {
 
 TEST_F(WindowFeedbackTest, WithoutABrowserTheHelpPageOpensInAWindowOfItsOwn) {
   browserOpens = false;
+  QDir(appFolder.path()).mkpath(QStringLiteral("help"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARIN_BUILT_HELP_PAGE), appFolder.path() + "/help/index.html"));
   Open();
   QTest::mouseClick(Control<QLabel>("Lhelp"), Qt::LeftButton);
   EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("Linking help page, wait..."));
@@ -64,6 +68,7 @@ TEST_F(WindowFeedbackTest, WithoutABrowserTheHelpPageOpensInAWindowOfItsOwn) {
   EXPECT_TRUE(help->isWindow());
   const QUrl page = opened[0].isLocalFile() ? opened[0] : QUrl::fromLocalFile(appFolder.path() + "/help/index.html");
   EXPECT_EQ(help->source(), page);
+  EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("SAVE/PLOT")));
 
   // With a browser, no window of its own.
   help->close();
