@@ -77,8 +77,9 @@ double CpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// One whole run of the command line, wall time in ms.
-double RunCli(const std::vector<std::string>& args) {
+// One whole run of the command line, wall time in ms; its CPU time (user
+// and system) in cpuMs.
+double RunCli(const std::vector<std::string>& args, double& cpuMs) {
   QElapsedTimer t;
   t.start();
   const pid_t pid = fork();
@@ -92,7 +93,9 @@ double RunCli(const std::vector<std::string>& args) {
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "tessarin-cli failed\n");
   return Ms(t);
 }
@@ -212,6 +215,7 @@ int main(int argc, char** argv) {
   b.env.userName = CurrentUserName;
   b.env.fileDescription = program.AppInfo.FileDescription;
   b.env.fileVersion = program.AppInfo.FileVersion;
+  b.env.lineIndex = false;  // as the window builds it
 
   std::size_t lines = 0, bytes = 0;
   double sample = ShowTime(b, "R-Test-1:200", lines, bytes);
@@ -295,27 +299,30 @@ int main(int argc, char** argv) {
                                            "--folder", folder + "/", "--user", "bench"};
     b.window->findChild<QComboBox*>("CBuse")->setEditText(QStringLiteral("Huge"));
     auto* button = b.window->findChild<QPushButton*>("Bkryss");
-    std::vector<double> windowTimes, windowCpu, cliTimes;
+    std::vector<double> windowTimes, windowCpu, cliTimes, cliCpu;
+    double cpu = 0;
     RemoveScripts(folder);
-    RunCli(args);  // warms both alike
+    RunCli(args, cpu);  // warms both alike
     for (int run = 0; run < 5; ++run) {
       RemoveScripts(folder);
       b.pane->clear();
       QApplication::processEvents();
       QElapsedTimer t;
       t.start();
-      const double cpu = CpuMs();
+      const double cpuBefore = CpuMs();
       QTest::mouseClick(button, Qt::LeftButton);
       b.window->repaint();
       windowTimes.push_back(Ms(t));
-      windowCpu.push_back(CpuMs() - cpu);
+      windowCpu.push_back(CpuMs() - cpuBefore);
       RemoveScripts(folder);
-      cliTimes.push_back(RunCli(args));
+      cliTimes.push_back(RunCli(args, cpu));
+      cliCpu.push_back(cpu);
     }
     const double w = Median(windowTimes), c = Median(cliTimes);
     std::printf("KRYSS 200 x 200           %9zu lines  window, click to painted %7.1f ms (CPU %.0f ms)  "
-                "tessarin-cli cross %6.1f ms  ratio %.2f (target <= 2)\n",
-                b.pane->LineCount(), w, Median(windowCpu), c, w / c);
+                "tessarin-cli cross %6.1f ms (CPU %.0f ms)  ratio %.2f (target <= 2), of CPU times %.2f\n",
+                b.pane->LineCount(), w, Median(windowCpu), c, Median(cliCpu), w / c,
+                Median(windowCpu) / Median(cliCpu));
     std::printf("%-26s window runs %.0f-%.0f ms, command line runs %.0f-%.0f ms\n", "",
                 *std::min_element(windowTimes.begin(), windowTimes.end()),
                 *std::max_element(windowTimes.begin(), windowTimes.end()),

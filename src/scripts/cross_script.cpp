@@ -143,6 +143,7 @@ std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEn
   std::optional<Script> script(std::in_place);
   script->fileName = ScriptFileName(env.folder, env.section, "_Kryss_", env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script->lines.WriteTo(script->fileName);
+  if (!env.lineIndex) script->lines.SkipLineIndex();
   LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator);
   const SectionSettings& s = settings;
   if (s.Xs == 0 || s.Ys == 0) return std::nullopt;

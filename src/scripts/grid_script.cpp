@@ -440,6 +440,7 @@ Script BuildGridScript(SectionSettings& settings, const ScriptEnvironment& env) 
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, "_Blad_", env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script.lines.WriteTo(script.fileName);
+  if (!env.lineIndex) script.lines.SkipLineIndex();
   LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator);
   CheckGridScriptSize(settings.Xn, settings.Yn);
   GridBuilder builder(settings, script.lines);

@@ -31,6 +31,7 @@ ScriptLines::ScriptLines(ScriptLines&& other) noexcept
       limit_(std::exchange(other.limit_, nullptr)),
       count_(std::exchange(other.count_, 0)),
       ends_(std::move(other.ends_)),
+      indexed_(std::exchange(other.indexed_, true)),
       file_(std::move(other.file_)) {}
 
 ScriptLines& ScriptLines::operator=(ScriptLines&& other) noexcept {
@@ -41,6 +42,7 @@ ScriptLines& ScriptLines::operator=(ScriptLines&& other) noexcept {
     limit_ = std::exchange(other.limit_, nullptr);
     count_ = std::exchange(other.count_, 0);
     ends_ = std::move(other.ends_);
+    indexed_ = std::exchange(other.indexed_, true);
     file_ = std::move(other.file_);
   }
   return *this;
@@ -74,7 +76,7 @@ void AdviseLargePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t 
 void ScriptLines::Reserve(std::size_t bytes, std::size_t lines) {
   if (file_) return;
   if (bytes > static_cast<std::size_t>(limit_ - end_)) MakeRoom(bytes);
-  ends_.reserve(lines);
+  if (indexed_) ends_.reserve(lines);
   AdviseLargePages(ends_.data(), ends_.capacity() * sizeof(std::size_t));
 }
 

@@ -114,6 +114,7 @@ Script BuildSheetScript(SectionSettings& settings, const ScriptEnvironment& env,
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, "_Save_", env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script.lines.WriteTo(script.fileName);
+  if (!env.lineIndex) script.lines.SkipLineIndex();
   LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator);
   const SectionSettings& s = settings;
 

@@ -33,11 +33,21 @@ struct ScriptPane::Source {
   // LF of its own: the pane shows it as a line end, as a file reader would.
   // Empty: the script's own lines.
   std::vector<std::size_t> cuts;
+  // For a script kept without its line index: where every kMarkEvery-th
+  // line begins; a line is found from the mark before it.
+  static constexpr std::size_t kMarkEvery = 64;
+  std::vector<std::size_t> marks;
 
   std::size_t Count() const { return cuts.empty() ? script->Count() : cuts.size(); }
 
   std::string_view Line(std::size_t k) const {
-    if (cuts.empty()) return script->Line(k);
+    if (cuts.empty() && script->Indexed()) return script->Line(k);
+    if (cuts.empty()) {
+      const std::string_view bytes = script->Bytes();
+      std::size_t begin = marks[k / kMarkEvery];
+      for (std::size_t n = k % kMarkEvery; n > 0; --n) begin = bytes.find('\n', begin) + 1;
+      return bytes.substr(begin, bytes.find('\n', begin) - 1 - begin);  // without its CR LF
+    }
     std::string_view bytes = script->Bytes();
     if (bytes.ends_with("\r\n")) bytes.remove_suffix(2);
     const std::size_t begin = cuts[k];
@@ -189,20 +199,36 @@ class DeferredText : public QMimeData {
 
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
-// How many bytes are CR or LF: 16 bytes a step where the processor allows,
-// as a script of a hundred million bytes is looked through on every show.
-std::size_t LineEndBytes(std::string_view bytes) {
-  std::size_t count = 0;
+// How many bytes are CR or LF, 16 bytes a step where the processor
+// allows, as a script of a hundred million bytes is looked through on
+// every show; with marks, also where every `every`-th line begins.
+std::size_t LineEndBytes(std::string_view bytes, std::vector<std::size_t>* marks, std::size_t every) {
+  std::size_t count = 0, lines = 0;
   std::size_t i = 0;
+  auto line = [&](std::size_t at) {  // a LF at `at`
+    if (++lines % every == 0) marks->push_back(at + 1);
+  };
+  if (marks) marks->push_back(0);
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
   for (; i + 16 <= bytes.size(); i += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-    count += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(hits)));
+    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+    count += static_cast<std::size_t>(__builtin_popcount(lfs | crs));
+    if (!marks || !lfs) continue;
+    const std::size_t n = static_cast<std::size_t>(__builtin_popcount(lfs));
+    if ((lines % every) + n < every) {
+      lines += n;  // no mark in this block
+      continue;
+    }
+    for (unsigned bits = lfs; bits; bits &= bits - 1) line(i + static_cast<std::size_t>(__builtin_ctz(bits)));
   }
 #endif
-  for (; i < bytes.size(); ++i) count += bytes[i] == '\r' || bytes[i] == '\n';
+  for (; i < bytes.size(); ++i) {
+    count += bytes[i] == '\r' || bytes[i] == '\n';
+    if (marks && bytes[i] == '\n') line(i);
+  }
   return count;
 }
 
@@ -231,7 +257,9 @@ void ScriptPane::SetContent(std::shared_ptr<const ScriptLines> script, std::vect
     // and ends a line of its own here, as a file reader shows it.
     // (Each line's own CR LF makes two; any more is one of a text.)
     const std::string_view bytes = source->script->Bytes();
-    if (LineEndBytes(bytes) != 2 * source->script->Count()) {
+    std::vector<std::size_t>* marks = source->script->Indexed() ? nullptr : &source->marks;
+    if (LineEndBytes(bytes, marks, Source::kMarkEvery) != 2 * source->script->Count()) {
+      source->marks.clear();
       std::string_view text = bytes.ends_with("\r\n") ? bytes.substr(0, bytes.size() - 2) : bytes;
       source->cuts.push_back(0);
       for (std::size_t i = 0; i < text.size(); ++i) {

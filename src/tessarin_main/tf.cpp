@@ -463,6 +463,7 @@ ScriptEnvironment TF::Environment() const {
   env.userName = CurrentUserName;
   env.fileDescription = program_.AppInfo.FileDescription;
   env.fileVersion = program_.AppInfo.FileVersion;
+  env.lineIndex = false;  // the output pane finds the lines itself
   if (services.adjustEnvironment) services.adjustEnvironment(env);
   return env;
 }

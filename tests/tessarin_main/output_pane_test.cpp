@@ -20,8 +20,11 @@
 namespace tessarin::testing {
 namespace {
 
-std::shared_ptr<const ScriptLines> ScriptOf(std::initializer_list<std::string_view> lines) {
+// The window keeps its scripts without their line index (the pane finds
+// the lines); others keep it.
+std::shared_ptr<const ScriptLines> ScriptOf(std::initializer_list<std::string_view> lines, bool indexed = false) {
   auto script = std::make_shared<ScriptLines>();
+  if (!indexed) script->SkipLineIndex();
   for (std::string_view line : lines) script->Add(line);
   return script;
 }
@@ -69,6 +72,17 @@ TEST_F(OutputPaneTest, ShowsEveryLineAsTheFileReadsIt) {
     EXPECT_EQ(pane.Text(), PaneTextFromScript(c.script->Bytes()));
     EXPECT_EQ(pane.LineCount(), PaneTextFromScript(c.script->Bytes()).count(QLatin1Char('\n')) + 1);
     EXPECT_EQ(pane.CursorLine(), 0);
+  }
+  // Either way, every line of a longer script, and each on its own.
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed);
+    auto script = std::make_shared<ScriptLines>();
+    if (!indexed) script->SkipLineIndex();
+    for (int i = 0; i < 1000; ++i) script->Append("-text \xE4 ").AppendNumber(i).EndLine();
+    pane.ShowScript(script);
+    EXPECT_EQ(pane.Text(), PaneTextFromScript(script->Bytes()));
+    ASSERT_EQ(pane.LineCount(), 1000);
+    for (int i : {0, 1, 63, 64, 65, 127, 128, 999}) EXPECT_EQ(pane.LineText(i), FromCp1252("-text \xE4 ") + QString::number(i));
   }
 }
 
