@@ -321,7 +321,7 @@ int main(int argc, char** argv) {
     const double w = Median(windowTimes), c = Median(cliTimes);
     std::printf("KRYSS 200 x 200           %9zu lines  window, click to painted %7.1f ms (CPU %.0f ms)  "
                 "tessarin-cli cross %6.1f ms (CPU %.0f ms)  ratio %.2f (target <= 2), of CPU times %.2f\n",
-                b.pane->LineCount(), w, Median(windowCpu), c, Median(cliCpu), w / c,
+                static_cast<std::size_t>(b.pane->LineCount()), w, Median(windowCpu), c, Median(cliCpu), w / c,
                 Median(windowCpu) / Median(cliCpu));
     std::printf("%-26s window runs %.0f-%.0f ms, command line runs %.0f-%.0f ms\n", "",
                 *std::min_element(windowTimes.begin(), windowTimes.end()),
