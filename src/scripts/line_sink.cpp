@@ -1,7 +1,12 @@
 #include "scripts/line_sink.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -15,6 +20,20 @@ namespace {
 // While writing, the bytes go out in pieces of this size: large enough that
 // the system calls cost nothing, small enough to stay in the cache.
 constexpr std::size_t kWriteChunk = 1 << 20;
+
+// A script kept in memory touches every page of its buffers once, and the
+// fault of each fresh 4 KB page cost more than building the script (a
+// 121 MB script: 2 s against 0.2 s). Large pages, where Linux gives them
+// only on request, make that a few hundred faults.
+void AdviseLargePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+  if (size < 4 * kLarge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 }  // namespace
 
@@ -30,6 +49,7 @@ void LineSink::Grow(std::size_t keep, std::size_t bytes) {
   begin_ = static_cast<char*>(grown);
   end_ = begin_ + keep;
   limit_ = begin_ + wanted;
+  AdviseLargePages(begin_, wanted);
 }
 
 void LineSink::SwapBuffer(LineSink& other) noexcept {
@@ -56,13 +76,16 @@ ScriptLines& ScriptLines::operator=(ScriptLines&& other) noexcept {
     SwapBuffer(other);
     ends_ = std::move(other.ends_);
     other.ends_.clear();
+    lineEnds_ = other.lineEnds_ ? &ends_ : nullptr;
+    other.lineEnds_ = &other.ends_;
   }
   return *this;
 }
 
 void ScriptLines::Reserve(std::size_t bytes, std::size_t lines) {
   if (bytes > static_cast<std::size_t>(limit_ - end_)) MakeRoom(bytes);
-  ends_.reserve(lines);
+  if (lineEnds_) ends_.reserve(lines);
+  AdviseLargePages(ends_.data(), ends_.capacity() * sizeof(std::size_t));
 }
 
 void ScriptLines::MakeRoom(std::size_t bytes) { Grow(static_cast<std::size_t>(end_ - begin_), bytes); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -115,8 +116,19 @@ class ScriptLines final : public LineSink {
   ScriptLines& operator=(ScriptLines&& other) noexcept;
 
   void Reserve(std::size_t bytes, std::size_t lines) override;
-  // Line i without its line end.
+  // Before the first line: no index of where each line ends is kept, for a
+  // caller that finds its lines in Bytes() itself. The index is a fifth of
+  // the memory and most of the time of a script kept in memory.
+  void SkipLineIndex() {
+    assert(count_ == 0);
+    lineEnds_ = nullptr;
+    ends_ = {};
+  }
+  bool Indexed() const { return lineEnds_ != nullptr; }
+
+  // Line i without its line end (only with the index).
   std::string_view Line(std::size_t i) const {
+    assert(Indexed());
     std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return std::string_view(begin_ + begin, ends_[i] - 2 - begin);
   }

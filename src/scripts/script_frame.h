@@ -56,6 +56,9 @@ struct ScriptEnvironment {
   // file while they build them (ScriptFileLines), so a script of any size
   // needs only a small buffer. OutputScript completes the file.
   bool writeWhileBuilding = false;
+  // False: the lines are kept without an index of where each ends
+  // (ScriptLines::SkipLineIndex), for a caller that finds them itself.
+  bool lineIndex = true;
 };
 
 // A built script: its file name and its lines, kept, or (written while
@@ -88,6 +91,7 @@ Script FrameScript(const ScriptEnvironment& env, std::string_view tag, Generator
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, tag, env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script.file = std::make_unique<ScriptFileLines>(script.fileName);
+  if (!env.lineIndex) script.lines.SkipLineIndex();
   generator.CheckSize(false);
   LineSink& lines = script.Sink();
   ScriptHeader(lines, script.fileName, env);
