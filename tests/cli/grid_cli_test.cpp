@@ -1,6 +1,8 @@
 // The command line's "grid": the window's generator path, written to a file.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +20,7 @@ using tessarin::testing::TempFolder;
 
 using GridRun = tessarin::testing::CliRun;
 using tessarin::testing::ReadBytes;
+using tessarin::testing::kDelimiter;
 
 GridRun RunGrid(std::vector<std::string> args, const TempFolder& work) {
   args.insert(args.begin(), "grid");
@@ -53,7 +56,7 @@ TEST_F(CliGrid, WritesTheScriptAndPrintsItsName) {
   GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_,
                          "--time", "2024-03-05 14:07:09", "--user", "tester"},
                         work_);
-  const std::string name = scripts_ + "/R-Test-1200_Blad_240305140709.scr";
+  const std::string name = scripts_ + kDelimiter + "R-Test-1200_Blad_240305140709.scr";
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, name + "\n");
   EXPECT_EQ(run.err, "");
@@ -72,15 +75,15 @@ TEST_F(CliGrid, WritesTheScriptAndPrintsItsName) {
 }
 
 TEST_F(CliGrid, AtMidnightTheHeaderShowsOnlyTheDate) {
-  GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_ + "/",
+  GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_ + kDelimiter,
                          "--time", "2024-03-06 00:00:00", "--user", "tester"},
                         work_);
-  const std::string name = scripts_ + "/R-Test-1200_Blad_240306000000.scr";
+  const std::string name = scripts_ + kDelimiter + "R-Test-1200_Blad_240306000000.scr";
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, name + "\n");
   std::vector<std::string> lines = CrLfLines(ReadBytes(name));
   ASSERT_EQ(lines.size(), 587u);
-  EXPECT_NE(lines[1].find("2024"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("06"), std::string::npos) << lines[1];  // the day, in the regional format
   EXPECT_EQ(lines[1].find(':'), std::string::npos) << lines[1];
   EXPECT_EQ(lines[1].substr(lines[1].size() - 9), " / tester");
 }
@@ -91,9 +94,9 @@ TEST_F(CliGrid, ErrorsGoToStderrWithStatusOne) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_ + "/nosuchfolder",
+      {{"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_ + kDelimiter + "nosuchfolder",
         "--time", "2024-03-05 14:07:09"},
-       "Cannot create file " + scripts_ + "/nosuchfolder/R-Test-1200_Blad_240305140709.scr.\n"},
+       "Cannot create file " + scripts_ + kDelimiter + "nosuchfolder" + kDelimiter + "R-Test-1200_Blad_240305140709.scr.\n"},
       {{"--input", big, "--section", "Big", "--folder", scripts_, "--time", "2024-03-05 14:07:09"},
        "Script too large: 56280419 lines, at most 50000000.\n"},
   };
