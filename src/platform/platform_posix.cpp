@@ -179,12 +179,13 @@ SafeFileWrite::Status SafeFileWrite::Open() {
   if (target_.empty()) return Status::kCannotCreate;
 
   // Write through a symbolic link to the file it names, and keep the mode of
-  // an existing file; a file we may not write is reported, not replaced.
+  // an existing file; a file we may not write is reported, not replaced, and
+  // so is anything but an ordinary file (a device such as /dev/null, a pipe).
   std::string resolved(PATH_MAX + 1, '\0');
   if (realpath(target_.c_str(), resolved.data()) != nullptr) target_ = resolved.c_str();
   struct stat st;
   if (stat(target_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || access(target_.c_str(), W_OK) != 0) return Status::kCannotCreate;
+    if (!S_ISREG(st.st_mode) || access(target_.c_str(), W_OK) != 0) return Status::kCannotCreate;
     keep_ = st.st_mode & 07777;
   } else {
     // The mode an ordinary new file gets: 0666 less the process's umask.

@@ -62,7 +62,9 @@ TEST_F(CliCross, WritesTheScriptAndPrintsItsName) {
   EXPECT_EQ(start, bytes.size()) << "text after the last CR LF";
   ASSERT_EQ(lines.size(), 12101u);
   EXPECT_EQ(lines[0], "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9");
-  EXPECT_NE(lines[1].find("14:07:09 / tester"), std::string::npos) << lines[1];
+  // The regional date and time (24 or 12 hours), then the user.
+  EXPECT_NE(lines[1].find(":07:09"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 9), " / tester");
   EXPECT_EQ(lines[2], "; Skript sparat i filen: " + name);
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 12),
             (std::vector<std::string>{"; Koordinatkryss", "-layer M AFR11 ", "-insert KK", "1660,2560 1 1 0 Y=2560",
