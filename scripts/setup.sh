@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tessarin needs on Debian 12, when missing.
 set -euo pipefail
-packages=(g++ cmake make qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+packages=(g++ cmake make qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+          g++-mingw-w64-x86-64-posix wine wine64 googletest)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
