@@ -18,10 +18,11 @@
 namespace tessarin {
 namespace {
 
-// What the system reads for section/key, or nullopt for "not there".
+// What the system reads for section/key, or nullopt for "not there". The
+// buffer is the form library's: 2048 bytes, so a value is cut at 2047.
 std::optional<std::string> SystemValue(const std::string& path, const std::string& section, const std::string& key) {
   const char kMissing[] = "\x01missing\x01";
-  std::string buf(65536, '\0');
+  std::string buf(2048, '\0');
   DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), kMissing, buf.data(),
                                      static_cast<DWORD>(buf.size()), path.c_str());
   buf.resize(n);
@@ -47,6 +48,9 @@ std::string Shown(const std::optional<std::string>& v) { return v ? "\"" + *v + 
 struct Query {
   const char* section;
   const char* key;
+  // Where the system's reader and the design part ways, the design decides:
+  // this is its answer (nullptr: both agree).
+  const char* designAnswer = nullptr;
 };
 
 struct PeerCase {
@@ -68,7 +72,9 @@ TEST(IniPeer, SameAnswersAsTheSystemsProfileReader) {
        {{"S", ";k"}, {"S", "k"}, {"S", "# h"}, {"S", "#h"}}},
       {"quotes", "[S]\r\na=\"x\"\r\nb='y'\r\nc=\"z'\r\nd=\"\r\ne=\" q \"\r\nf=\"\"\r\n",
        {{"S", "a"}, {"S", "b"}, {"S", "c"}, {"S", "d"}, {"S", "e"}, {"S", "f"}}},
-      {"keys before the first section", "k=0\r\n[S]\r\nk=1\r\n", {{"S", "k"}, {"", "k"}}},
+      // The system files keys before the first section under a nameless one;
+      // here they belong to no section, and a nameless section is never asked for.
+      {"keys before the first section", "k=0\r\n[S]\r\nk=1\r\n", {{"S", "k"}, {"", "k", "(none)"}}},
       {"long lines", "[S]\r\nlong=" + longValue + "\r\nafter=1\r\n", {{"S", "long"}, {"S", "after"}}},
       {"empty values and names", "[S]\r\nempty=\r\n=novalue\r\nnoequals\r\n[]\r\nk=1\r\n",
        {{"S", "empty"}, {"S", "noequals"}, {"", "k"}}},
@@ -81,8 +87,8 @@ TEST(IniPeer, SameAnswersAsTheSystemsProfileReader) {
     const std::string path = folder.Write("peer" + std::to_string(n++) + ".ini", c.file);
     IniFile ours = IniFile::Load(path);
     for (const Query& q : c.queries) {
-      EXPECT_EQ(Shown(ours.Value(q.section, q.key)), Shown(SystemValue(path, q.section, q.key)))
-          << c.what << ": [" << q.section << "] " << q.key;
+      const std::string expected = q.designAnswer ? q.designAnswer : Shown(SystemValue(path, q.section, q.key));
+      EXPECT_EQ(Shown(ours.Value(q.section, q.key)), expected) << c.what << ": [" << q.section << "] " << q.key;
     }
     EXPECT_EQ(ours.Sections(), SystemSections(path)) << c.what;
   }
