@@ -3,8 +3,9 @@
 #  1. cross-builds the core, the command line, their tests and the window
 #     (Tessarin.exe, with Qt for MinGW-w64 from ../shared/qt6-mingw) with MinGW-w64;
 #     GoogleTest is built from Debian's source with the same compiler;
-#  2. runs the core and command-line tests with ctest under wine64, in a wine
-#     prefix made for this run;
+#  2. runs the core and command-line tests, and the window's registry test,
+#     with ctest under wine64, in a wine prefix made for this run, on an Xvfb
+#     display of its own;
 #  3. packs the Windows zip (scripts/package.sh zip), unpacks it into another
 #     empty prefix, runs tessarin-cli.exe grid on the sample input there and
 #     compares the script with the Linux build's, byte for byte (header line 2,
@@ -42,6 +43,14 @@ done
 [ -d "$win/qt6-mingw" ] || tar -C "$win" -xf "$qtTar"
 
 NewPrefix "$win/wineprefix"
+
+# Wine's hidden windows need an X display even where Qt draws offscreen.
+exec {displayFd}<> <(:)
+Xvfb -displayfd "$displayFd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+read -r -t 30 display <&"$displayFd" || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=:$display
+trap '"$wineserver" -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
 
 if [ ! -f "$win/googletest/lib/libgtest.a" ]; then
   cmake -S /usr/src/googletest -B "$win/googletest-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
