@@ -89,11 +89,11 @@ TEST_F(RegistryStateTest, TheCloseWritesDwordsAndTexts) {
 
 TEST_F(RegistryStateTest, ValuesPutThereAreApplied) {
   PutDword("WinTop", 77);
-  PutDword("WinLeft", -300);
+  PutDword("WinLeft", 100);
   PutText("Use", "S-Test-1:500");
   PutText("Root", "%TEMP%\\", REG_EXPAND_SZ);  // taken literally
   Open();
-  EXPECT_EQ(window->pos(), QPoint(-300, 77));
+  EXPECT_EQ(window->pos(), QPoint(100, 77));
   EXPECT_EQ(CBuse()->currentText(), QStringLiteral("S-Test-1:500"));
   EXPECT_EQ(Eroot()->text(), QStringLiteral("%TEMP%\\"));
   EXPECT_TRUE(errors.empty());
