@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds Tessarin and runs every test through ctest: the normal build, the
 # core and its tests again in a Debug build with assertions under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short bounded run of
-# every fuzz target. Warnings are errors in both builds.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under
+# wine64, then a short bounded run of every fuzz target. Warnings are errors
+# in the Linux builds.
 #   TESSARIN_FUZZ_SECONDS=N   seconds per fuzz target (default 30; 0 skips fuzzing)
+#   TESSARIN_WINDOWS=0        skips the Windows build
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -31,9 +33,14 @@ echo "== Debug build of the core and its tests: assertions on, sanitizers on"
 # -O1 keeps the large-grid tests quick; assert() stays on (no NDEBUG).
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DTESSARIN_SANITIZE=ON -DTESSARIN_WERROR=ON >/dev/null
-cmake --build build-asan -j"$jobs" --target core_tests
+cmake --build build-asan -j"$jobs" --target tessarin-cli uLib_tests settings_tests scripts_tests cli_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -L core --output-on-failure -j"$jobs"
+
+if [ "${TESSARIN_WINDOWS:-1}" != 0 ]; then
+  echo "== Windows build (MinGW-w64), tests under wine64"
+  scripts/test_windows.sh
+fi
 
 seconds=${TESSARIN_FUZZ_SECONDS:-30}
 if [ "$seconds" -gt 0 ]; then

@@ -11,6 +11,7 @@
 #include "scripts/line_pieces.h"
 #include "scripts/wrapped_product.h"
 #include "uLib/error.h"
+#include "uLib/extended_precision.h"
 #include "uLib/number_text.h"
 
 namespace tessarin {
@@ -313,6 +314,7 @@ void CheckCrossScriptSize(const SectionSettings& settings) {
 }
 
 std::optional<Script> BuildCrossScript(const SectionSettings& settings, const ScriptEnvironment& env) {
+  const ExtendedPrecision precision;
   if (settings.Xs == 0 || settings.Ys == 0) return std::nullopt;
   CrossGenerator generator(settings);
   return FrameScript(env, "_Kryss_", generator);

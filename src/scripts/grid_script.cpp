@@ -9,6 +9,7 @@
 #include "scripts/line_pieces.h"
 #include "scripts/wrapped_product.h"
 #include "uLib/error.h"
+#include "uLib/extended_precision.h"
 
 namespace tessarin {
 namespace {
@@ -403,6 +404,7 @@ class GridGenerator {
 void CheckGridScriptSize(const SectionSettings& settings) { GridGenerator(settings).CheckSize(true); }
 
 Script BuildGridScript(const SectionSettings& settings, const ScriptEnvironment& env) {
+  const ExtendedPrecision precision;
   GridGenerator generator(settings);
   return FrameScript(env, "_Blad_", generator);
 }

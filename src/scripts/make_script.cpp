@@ -1,8 +1,11 @@
 #include "scripts/generators.h"
+#include "uLib/extended_precision.h"
 
 namespace tessarin {
 
 std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
+  // The load's arithmetic too (TextB is Xd * 0.4 rounded).
+  const ExtendedPrecision precision;
   if (!env.section.empty()) {
     settings = LoadSectionSettings(env.inputFile, env.section, env.decimalSeparator, [kind](const SectionSettings& s) {
       switch (kind) {

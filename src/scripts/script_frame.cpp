@@ -11,6 +11,15 @@ namespace tessarin {
 
 namespace {
 
+// Scripts are written again with one button press, and syncing the 30 MB of a
+// large one costs several times its making: they are not synced. The input
+// file is (docs/hardening.md).
+constexpr Durability kScriptDurability = Durability::kUnsynced;
+
+}  // namespace
+
+namespace {
+
 std::string Digits(LineCount count) {
   std::string digits;
   do {
@@ -92,13 +101,13 @@ void OutputScript(Script& script, const std::function<void(const ScriptLines&)>&
   }
   // The pane shows the script even when the file cannot be written.
   if (show) show(script.lines);
-  WriteFileAtomically(script.fileName, script.lines.Bytes());
+  WriteFileAtomically(script.fileName, script.lines.Bytes(), kScriptDurability);
 }
 
 void OutputScript(Script&& script, const std::function<void(std::shared_ptr<const ScriptLines>)>& show) {
   auto lines = std::make_shared<const ScriptLines>(std::move(script.lines));
   if (show) show(lines);
-  WriteFileAtomically(script.fileName, lines->Bytes());
+  WriteFileAtomically(script.fileName, lines->Bytes(), kScriptDurability);
 }
 
 }  // namespace tessarin

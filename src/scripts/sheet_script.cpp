@@ -10,6 +10,7 @@
 #include "scripts/sheet_format.h"
 #include "scripts/wrapped_product.h"
 #include "uLib/error.h"
+#include "uLib/extended_precision.h"
 
 namespace tessarin {
 
@@ -280,6 +281,7 @@ void CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave) {
 }
 
 Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave) {
+  const ExtendedPrecision precision;
   SheetGenerator generator(settings, plotAfterSave);
   return FrameScript(env, "_Save_", generator);
 }

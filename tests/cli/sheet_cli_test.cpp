@@ -16,6 +16,7 @@ namespace {
 
 using tessarin::testing::CliRun;
 using tessarin::testing::ReadBytes;
+using tessarin::testing::kDelimiter;
 using tessarin::testing::TempFolder;
 
 std::size_t LineCount(const std::string& bytes) {
@@ -44,7 +45,7 @@ class SheetCli : public tessarin::testing::CliTest {
 };
 
 TEST_F(SheetCli, SaveAndPlotWriteTheScriptAndPrintItsName) {
-  const std::string file = scripts_ + "/R-Test-1200_Save_240305140709.scr";
+  const std::string file = scripts_ + kDelimiter + "R-Test-1200_Save_240305140709.scr";
 
   CliRun save = Sheet("save", "R-Test-1:200");
   ASSERT_EQ(save.status, 0) << save.err;
