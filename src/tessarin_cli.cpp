@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "preview/script_reader.h"
+#include "preview/section_preview.h"
+#include "preview/svg_writer.h"
 #include "scripts/generators.h"
 #include "settings/ini_file.h"
 #include "settings/section_settings.h"
 #include "tessarin_main/platform.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
+#include "uLib/file_io.h"
 #include "uLib/program_info.h"
 
 namespace {
@@ -33,6 +37,12 @@ constexpr const char* kUsage =
     "        [--time \"YYYY-MM-DD hh:mm:ss\"] [--user NAME] [--decimal-separator C]\n"
     "        write the grid, coordinate-cross, sheet save or sheet save-and-plot\n"
     "        script into DIR (default: the current folder) and print its name\n"
+    "  preview --section NAME [--input FILE] [--kind grid|cross|save|plot|all]\n"
+    "        [--decimal-separator C] --svg OUT.svg\n"
+    "        draw what the section's scripts draw (default kind: all) as an SVG\n"
+    "        picture, read back from the scripts as the buttons would make them\n"
+    "  preview --script FILE.scr --svg OUT.svg\n"
+    "        draw a script file that this program wrote, as an SVG picture\n"
     "\n"
     "  --input defaults to Tessarin.ini beside this program.\n"
     "  Exit status: 0 done, 1 error, 2 usage error.\n";
@@ -60,6 +70,7 @@ Options ParseArguments(int argc, char** argv) {
       {"cross", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
       {"save", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
       {"plot", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
+      {"preview", {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator"}},
   };
   if (argc < 2) throw UsageError{"no command given"};
   Options options;
@@ -85,7 +96,18 @@ Options ParseArguments(int argc, char** argv) {
     }
     options.values[arg] = Utf8ToCp1252(value);
   }
-  if (options.command != "sections" && !options.Has("--section")) {
+  if (options.command == "preview") {
+    if (options.Has("--section") == options.Has("--script")) {
+      throw UsageError{"preview needs either --section NAME or --script FILE"};
+    }
+    if (options.Has("--script") && (options.Has("--input") || options.Has("--kind"))) {
+      throw UsageError{"preview --script takes no --input or --kind"};
+    }
+    if (!options.Has("--svg")) throw UsageError{"preview needs --svg OUT.svg"};
+    if (options.Has("--kind") && !PreviewKindNamed(options.Get("--kind"))) {
+      throw UsageError{"--kind wants grid, cross, save, plot or all, not '" + options.Get("--kind") + "'"};
+    }
+  } else if (options.command != "sections" && !options.Has("--section")) {
     throw UsageError{options.command + " needs --section NAME"};
   }
   return options;
@@ -117,6 +139,32 @@ std::string InputFile(const Options& options) {
 
 void WriteBytes(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 
+// Draws a script file, or the scripts a section gives, into an SVG file.
+int Preview(const Options& options, const std::string& inputFile) {
+  Drawing drawing;
+  std::string title;
+  if (options.Has("--script")) {
+    const std::string script = options.Get("--script");
+    std::optional<std::string> bytes = ReadWholeFile(script);
+    if (!bytes) throw Error("Cannot open file " + script);
+    ReadScript(*bytes, script, drawing);
+    title = script;
+  } else {
+    ScriptEnvironment env;
+    env.section = options.Get("--section");
+    env.inputFile = inputFile;
+    env.decimalSeparator = DecimalSeparator(options);
+    env.clock = LocalNow;
+    env.dateTimeText = RegionalDateTimeText;
+    env.userName = CurrentUserName;
+    const std::string kind = options.Get("--kind", "all");
+    drawing = PreviewSection(env, *PreviewKindNamed(kind));
+    title = env.section + " (" + kind + ")";
+  }
+  WriteSvgFile(drawing, title, options.Get("--svg"));
+  return 0;
+}
+
 int Run(const Options& options) {
   const std::string inputFile = InputFile(options);
   if (options.command == "sections") {
@@ -129,6 +177,8 @@ int Run(const Options& options) {
     WriteBytes(SettingsListing(settings));
     return 0;
   }
+
+  if (options.command == "preview") return Preview(options, inputFile);
 
   ScriptEnvironment env;
   if (options.Has("--folder")) {
