@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing Tessarin needs on Debian 12, when missing.
 set -euo pipefail
-packages=(g++ cmake make qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+# fonts-dejavu-core: the window's fonts; fontconfig maps no font of its own to
+# a monospace face, so a machine without these would have none.
+packages=(g++ cmake make qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+          fontconfig fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

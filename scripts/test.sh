@@ -14,6 +14,18 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+echo "== Window tests with only the fonts this machine was set up with"
+# A font configuration that knows nothing but the fonts setup.sh installs: no
+# aliases, no substitutes, no fonts a developer's machine happens to have.
+fonts=$(mktemp -d)
+trap 'rm -rf "$fonts"' EXIT
+cat >"$fonts/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>$fonts/cache</cachedir></fontconfig>
+EOF
+FONTCONFIG_FILE=$fonts/fonts.conf HOME=$fonts XDG_CONFIG_HOME=$fonts/.config build/tessarin_main_tests --gtest_brief=1
+
 echo "== Sanitizer build of the core and its tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIN_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs" --target tessarin-cli uLib_tests settings_tests scripts_tests cli_tests

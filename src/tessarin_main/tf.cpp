@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,6 +19,7 @@
 
 #include "scripts/generators.h"
 #include "settings/ini_file.h"
+#include "tessarin_main/designed_font.h"
 #include "tessarin_main/pane_text.h"
 #include "tessarin_main/platform.h"
 #include "tessarin_main/script_pane.h"
@@ -56,13 +56,6 @@ InputFileState StateOf(const std::string& path) {
   }
   if (S_ISDIR(st.st_mode)) return InputFileState::Missing;
   return S_ISREG(st.st_mode) ? InputFileState::Regular : InputFileState::Unreadable;
-}
-
-QFont WithFallback(QFont font, const QString& fallback, QFont::StyleHint hint, int pixelSize) {
-  font.setFamilies({font.family(), fallback});
-  font.setStyleHint(hint);
-  font.setPixelSize(pixelSize);
-  return font;
 }
 
 void ShowErrorBox(QWidget* parent, const QString& message) {
@@ -146,14 +139,10 @@ void TF::FormDestroy() {
 }
 
 void TF::ApplyFonts() {
-  // The designed fonts are Windows fonts; where they are missing the
-  // platform's sans and monospace stand in, at the designed pixel sizes.
-  const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-  const QString mono = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-  setFont(WithFallback(font(), sans, QFont::SansSerif, 11));
-  ui->Lhelp->setFont(WithFallback(ui->Lhelp->font(), sans, QFont::SansSerif, 11));
-  ui->Mindata->setFont(WithFallback(ui->Mindata->font(), mono, QFont::TypeWriter, 11));
-  ui->Mbild->setFont(WithFallback(ui->Mbild->font(), mono, QFont::TypeWriter, 13));
+  setFont(DesignedFont(font(), 11, Pitch::Proportional));
+  ui->Lhelp->setFont(DesignedFont(ui->Lhelp->font(), 11, Pitch::Proportional));
+  ui->Mindata->setFont(DesignedFont(ui->Mindata->font(), 11, Pitch::Fixed));
+  ui->Mbild->setFont(DesignedFont(ui->Mbild->font(), 13, Pitch::Fixed));
 }
 
 void TF::ApplyCaptions() {

@@ -82,7 +82,7 @@ TEST_F(StartTest, CaptionsAndHintsReplaceTheStoredOnes) {
 }
 
 TEST_F(StartTest, ControlsStandWhereDesignedInTabOrder) {
-  Open();
+  TF& w = Open();
   struct Place {
     const char* control;
     QRect rect;
@@ -109,6 +109,9 @@ TEST_F(StartTest, ControlsStandWhereDesignedInTabOrder) {
   // Monospace panes, the link drawn as one.
   EXPECT_TRUE(QFontInfo(Pane("Mindata")->font()).fixedPitch());
   EXPECT_TRUE(QFontInfo(Pane("Mbild")->font()).fixedPitch());
+  EXPECT_EQ(Pane("Mindata")->font().pixelSize(), 11);
+  EXPECT_EQ(Pane("Mbild")->font().pixelSize(), 13);
+  EXPECT_FALSE(QFontInfo(w.font()).fixedPitch()) << "the window's own text is in a sans face";
   QLabel* help = Control<QLabel>("Lhelp");
   EXPECT_TRUE(help->font().underline());
   EXPECT_EQ(help->palette().color(QPalette::WindowText), QColor(0, 0, 255));

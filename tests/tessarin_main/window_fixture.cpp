@@ -29,6 +29,7 @@ TF& WindowTest::Open(bool realErrorBox) {
     env.clock = fixed.clock;
     env.dateTimeText = fixed.dateTimeText;
     env.userName = fixed.userName;
+    env.decimalSeparator = fixed.decimalSeparator;  // not the machine's locale
   };
   window = std::make_unique<TF>(program, services);
   window->show();
