@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/input_check.h"
 #include "preview/script_reader.h"
 #include "preview/section_preview.h"
 #include "preview/svg_writer.h"
@@ -43,9 +44,12 @@ constexpr const char* kUsage =
     "        picture, read back from the scripts as the buttons would make them\n"
     "  preview --script FILE.scr --svg OUT.svg\n"
     "        draw a script file that this program wrote, as an SVG picture\n"
+    "  check [--input FILE] [--section NAME] [--decimal-separator C]\n"
+    "        print what the input file says that is not read as it looks, one\n"
+    "        finding a line as FILE:LINE: warning: message; exit 1 with findings\n"
     "\n"
     "  --input defaults to Tessarin.ini beside this program.\n"
-    "  Exit status: 0 done, 1 error, 2 usage error.\n";
+    "  Exit status: 0 done, 1 error (check: findings), 2 usage error.\n";
 
 struct UsageError {
   std::string message;
@@ -71,6 +75,7 @@ Options ParseArguments(int argc, char** argv) {
       {"save", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
       {"plot", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
       {"preview", {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator"}},
+      {"check", {"--section", "--input", "--decimal-separator"}},
   };
   if (argc < 2) throw UsageError{"no command given"};
   Options options;
@@ -107,7 +112,7 @@ Options ParseArguments(int argc, char** argv) {
     if (options.Has("--kind") && !PreviewKindNamed(options.Get("--kind"))) {
       throw UsageError{"--kind wants grid, cross, save, plot or all, not '" + options.Get("--kind") + "'"};
     }
-  } else if (options.command != "sections" && !options.Has("--section")) {
+  } else if (options.command != "sections" && options.command != "check" && !options.Has("--section")) {
     throw UsageError{options.command + " needs --section NAME"};
   }
   return options;
@@ -179,6 +184,16 @@ int Run(const Options& options) {
   }
 
   if (options.command == "preview") return Preview(options, inputFile);
+  if (options.command == "check") {
+    CheckRequest request;
+    request.inputFile = inputFile;
+    request.sectionGiven = options.Has("--section");
+    request.section = options.Get("--section");
+    request.decimalSeparator = DecimalSeparator(options);
+    std::vector<Finding> findings = CheckInput(request);
+    for (const Finding& f : findings) WriteBytes(Cp1252ToUtf8(FindingLine(inputFile, f)) + "\n");
+    return findings.empty() ? 0 : 1;
+  }
 
   ScriptEnvironment env;
   if (options.Has("--folder")) {
