@@ -53,11 +53,21 @@ DrawBounds Bounds(const Drawing& drawing) {
     b.Add(l.to);
   }
   for (const DrawText& t : drawing.texts) b.Add(t.at);
-  for (const DrawInsertion& i : drawing.insertions) b.Add(i.at);
+  for (const DrawInsertion& i : drawing.insertions) {
+    if (!i.paperSpace) b.Add(i.at);
+  }
   const DrawPoint size = SheetSize(drawing);
   for (const DrawSheet& s : drawing.sheets) {
     b.Add({s.centre.x - size.x / 2, s.centre.y - size.y / 2});
     b.Add({s.centre.x + size.x / 2, s.centre.y + size.y / 2});
+  }
+  return b;
+}
+
+DrawBounds PaperBounds(const Drawing& drawing) {
+  DrawBounds b;
+  for (const DrawInsertion& i : drawing.insertions) {
+    if (i.paperSpace) b.Add(i.at);
   }
   return b;
 }

@@ -89,9 +89,13 @@ struct DrawBounds {
   double Height() const { return maxY - minY; }
 };
 
-// Every point that is drawn: line ends, text and insertion points, sheet
-// centres. Model space and paper space alike.
+// Every point drawn in model space: line ends, text points, insertion points
+// and the sheets' outlines.
 DrawBounds Bounds(const Drawing& drawing);
+
+// The insertion points in paper space (the key plan, the stamps), which have
+// coordinates of their own and are shown apart from the model.
+DrawBounds PaperBounds(const Drawing& drawing);
 
 // The size of a sheet's outline: the spacing of the sheet centres along x and
 // along y (the smallest one greater than zero). When the centres give no

@@ -165,7 +165,10 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
   std::vector<LayerCounts> counts(d.layers.size());
   for (const DrawLine& l : d.lines) ++counts[l.layer].lines;
   for (const DrawText& t : d.texts) ++counts[t.layer].texts;
-  for (const DrawInsertion& i : d.insertions) ++counts[i.layer].insertions;
+  for (const DrawInsertion& i : d.insertions) {
+    if (!i.paperSpace) ++counts[i.layer].insertions;
+  }
+  const DrawBounds paper = PaperBounds(d);
   std::vector<std::size_t> shown;
   for (std::size_t i = 0; i < d.layers.size(); ++i) {
     if (counts[i].lines + counts[i].texts + counts[i].insertions > 0) shown.push_back(i);
@@ -177,7 +180,10 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
   const double left = b.minX - margin;
   const double top = -(b.maxY + margin);
   const double width = b.Width() + 2 * margin + legendWidth;
-  const double height = std::max(b.Height() + 2 * margin, row * (static_cast<double>(legendRows) + 1));
+  // The key plan: paper space in a box of its own under the legend.
+  const double insetSize = paper.empty ? 0 : legendWidth - 2 * row;
+  const double height =
+      std::max(b.Height() + 2 * margin, row * (static_cast<double>(legendRows) + 3) + insetSize);
   const double pixels = 1200 / std::max(width, height);
 
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -272,6 +278,7 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
     for (std::uint32_t k = insStart[layer]; k < insStart[layer + 1]; ++k) {
       const std::uint32_t index = insOrder[k];
       const DrawInsertion& ins = d.insertions[index];
+      if (ins.paperSpace) continue;
       out << "<use xlink:href=\"#b" << std::to_string(ins.block) << '"';
       const bool plain = ins.xScale == 1 && ins.yScale == 1 && ins.rotation == 0;
       if (plain) {
@@ -301,7 +308,7 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
         // The first value above right of the cross, the others below it.
         const DrawPoint at{ins.at.x + cross * 0.25 * scale,
                            a == 0 ? ins.at.y + cross * 0.2 * scale
-                                  : ins.at.y - cross * 0.2 * scale - size * static_cast<double>(a)};
+                                  : ins.at.y - cross * 0.2 * scale - size * static_cast<double>(a - 1)};
         out << "<text ";
         TextTransform(out, at, 0);
         out << " font-size=\"";
@@ -339,18 +346,11 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
       out << "</text>\n<text ";
       TextTransform(out, {s.centre.x, s.centre.y - size * 0.5}, 0);
       out << " font-size=\"";
-      out.Num(size * 0.6 * kFontPerHeight, 6) << "\" text-anchor=\"middle\" dy=\"0.7em\">";
+      out.Num(size * 0.35 * kFontPerHeight, 6) << "\" text-anchor=\"middle\" dy=\"0.7em\">";
       out.Escaped(s.name);
       if (!s.drawingName.empty()) out << " \xE2\x86\x92 ", out.Escaped(s.drawingName);
       if (s.plotted) out << " (plot)";
       out << "</text>\n";
-      if (s.keyPlanMark >= 0) {
-        const DrawInsertion& mark = d.insertions[static_cast<std::size_t>(s.keyPlanMark)];
-        out << "<text ";
-        TextTransform(out, {mark.at.x - cross * 0.3, mark.at.y + cross * 0.3}, 0);
-        out << " font-size=\"";
-        out.Num(cross * kFontPerHeight, 6) << "\" text-anchor=\"end\" font-weight=\"bold\">" << number << "</text>\n";
-      }
     }
     out << "</g>\n";
   }
@@ -383,6 +383,50 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
     out << "<text x=\"";
     out.Num(lx, 6) << "\" y=\"";
     out.Num(ly, 6) << "\">- - sheets 1 to " << std::to_string(d.sheets.size()) << " in visiting order</text>\n";
+  }
+  if (!paper.empty) {
+    // Paper space drawn to fit the box, y up like the rest.
+    ly += row;
+    const double boxLeft = lx, boxTop = ly + row * 0.5;
+    const double span = std::max({paper.Width(), paper.Height(), 1e-6});
+    const double fit = insetSize * 0.8 / span;
+    const double ox = boxLeft + insetSize * 0.1 + (span - paper.Width()) * fit / 2;
+    const double oy = boxTop + insetSize * 0.1 + (span + paper.Height()) * fit / 2;
+    auto at = [&](DrawPoint p) { return DrawPoint{ox + (p.x - paper.minX) * fit, oy - (p.y - paper.minY) * fit}; };
+    out << "<text x=\"";
+    out.Num(lx, 6) << "\" y=\"";
+    out.Num(ly, 6) << "\">Key plan and stamps (paper space)</text>\n<g id=\"paper-space\"><rect class=\"sym\" stroke=\"#404040\" x=\"";
+    out.Num(boxLeft, 6) << "\" y=\"";
+    out.Num(boxTop, 6) << "\" width=\"";
+    out.Num(insetSize, 6) << "\" height=\"";
+    out.Num(insetSize, 6) << "\"/>\n";
+    const double mark = row * 0.25;
+    for (std::size_t k = 0; k < d.insertions.size(); ++k) {
+      const DrawInsertion& ins = d.insertions[k];
+      if (!ins.paperSpace) continue;
+      const DrawPoint p = at(ins.at);
+      out << "<path class=\"sym\" stroke=\"" << LayerColour(ins.layer) << "\" d=\"M";
+      out.Num(p.x - mark, 6) << ' ';
+      out.Num(p.y, 6) << "h";
+      out.Num(2 * mark, 6) << "M";
+      out.Num(p.x, 6) << ' ';
+      out.Num(p.y - mark, 6) << "v";
+      out.Num(2 * mark, 6) << "\"><title>";
+      out.Escaped(d.blocks[ins.block]) << "</title></path>\n";
+      // A key-plan mark carries its sheet's number, a stamp its text.
+      const bool keyPlan = ins.sheet >= 0 && d.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark == static_cast<std::int32_t>(k);
+      out << "<text x=\"";
+      out.Num(p.x + mark, 6) << "\" y=\"";
+      out.Num(p.y - mark, 6) << "\" font-size=\"";
+      out.Num(row * 0.45, 6) << "\">";
+      if (keyPlan) {
+        out << std::to_string(ins.sheet + 1);
+      } else if (ins.attributeCount > 0) {
+        out.Escaped(d.Text(d.attributes[ins.firstAttribute]));
+      }
+      out << "</text>\n";
+    }
+    out << "</g>\n";
   }
   out << "</g>\n</svg>\n";
   out.Flush();

@@ -22,6 +22,7 @@
 #include "tessarin_main/designed_font.h"
 #include "tessarin_main/pane_text.h"
 #include "tessarin_main/platform.h"
+#include "tessarin_main/preview_control.h"
 #include "tessarin_main/script_pane.h"
 #include "ui_tf.h"
 #include "uLib/error.h"
@@ -110,6 +111,9 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
   connect(ui->Bkryss, &QPushButton::clicked, this, [this] { Guarded([this] { BkryssClick(); }); });
   connect(ui->Bsave, &QPushButton::clicked, this, [this] { Guarded([this] { BsaveClick(); }); });
   connect(ui->Bplot, &QPushButton::clicked, this, [this] { Guarded([this] { BplotClick(); }); });
+
+  preview_ = std::make_unique<PreviewControl>(this, ui->Bplot, ui->CBuse, [this] { return Environment(); },
+                                              program_.AppBaseName);
 
   ui->Mindata->setFocus();
   FormCreate();
@@ -249,6 +253,7 @@ bool TF::event(QEvent* e) {
 void TF::MindataExit() {
   if (inputFileUnread_) return;
   WriteFileAtomically(program_.InputFile(), FileTextFromPane(ui->Mindata->document()->toRawText()));
+  if (preview_) preview_->InputFileSaved();
 }
 
 void TF::CBuseEnter() {

@@ -16,6 +16,8 @@ class TF;
 
 namespace tessarin {
 
+class PreviewControl;
+
 // The application title: task bar, error box caption.
 inline constexpr char kApplicationTitle[] = "Tessarin";
 
@@ -102,6 +104,8 @@ class TF : public QWidget {
   // does not hold it, so the pane must never be written over it.
   bool inputFileUnread_ = false;
   bool destroyed_ = false;
+  // The preview button, its window and the section box's mark.
+  std::unique_ptr<PreviewControl> preview_;
 };
 
 }  // namespace tessarin

@@ -194,7 +194,12 @@ TEST(SvgWriter, ThePictureIsWellFormedWithAGroupPerLayerAndSharedSymbols) {
     return n;
   };
   EXPECT_EQ(count("<symbol "), d.blocks.size());
-  EXPECT_EQ(count("<use "), d.insertions.size());
+  // The sheet script's key-plan marks and stamps stand in paper space, in a box of their own.
+  const std::size_t paper = static_cast<std::size_t>(
+      std::count_if(d.insertions.begin(), d.insertions.end(), [](const DrawInsertion& i) { return i.paperSpace; }));
+  EXPECT_EQ(paper, 12u);
+  EXPECT_EQ(count("<use "), d.insertions.size() - paper);
+  EXPECT_NE(svg.find("<g id=\"paper-space\">"), std::string::npos);
   EXPECT_NE(svg.find("<g transform=\"scale(1 -1)\">"), std::string::npos);
   EXPECT_NE(svg.find("M1650 2550L1650 3450 "), std::string::npos);
   EXPECT_NE(svg.find("<g id=\"legend\""), std::string::npos);
