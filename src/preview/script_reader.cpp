@@ -86,8 +86,10 @@ class Reader {
   // comment, and not the start of a command.
   bool NextLineIsAttribute() {
     if (pos_ >= bytes_.size()) return false;
-    std::size_t end = bytes_.find_first_of("\r\n", pos_);
-    std::string_view next = bytes_.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
+    const char* begin = bytes_.data() + pos_;
+    const char* nl = static_cast<const char*>(std::memchr(begin, '\n', bytes_.size() - pos_));
+    std::string_view next(begin, nl ? static_cast<std::size_t>(nl - begin) : bytes_.size() - pos_);
+    if (std::size_t cr = next.find('\r'); cr != std::string_view::npos) next = next.substr(0, cr);
     if (next.empty() || next.front() == ';') return false;
     return !IsCommand(next.substr(0, next.find(' ')));
   }
@@ -97,6 +99,8 @@ class Reader {
   }
 
   static bool IsCommand(std::string_view w) {
+    // Every command word starts with one of these; most attribute values do not.
+    if (w.empty() || !std::strchr("-lLsSmMpPuUtTfF", w.front())) return false;
     return Is(w, "line") || Is(w, "-text") || Is(w, "-insert") || Is(w, "-layer") || Is(w, "-pan") ||
            Is(w, "saveas") || Is(w, "-plot") || Is(w, "mspace") || Is(w, "pspace") || Is(w, "undo") ||
            Is(w, "ucs") || Is(w, "tilemode") || Is(w, "filedia") || Is(w, "-osnap");
@@ -295,6 +299,12 @@ class Reader {
 
 void ReadScript(std::string_view bytes, const std::string& source, Drawing& drawing) {
   if (drawing.layers.empty()) drawing.layers.push_back("0");
+  // Room at once for what a large script holds, instead of growing (and
+  // touching fresh memory) step by step: a cross takes about 60 bytes of
+  // script, two attribute values of about 8 bytes each.
+  drawing.textStore.reserve(drawing.textStore.size() + bytes.size() / 4);
+  drawing.insertions.reserve(drawing.insertions.size() + bytes.size() / 48);
+  drawing.attributes.reserve(drawing.attributes.size() + bytes.size() / 24);
   Reader(bytes, source, drawing).Run();
 }
 

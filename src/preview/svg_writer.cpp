@@ -41,7 +41,14 @@ class SvgOut {
   }
   // Code page 1252 text as XML character data or attribute text.
   SvgOut& Escaped(std::string_view text) {
-    for (char ch : text) {
+    std::size_t plain = 0;
+    while (plain < text.size()) {
+      const unsigned char c = static_cast<unsigned char>(text[plain]);
+      if (c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>' || c == '"') break;
+      ++plain;
+    }
+    buf_.append(text.substr(0, plain));
+    for (char ch : text.substr(plain)) {
       const unsigned char c = static_cast<unsigned char>(ch);
       if (c >= 0x20 && c < 0x80) {
         switch (c) {
@@ -243,6 +250,8 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
   auto [insStart, insOrder] = bucket(d.insertions);
 
   const double attributeSize = cross * 0.6;
+  std::vector<std::string> useOf;
+  for (std::size_t k = 0; k < d.blocks.size(); ++k) useOf.push_back("<use xlink:href=\"#b" + std::to_string(k) + "\"");
   for (std::size_t layer : shown) {
     const std::string colour = LayerColour(layer);
     out << "<g id=\"" << LayerId(d.layers[layer], layer) << "\" inkscape:groupmode=\"layer\" inkscape:label=\"";
@@ -274,12 +283,10 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
       out.Num(t.height * kFontPerHeight, 6) << '"' << Anchor(t.horizontal) << Shift(t.vertical) << '>';
       out.Escaped(d.Text(t.text)) << "</text>\n";
     }
-    const DrawInsertion* before = nullptr;
     for (std::uint32_t k = insStart[layer]; k < insStart[layer + 1]; ++k) {
-      const std::uint32_t index = insOrder[k];
-      const DrawInsertion& ins = d.insertions[index];
+      const DrawInsertion& ins = d.insertions[insOrder[k]];
       if (ins.paperSpace) continue;
-      out << "<use xlink:href=\"#b" << std::to_string(ins.block) << '"';
+      out << useOf[ins.block];
       const bool plain = ins.xScale == 1 && ins.yScale == 1 && ins.rotation == 0;
       if (plain) {
         out << " x=\"";
@@ -294,14 +301,27 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
         out.Num(ins.xScale, 6) << ' ';
         out.Num(ins.yScale, 6) << ")\"/>\n";
       }
+    }
+    // The attribute values, in a group turned upright again (so their y is
+    // written negated), with the font size of scale 1 given once.
+    bool valuesOpen = false;
+    for (std::uint32_t k = insStart[layer]; k < insStart[layer + 1]; ++k) {
+      const std::uint32_t index = insOrder[k];
+      const DrawInsertion& ins = d.insertions[index];
+      if (ins.paperSpace || ins.attributeCount == 0) continue;
       // The previous insertion of the drawing, not of the layer, is the one drawn beneath.
-      before = index > 0 ? &d.insertions[index - 1] : nullptr;
+      const DrawInsertion* before = index > 0 ? &d.insertions[index - 1] : nullptr;
       bool repeated = before != nullptr && before->at.x == ins.at.x && before->at.y == ins.at.y &&
                       before->attributeCount == ins.attributeCount;
       for (std::uint32_t a = 0; repeated && a < ins.attributeCount; ++a) {
         repeated = d.Text(d.attributes[before->firstAttribute + a]) == d.Text(d.attributes[ins.firstAttribute + a]);
       }
       if (repeated) continue;
+      if (!valuesOpen) {
+        out << "<g transform=\"scale(1 -1)\" font-size=\"";
+        out.Num(attributeSize * kFontPerHeight, 6) << "\">\n";
+        valuesOpen = true;
+      }
       const double scale = std::fabs(ins.yScale) > 0 ? std::fabs(ins.yScale) : 1;
       const double size = attributeSize * scale;
       for (std::uint32_t a = 0; a < ins.attributeCount; ++a) {
@@ -309,13 +329,16 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
         const DrawPoint at{ins.at.x + cross * 0.25 * scale,
                            a == 0 ? ins.at.y + cross * 0.2 * scale
                                   : ins.at.y - cross * 0.2 * scale - size * static_cast<double>(a - 1)};
-        out << "<text ";
-        TextTransform(out, at, 0);
-        out << " font-size=\"";
-        out.Num(size * kFontPerHeight, 6) << "\"" << (a == 0 ? "" : " dy=\"0.7em\"") << '>';
+        out << "<text x=\"";
+        out.Num(at.x, 4) << "\" y=\"";
+        out.Num(-at.y, 4) << '"';
+        if (scale != 1) out << " font-size=\"", out.Num(size * kFontPerHeight, 6) << '"';
+        if (a > 0) out << " dy=\"0.7em\"";
+        out << '>';
         out.Escaped(d.Text(d.attributes[ins.firstAttribute + a])) << "</text>\n";
       }
     }
+    if (valuesOpen) out << "</g>\n";
     out << "</g>\n";
   }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <utility>
 
@@ -20,6 +21,8 @@ namespace {
 
 // Text heights are capital heights; a font of 1.4 times their pixel size gives them.
 constexpr double kFontPerHeight = 1.4;
+// More key-plan marks than this are not numbered: the numbers would cover the box.
+constexpr std::size_t kMostNumberedMarks = 200;
 // Texts taller than this many pixels are drawn this tall (a font that large costs much and shows nothing more).
 constexpr double kTallestText = 4000;
 
@@ -128,7 +131,11 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
   };
 
   std::vector<QColor> colours;
-  for (std::size_t i = 0; i < d.layers.size(); ++i) colours.emplace_back(QString::fromStdString(LayerColour(i)));
+  std::vector<QRgb> dotColours;
+  for (std::size_t i = 0; i < d.layers.size(); ++i) {
+    colours.emplace_back(QString::fromStdString(LayerColour(i)));
+    dotColours.push_back(colours.back().rgb());
+  }
 
   // Crosses too small to see as crosses: dots, set straight into the picture.
   const double crossPixels = 2 * crossSize_ * scale_;
@@ -145,7 +152,7 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
       const int px = static_cast<int>((ins.at.x - left) * scale_);
       const int py = static_cast<int>((top - ins.at.y) * scale_);
       if (px >= 0 && py >= 0 && px < image.width() && py < image.height()) {
-        reinterpret_cast<QRgb*>(bits + py * stride)[px] = colours[ins.layer].rgb();
+        reinterpret_cast<QRgb*>(bits + py * stride)[px] = dotColours[ins.layer];
       }
       ++counts_.dots;
       continue;
@@ -183,9 +190,11 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
     if (!crossLines[layer].empty()) p.drawLines(crossLines[layer].data(), static_cast<int>(crossLines[layer].size()));
   }
 
-  // Texts: one font size set per run of texts of the same size.
+  // Texts: one font size set per run of texts of the same size. A text of a
+  // few pixels is a bar of its length, as its letters could not be read.
   QFont font = this->font();
   double fontPixels = -1;
+  std::optional<QFontMetricsF> metrics;
   auto drawText = [&](DrawPoint at, double height, double rotation, HorizontalAlign ha, VerticalAlign va,
                       std::string_view text, QColor colour, bool bold) {
     const double pixels = height * scale_;
@@ -195,18 +204,31 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
     }
     if (!inView(at, (pixels + 10) * static_cast<double>(text.size() + 1) / scale_)) return;
     ++counts_.texts;
+    if (pixels < kSmallestText) {
+      ++counts_.bars;
+      const double length = pixels * 0.9 * static_cast<double>(text.size());
+      const double dx = ha == HorizontalAlign::kLeft ? 0 : ha == HorizontalAlign::kCenter ? -length / 2 : -length;
+      const double dy = va == VerticalAlign::kMiddle ? pixels / 2 : va == VerticalAlign::kTop ? pixels : 0;
+      p.save();
+      p.translate(Pixel(at.x, at.y));
+      if (rotation != 0) p.rotate(-rotation);
+      p.setPen(QPen(colour, 0));
+      p.drawLine(QPointF(dx, dy - pixels / 2), QPointF(dx + length, dy - pixels / 2));
+      p.restore();
+      return;
+    }
     const double wanted = std::min(pixels * kFontPerHeight, kTallestText);
     if (wanted != fontPixels || font.bold() != bold) {
       fontPixels = wanted;
       font.setPixelSize(std::max(1, static_cast<int>(std::lround(wanted))));
       font.setBold(bold);
       p.setFont(font);
+      metrics.emplace(font);
     }
     const QString shown = FromCp1252(text);
-    const QFontMetricsF metrics(font);
-    const double textWidth = metrics.horizontalAdvance(shown);
+    const double textWidth = metrics->horizontalAdvance(shown);
     double dx = ha == HorizontalAlign::kLeft ? 0 : ha == HorizontalAlign::kCenter ? -textWidth / 2 : -textWidth;
-    double dy = va == VerticalAlign::kMiddle ? metrics.capHeight() / 2 : va == VerticalAlign::kTop ? metrics.capHeight() : 0;
+    double dy = va == VerticalAlign::kMiddle ? metrics->capHeight() / 2 : va == VerticalAlign::kTop ? metrics->capHeight() : 0;
     p.save();
     p.translate(Pixel(at.x, at.y));
     if (rotation != 0) p.rotate(-rotation);
@@ -271,7 +293,7 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
       p.drawLine(at - QPointF(3, 0), at + QPointF(3, 0));
       p.drawLine(at - QPointF(0, 3), at + QPointF(0, 3));
       const bool keyPlan = ins.sheet >= 0 && d.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark == static_cast<std::int32_t>(k);
-      if (keyPlan) {
+      if (keyPlan && d.sheets.size() <= kMostNumberedMarks) {
         p.setPen(Qt::black);
         p.drawText(at + QPointF(4, -3), QString::number(ins.sheet + 1));
       }

@@ -15,7 +15,7 @@ namespace tessarin {
 // The picture of a drawing: zooms with the wheel around the pointer, pans by
 // dragging, fits the whole drawing with Home. Details too small to see are
 // left out, so a large grid stays quick: a cross under a few pixels is a
-// dot, a text under a pixel is skipped.
+// dot, a text under a few pixels a bar, and a text under a pixel is skipped.
 class PreviewCanvas : public QWidget {
   Q_OBJECT
 
@@ -34,12 +34,15 @@ class PreviewCanvas : public QWidget {
 
   // What the last paint drew in full or reduced (for tests and benchmarks).
   struct PaintCounts {
-    std::size_t crosses = 0, dots = 0, texts = 0, skippedTexts = 0;
+    std::size_t crosses = 0, dots = 0, texts = 0, bars = 0, skippedTexts = 0;
   };
   const PaintCounts& LastPaint() const { return counts_; }
 
   // A cross is drawn in full from this many pixels across; below it is a dot.
   static constexpr double kSmallestCross = 4;
+  // A text is written in letters from this many pixels high; below it is a
+  // bar of its length, and below one pixel it is left out.
+  static constexpr double kSmallestText = 4;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
