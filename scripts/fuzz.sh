@@ -10,7 +10,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j"$(nproc)"
 mkdir -p build-fuzz/crashes
 status=0
-for target in ini parse_number format_number sheet_format generators; do
+for target in ini parse_number format_number sheet_format generators script_reader; do
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"
   log=build-fuzz/$target.log

@@ -28,7 +28,8 @@ FONTCONFIG_FILE=$fonts/fonts.conf HOME=$fonts XDG_CONFIG_HOME=$fonts/.config bui
 
 echo "== Sanitizer build of the core and its tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIN_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$jobs" --target tessarin-cli uLib_tests settings_tests scripts_tests cli_tests
+cmake --build build-asan -j"$jobs" --target tessarin-cli uLib_tests settings_tests scripts_tests cli_tests \
+  preview_tests checks_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -L core --output-on-failure -j"$jobs"
 

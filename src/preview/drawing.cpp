@@ -17,9 +17,25 @@ TextRef Drawing::Keep(std::string_view text) {
   return ref;
 }
 
+namespace {
+
+// Layer and block names are one name whatever the case of their letters.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::uint32_t Drawing::Layer(std::string_view name) {
   for (std::size_t i = layers.size(); i-- > 0;) {
-    if (layers[i] == name) return static_cast<std::uint32_t>(i);
+    if (SameName(layers[i], name)) return static_cast<std::uint32_t>(i);
   }
   layers.emplace_back(name);
   return static_cast<std::uint32_t>(layers.size() - 1);
@@ -27,7 +43,7 @@ std::uint32_t Drawing::Layer(std::string_view name) {
 
 std::uint32_t Drawing::Block(std::string_view name) {
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (blocks[i] == name) return static_cast<std::uint32_t>(i);
+    if (SameName(blocks[i], name)) return static_cast<std::uint32_t>(i);
   }
   blocks.emplace_back(name);
   return static_cast<std::uint32_t>(blocks.size() - 1);

@@ -76,7 +76,9 @@ struct Drawing {
 
   std::string_view Text(TextRef ref) const { return std::string_view(textStore).substr(ref.begin, ref.size); }
   TextRef Keep(std::string_view text);
-  // The index of the layer of that name, added when new.
+  // The index of the layer of that name, added when new. Names are compared
+  // without regard to the case of a..z, as the CAD program does; the first
+  // spelling met is kept.
   std::uint32_t Layer(std::string_view name);
   std::uint32_t Block(std::string_view name);
 };

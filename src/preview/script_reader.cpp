@@ -1,6 +1,7 @@
 #include "preview/script_reader.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -163,7 +164,10 @@ class Reader {
     }
     std::string_view name = in.Next();
     if (name.empty()) return;  // Enter keeps the current layer
-    if (d_.layers[layer_] != name) layer_ = d_.Layer(name);
+    if (name != lastLayerName_) {
+      layer_ = d_.Layer(name);
+      lastLayerName_ = name;
+    }
   }
 
   void LineCommand(Inputs& in) {
@@ -224,9 +228,14 @@ class Reader {
     std::string_view name = in.Next();
     if (name.empty()) Fail("-insert needs a block name");
     DrawInsertion ins;
-    ins.block = name == lastBlockName_ ? lastBlock_ : d_.Block(name);
-    lastBlock_ = ins.block;
-    lastBlockName_ = d_.blocks[ins.block];
+    if (blocksSeen_ && name == lastBlockName_) {
+      ins.block = lastBlock_;
+    } else {
+      ins.block = d_.Block(name);
+      lastBlock_ = ins.block;
+      lastBlockName_ = name;
+      blocksSeen_ = true;
+    }
     ins.layer = layer_;
     ins.paperSpace = paperSpace_;
     Inputs data = in;
@@ -264,7 +273,8 @@ class Reader {
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     double value = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
+    // "inf" and "nan" read as numbers but are none that a drawing holds.
+    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || !std::isfinite(value)) {
       Fail(std::string(what) + " '" + std::string(text) + "' is not a number");
     }
     return value;
@@ -288,7 +298,9 @@ class Reader {
   std::string_view line_;
   std::uint32_t layer_ = 0;
   std::uint32_t lastBlock_ = 0;
-  std::string lastBlockName_;
+  std::string_view lastBlockName_;  // as last written
+  bool blocksSeen_ = false;
+  std::string_view lastLayerName_ = "0";  // as last written; the layer may be spelt otherwise
   double textHeight_ = 2.5;
   bool paperSpace_ = false;
   std::int32_t sheet_ = -1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "uLib/cp1252.h"
+#include "uLib/error.h"
 #include "uLib/file_io.h"
 #include "uLib/number_text.h"
 
@@ -22,7 +23,7 @@ constexpr const char* kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", 
 
 class SvgOut {
  public:
-  explicit SvgOut(const std::function<void(std::string_view)>& sink) : sink_(sink) { buf_.reserve(kFlushBytes + 4096); }
+  explicit SvgOut(const std::function<void(std::string_view)>& sink) : sink_(sink) { buf_.reserve(64 * 1024); }
   SvgOut& operator<<(std::string_view s) {
     buf_.append(s);
     MaybeFlush();
@@ -164,6 +165,7 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
   DrawBounds b = Bounds(d);
   if (b.empty) b.Add({0, 0}), b.Add({1, 1});
   const double extent = std::max({b.Width(), b.Height(), 1e-6});
+  if (!std::isfinite(extent * 4)) throw Error("The drawing reaches too far to be drawn");
   const double margin = extent * 0.05;
   const double cross = CrossSize(d);
   const DrawPoint sheetSize = SheetSize(d);

@@ -8,6 +8,7 @@
 
 #include "fixtures/sample_input.h"
 #include "fixtures/script_env.h"
+#include "fixtures/temp_folder.h"
 #include "fixtures/xml_check.h"
 #include "preview/script_reader.h"
 #include "preview/section_preview.h"
@@ -130,12 +131,17 @@ TEST(ScriptReader, KeepsWhatEachCommandGives) {
 TEST(ScriptReader, EmptyInputsTakeTheirDefaultsAndLineEndsMayDiffer) {
   Drawing d;
   // An empty rotation (two spaces) is an Enter: 0. LF and lone CR end lines too.
-  ReadScript("-layer M A \n-text J MC 1710,2600 5  R19\r-insert KK\n1,2   0 Y=2\nX=1\n-layer M  \nline 0,0 1,1 2,0 \n",
+  ReadScript("-layer M A \n-text J MC 1710,2600 5  R19\r-insert KK\n1,2   0 Y=2\nX=1\n-layer M  \nline 0,0 1,1 2,0 \n"
+             "-LAYER s a \n-INSERT kk 3,4\n",
              "hand.scr", d);
   ASSERT_EQ(d.texts.size(), 1u);
   EXPECT_EQ(d.texts[0].rotation, 0);
   EXPECT_EQ(d.Text(d.texts[0].text), "R19");
-  ASSERT_EQ(d.insertions.size(), 1u);
+  // Names are one name in any case: "a" is layer "A", "kk" block "KK".
+  ASSERT_EQ(d.insertions.size(), 2u);
+  EXPECT_EQ(d.layers, (std::vector<std::string>{"0", "A"}));
+  EXPECT_EQ(d.insertions[1].block, d.insertions[0].block);
+  EXPECT_EQ(d.insertions[1].at.y, 4);
   EXPECT_EQ(d.insertions[0].xScale, 1);
   EXPECT_EQ(d.insertions[0].yScale, 1);
   EXPECT_EQ(d.insertions[0].attributeCount, 2u);
@@ -156,6 +162,7 @@ TEST(ScriptReader, WhatItCannotDrawIsAnErrorNamingTheLine) {
       {"-text J XX 1,1 1 0 A\r\n", "my.scr:1: text justification 'XX' is not drawn"},
       {"-layer F A\r\n", "my.scr:1: -layer option 'F' is not drawn (only M and S are)"},
       {"-insert KK\r\n", "my.scr:1: -insert needs an insertion point"},
+      {"line 0,0 inf,1\r\n", "my.scr:1: a point 'inf' is not a number"},
   };
   for (const auto& c : cases) {
     Drawing d;
@@ -204,6 +211,15 @@ TEST(SvgWriter, ThePictureIsWellFormedWithAGroupPerLayerAndSharedSymbols) {
   EXPECT_NE(svg.find("M1650 2550L1650 3450 "), std::string::npos);
   EXPECT_NE(svg.find("<g id=\"legend\""), std::string::npos);
   EXPECT_NE(svg.find("<g id=\"sheets\""), std::string::npos);
+}
+
+TEST(SvgWriter, ADrawingBeyondTheRangeOfNumbersIsAnErrorAndLeavesTheOldFile) {
+  Drawing d;
+  ReadScript("line -1e308,0 1e308,0 \r\n", "far.scr", d);
+  testing::TempFolder folder;
+  const std::string out = folder.Write("far.svg", "old picture");
+  EXPECT_THROW(WriteSvgFile(d, "far", out), Error);
+  EXPECT_EQ(testing::ReadBytes(out), "old picture");
 }
 
 }  // namespace
