@@ -105,8 +105,9 @@ Options ParseArguments(int argc, char** argv) {
     if (options.Has("--section") == options.Has("--script")) {
       throw UsageError{"preview needs either --section NAME or --script FILE"};
     }
-    if (options.Has("--script") && (options.Has("--input") || options.Has("--kind"))) {
-      throw UsageError{"preview --script takes no --input or --kind"};
+    if (options.Has("--script") &&
+        (options.Has("--input") || options.Has("--kind") || options.Has("--decimal-separator"))) {
+      throw UsageError{"preview --script takes no --input, --kind or --decimal-separator"};
     }
     if (!options.Has("--svg")) throw UsageError{"preview needs --svg OUT.svg"};
     if (options.Has("--kind") && !PreviewKindNamed(options.Get("--kind"))) {
