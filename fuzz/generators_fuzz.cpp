@@ -8,6 +8,7 @@
 
 #include "fixtures/script_env.h"
 #include "scripts/generators.h"
+#include "scripts/sheet_format.h"
 #include "settings/section_settings.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -21,6 +22,11 @@ long long Magnitude(std::int32_t v) { return v < 0 ? -static_cast<long long>(v) 
 bool SmallEnough(const tessarin::SectionSettings& s) {
   long long cells = (Magnitude(s.Xn) + 1) * (Magnitude(s.Yn) + 1);
   if (cells > 400) return false;
+  // Sheet numbers and drawing names padded to a width the size check allows
+  // would still be too slow for a fuzz run.
+  if (tessarin::FormattedCellLength(s.NrFormat, 64) + tessarin::FormattedCellLength(s.DwgFormat, 64) > 100000) {
+    return false;
+  }
   if (s.Xs == 0 || s.Ys == 0) return true;
   long long crosses = (Magnitude(s.Xd) / Magnitude(s.Xs) + 2) * (Magnitude(s.Yd) / Magnitude(s.Ys) + 2);
   return cells * crosses < 20000;

@@ -179,7 +179,9 @@ int Run(const Options& options) {
   }
   if (options.command == "show") {
     SectionSettings settings;
-    LoadSectionSettings(settings, inputFile, options.Get("--section"), DecimalSeparator(options));
+    // The listing holds the completed label texts: one of gigabytes is a
+    // typo, refused before it is made.
+    LoadSectionSettings(settings, inputFile, options.Get("--section"), DecimalSeparator(options), CheckLabelSizes);
     WriteBytes(SettingsListing(settings));
     return 0;
   }
@@ -253,7 +255,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessarin-cli: %s\n\n%s", e.message.c_str(), kUsage);
     return 2;
   } catch (const Error& e) {
-    std::fprintf(stderr, "%s\n", Cp1252ToUtf8(ShownMessage(e.what())).c_str());
+    // The whole message, a NUL byte from a setting included.
+    const std::string shown = Cp1252ToUtf8(ShownMessage(e.Message())) + "\n";
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
     return 1;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Out of memory.\n");

@@ -132,6 +132,31 @@ CellCount CountCell(std::int32_t nx, std::int32_t ny, const bool (&second)[5]) {
   return count;
 }
 
+// The lattice of every cell and the script's line count, for settings whose
+// spacings are not 0.
+struct Lattice {
+  std::int32_t nx = 0, ny = 0;
+  bool second[5] = {};   // which blocks get a second insertion
+  bool crosses = false;  // upright, with cells and crosses
+  CellCount cell;
+  Count cells = 0;
+  Count lineCount = 0;
+};
+
+Lattice CountLattice(const SectionSettings& s) {
+  Lattice l;
+  l.nx = LastCrossIndex(s.Xo, s.Xd, s.Xs);
+  l.ny = LastCrossIndex(s.Yo, s.Yd, s.Ys);
+  const std::string* names[5] = {&s.KKLB, &s.KKLT, &s.KKRB, &s.KKRT, &s.KK};
+  for (int k = 0; k < 5; ++k) l.second[k] = *names[k] != s.KK;
+  // Header, title and closing line; the crosses only when upright.
+  l.crosses = s.RotS == "0" && s.Xn >= 1 && s.Yn >= 1 && l.nx >= 0 && l.ny >= 0;
+  l.cell = l.crosses ? CountCell(l.nx, l.ny, l.second) : CellCount{};
+  l.cells = l.crosses ? Count{static_cast<std::uint64_t>(s.Xn)} * static_cast<std::uint64_t>(s.Yn) : 0;
+  l.lineCount = 5 + l.cells * (4 * l.cell.crosses + 4 * l.cell.doubled);
+  return l;
+}
+
 std::size_t TextLength(double value, std::uint8_t maxDecimals, std::uint8_t minDecimals) {
   char buf[kMaxNumberText];
   return static_cast<std::size_t>(FormatNumberTo(buf, value, maxDecimals, minDecimals) - buf);
@@ -143,24 +168,25 @@ std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEn
   std::optional<Script> script(std::in_place);
   script->fileName = ScriptFileName(env.folder, env.section, "_Kryss_", env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script->lines.WriteTo(script->fileName);
-  LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator);
+  // Checked before the labels are completed: a refused run costs nothing.
+  LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator, [&env](const SectionSettings& s) {
+    if (s.Xs != 0 && s.Ys != 0) CheckScriptSize(CountLattice(s).lineCount);
+    // Never used here, but a load would complete them (with an empty section
+    // name nothing is loaded).
+    if (!env.section.empty()) CheckLabelSizes(s);
+  });
   const SectionSettings& s = settings;
   if (s.Xs == 0 || s.Ys == 0) return std::nullopt;
 
-  const std::int32_t nx = LastCrossIndex(s.Xo, s.Xd, s.Xs);
-  const std::int32_t ny = LastCrossIndex(s.Yo, s.Yd, s.Ys);
-
+  const Lattice lattice = CountLattice(s);
+  const std::int32_t nx = lattice.nx, ny = lattice.ny;
   const std::string* names[5] = {&s.KKLB, &s.KKLT, &s.KKRB, &s.KKRT, &s.KK};
-  bool second[5];
-  for (int k = 0; k < 5; ++k) second[k] = *names[k] != s.KK;
+  const bool(&second)[5] = lattice.second;
   const bool anySecond = std::find(std::begin(second), std::end(second), true) != std::end(second);
-
-  // Header, title and closing line; the crosses only when upright.
-  const bool crosses = s.RotS == "0" && s.Xn >= 1 && s.Yn >= 1 && nx >= 0 && ny >= 0;
-  CellCount cell = crosses ? CountCell(nx, ny, second) : CellCount{};
-  Count cells = crosses ? Count{static_cast<std::uint64_t>(s.Xn)} * static_cast<std::uint64_t>(s.Yn) : 0;
-  Count lineCount = 5 + cells * (4 * cell.crosses + 4 * cell.doubled);
-  CheckScriptSize(lineCount);
+  const bool crosses = lattice.crosses;
+  const CellCount cell = lattice.cell;
+  const Count cells = lattice.cells;
+  const Count lineCount = lattice.lineCount;
   if (crosses && s.DivS == 0) throw Error("Floating point division by zero");
 
   const std::uint8_t dec = static_cast<std::uint8_t>(s.DecS);

@@ -244,7 +244,7 @@ class GridBuilder {
 
   // A column's start of line: head, number, ",".
   static void AddHead(LinePieces& pieces, std::string_view head, long double x) {
-    AppendNumber(pieces.Text().append(head), static_cast<double>(x), 255, 0);
+    AppendNumber(pieces.Text().append(head), RoundToDouble(x), 255, 0);
     pieces.Text().push_back(',');
     pieces.End();
   }
@@ -361,6 +361,10 @@ class GridBuilder {
 
     LinePieces rows;  // per row: "y height rotation prefix" at the lower, then the upper Y
     for (std::int64_t j = 0; j < yn_; ++j) {
+      // The row table holds these texts whether or not they are written;
+      // here they are, so they must fit a double.
+      RoundToDouble(uprightH_ ? Y(j) : Y(j) + d_);
+      RoundToDouble(Y(j + 1) - d_);
       rows.Text().append(Row(uprightH_ ? kY : kYPlusD, j)).append(" ").append(s_.TextH).append(rotation);
       rows.Text().append(s_.PrefixH);
       rows.End();
@@ -391,8 +395,11 @@ class GridBuilder {
     LayerBlock("; Rubriker, x-y led", s_.LayR);
     const std::string_view rotation = uprightR_ ? " 0 " : " 90 ";
     NumberText above, below, cx;
-    above.Set(static_cast<double>(Y(yn_) + f_));
-    below.Set(static_cast<double>(s_.Yo - static_cast<long double>(f_)));
+    // The offset positions are written only when there are headings.
+    if (xn_ > 0) {
+      above.Set(RoundToDouble(Y(yn_) + f_));
+      below.Set(RoundToDouble(s_.Yo - static_cast<long double>(f_)));
+    }
     for (std::int64_t i = 0; i < xn_; ++i) {
       cx.Set(static_cast<double>(Cx(i)));
       out_.Append(uprightR_ ? "-text J BC " : "-text J ML ").Append(cx.View()).Append(',').Append(above.View());
@@ -405,8 +412,10 @@ class GridBuilder {
       out_.EndLine();
     }
     NumberText leftOf, rightOf;
-    leftOf.Set(static_cast<double>(s_.Xo - static_cast<long double>(f_)));
-    rightOf.Set(static_cast<double>(X(xn_) + f_));
+    if (yn_ > 0) {
+      leftOf.Set(RoundToDouble(s_.Xo - static_cast<long double>(f_)));
+      rightOf.Set(RoundToDouble(X(xn_) + f_));
+    }
     for (std::int64_t j = 0; j < yn_; ++j) {
       std::string_view cy = Row(kCy, j);
       out_.Append(uprightR_ ? "-text J MR " : "-text J BC ").Append(leftOf.View()).Append(',').Append(cy);
@@ -440,8 +449,12 @@ Script BuildGridScript(SectionSettings& settings, const ScriptEnvironment& env) 
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, "_Blad_", env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script.lines.WriteTo(script.fileName);
-  LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator);
-  CheckGridScriptSize(settings.Xn, settings.Yn);
+  // Checked before the labels are completed: a refused run costs nothing.
+  LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator,
+                      [&env](const SectionSettings& s) {
+                        CheckGridScriptSize(s.Xn, s.Yn);
+                        if (!env.section.empty()) CheckLabelSizes(s);  // else nothing is loaded
+                      });
   GridBuilder builder(settings, script.lines);
   ScriptHeader(script.lines, script.fileName, env);
   builder.Build();

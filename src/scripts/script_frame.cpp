@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "settings/section_settings.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
 
@@ -94,14 +95,38 @@ void ScriptLines::FinishFile() {
   file_->Commit();
 }
 
-void CheckScriptSize(LineCount lineCount) {
-  if (lineCount <= kMaxScriptLines) return;
+namespace {
+
+std::string Digits(LineCount count) {
   std::string digits;
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(lineCount % 10)));
-    lineCount /= 10;
-  } while (lineCount != 0);
-  throw Error("Script too large: " + digits + " lines, at most " + std::to_string(kMaxScriptLines));
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(count % 10)));
+    count /= 10;
+  } while (count != 0);
+  return digits;
+}
+
+}  // namespace
+
+void CheckScriptSize(LineCount lineCount, LineCount byteCount) {
+  if (lineCount > kMaxScriptLines) {
+    throw Error("Script too large: " + Digits(lineCount) + " lines, at most " + std::to_string(kMaxScriptLines));
+  }
+  if (byteCount > kMaxScriptBytes) {
+    throw Error("Script too large: at least " + Digits(byteCount) + " bytes, at most " +
+                std::to_string(kMaxScriptBytes));
+  }
+}
+
+void CheckValueSize(std::string_view key, std::uint64_t length) {
+  if (length <= kMaxScriptBytes) return;
+  throw Error("Value of " + std::string(key) + " too long: " + std::to_string(length) + " characters, at most " +
+              std::to_string(kMaxScriptBytes));
+}
+
+void CheckLabelSizes(const SectionSettings& settings) {
+  CheckValueSize("Xl", CompletedLabelLength(settings.Xl.size(), settings.Xn));
+  CheckValueSize("Yl", CompletedLabelLength(settings.Yl.size(), settings.Yn));
 }
 
 namespace {

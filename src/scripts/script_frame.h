@@ -150,15 +150,32 @@ class ScriptLines {
   std::unique_ptr<AtomicFileWriter> file_;
 };
 
-// Scripts above this many lines are refused before anything is built.
+// Scripts above this many lines, or bytes, are refused before anything is
+// built.
 inline constexpr std::uint64_t kMaxScriptLines = 50'000'000;
+inline constexpr std::uint64_t kMaxScriptBytes = 2'000'000'000;
 
 // Line counts are worked out before building, wide enough for any pair of
 // 32-bit column and row counts.
 using LineCount = unsigned __int128;
 
-// Raises Error naming the count when it exceeds kMaxScriptLines.
-void CheckScriptSize(LineCount lineCount);
+// Raises Error naming the count when lineCount exceeds kMaxScriptLines, or
+// when byteCount exceeds kMaxScriptBytes. byteCount is a lower bound of the
+// script's size where a generator counts bytes (0 where it does not).
+void CheckScriptSize(LineCount lineCount, LineCount byteCount = 0);
+
+// Raises Error naming the key when a value of that many bytes would pass
+// kMaxScriptBytes: a label text completed for Xn=2147483647 is a typo, not
+// something to list.
+void CheckValueSize(std::string_view key, std::uint64_t length);
+
+struct SectionSettings;
+
+// CheckValueSize for Xl and Yl as a load will complete them. Every generator
+// that loads a section runs it, after its script size check, before the load
+// completes the labels, so no button press spends gigabytes on them; so does
+// the settings listing.
+void CheckLabelSizes(const SectionSettings& settings);
 
 struct DateTime {
   int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;

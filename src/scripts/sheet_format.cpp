@@ -1,6 +1,7 @@
 #include "scripts/sheet_format.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "uLib/error.h"
 
@@ -17,9 +18,11 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 struct Field {
   bool present = false;
   bool star = false;
-  bool tooLarge = false;  // above kMaxFormatWidth (digits are not summed past it)
-  std::size_t value = 0;
+  std::uint64_t value = 0;  // stops growing at kFieldCap
 };
+
+// Far beyond any script, small enough that sums of fields cannot wrap.
+constexpr std::uint64_t kFieldCap = std::uint64_t{1} << 60;
 
 Field ReadField(std::string_view format, std::size_t& pos) {
   Field field;
@@ -30,13 +33,57 @@ Field ReadField(std::string_view format, std::size_t& pos) {
   }
   while (pos < format.size() && IsDigit(format[pos])) {
     field.present = true;
-    if (!field.tooLarge) {
-      field.value = field.value * 10 + static_cast<std::size_t>(format[pos] - '0');
-      if (field.value > kMaxFormatWidth) field.tooLarge = true;
-    }
+    field.value = std::min(kFieldCap, field.value * 10 + static_cast<std::uint64_t>(format[pos] - '0'));
     ++pos;
   }
   return field;
+}
+
+// One placeholder, read from just behind its "%":
+// [index ":"] ["-"] [width] ["." precision] letter.
+struct Placeholder {
+  Field index, width, precision;
+  bool leftAlign = false;
+  bool missingArgument = false;  // it needs an argument after the name
+  bool invalid = false;
+  std::size_t end = 0;  // behind the letter, or the end of the text without one
+};
+
+Placeholder ReadPlaceholder(std::string_view format, std::size_t pos, std::uint64_t& nextArgument) {
+  Placeholder p;
+  p.width = ReadField(format, pos);
+  bool colonWithoutDigits = false;
+  if (pos < format.size() && format[pos] == ':') {
+    colonWithoutDigits = !p.width.present;
+    p.index = p.width;
+    p.width = Field{};
+    ++pos;
+  }
+  if (!p.width.present && pos < format.size() && format[pos] == '-') {
+    p.leftAlign = true;
+    ++pos;
+  }
+  if (!p.width.present) p.width = ReadField(format, pos);
+  if (pos < format.size() && format[pos] == '.') {
+    ++pos;
+    p.precision = ReadField(format, pos);
+    p.precision.present = true;  // "." alone: precision 0
+  }
+  const bool hasLetter = pos < format.size() && IsLetter(format[pos]);
+  const bool isS = hasLetter && (format[pos] == 's' || format[pos] == 'S');
+  p.end = pos < format.size() ? pos + 1 : pos;
+
+  // An explicit index sets the argument; the next placeholder takes the one after.
+  const std::uint64_t argument = p.index.present && !p.index.star ? p.index.value : nextArgument;
+  nextArgument = std::min(kFieldCap, argument + 1);
+  p.missingArgument = argument >= 1;
+  p.invalid = !isS || colonWithoutDigits || p.index.star || p.width.star || p.precision.star;
+  return p;
+}
+
+std::uint64_t TextLength(const Placeholder& p, std::uint64_t nameLength) {
+  const std::uint64_t text = p.precision.present ? std::min(p.precision.value, nameLength) : nameLength;
+  return std::max(p.width.value, text);
 }
 
 [[noreturn]] void Fail(std::string& out, std::size_t keep, const char* before, std::string_view placeholder,
@@ -52,7 +99,7 @@ Field ReadField(std::string_view format, std::size_t& pos) {
 
 void AppendCellFormat(std::string& out, std::string_view format, std::string_view name) {
   const std::size_t keep = out.size();
-  std::size_t nextArgument = 0;
+  std::uint64_t nextArgument = 0;
   std::size_t pos = 0;
   while (pos < format.size()) {
     std::size_t percent = format.find('%', pos);
@@ -68,51 +115,49 @@ void AppendCellFormat(std::string& out, std::string_view format, std::string_vie
       continue;
     }
 
-    // "%" [index ":"] ["-"] [width] ["." precision] letter
-    Field index;
-    Field width = ReadField(format, pos);
-    if (pos < format.size() && format[pos] == ':') {
-      index = width;
-      width = Field{};
-      ++pos;
-    }
-    bool leftAlign = false;
-    if (!width.present && pos < format.size() && format[pos] == '-') {
-      leftAlign = true;
-      ++pos;
-    }
-    if (!width.present) width = ReadField(format, pos);
-    Field precision;
-    if (pos < format.size() && format[pos] == '.') {
-      ++pos;
-      precision = ReadField(format, pos);
-      precision.present = true;  // "." alone: precision 0
-    }
-
+    const Placeholder p = ReadPlaceholder(format, pos, nextArgument);
     // The quoted placeholder runs through the conversion letter, or to the
     // end of the text when there is none.
-    const bool hasLetter = pos < format.size() && IsLetter(format[pos]);
-    const std::size_t end = pos < format.size() ? pos + 1 : pos;
-    const std::string_view placeholder = format.substr(percent, end - percent);
-    constexpr const char* kInvalid = "Format '";
-    constexpr const char* kInvalidTail = "' invalid or incompatible with argument";
-    if (!hasLetter || index.star || width.star || precision.star || width.tooLarge || precision.tooLarge) {
-      Fail(out, keep, kInvalid, placeholder, kInvalidTail);
-    }
-    // An explicit index sets the argument; the next placeholder takes the one after.
-    std::size_t argument = index.present ? (index.tooLarge ? kMaxFormatWidth + 1 : index.value) : nextArgument;
-    nextArgument = argument + 1;
-    if (argument >= 1) Fail(out, keep, "No argument for format '", placeholder, "'");
-    if (format[pos] != 's' && format[pos] != 'S') Fail(out, keep, kInvalid, placeholder, kInvalidTail);
-    pos = end;
+    const std::string_view placeholder = format.substr(percent, p.end - percent);
+    if (p.missingArgument) Fail(out, keep, "No argument for format '", placeholder, "'");
+    if (p.invalid) Fail(out, keep, "Format '", placeholder, "' invalid or incompatible with argument");
+    pos = p.end;
 
     std::string_view text = name;
-    if (precision.present) text = text.substr(0, precision.value);
-    const std::size_t padding = width.value > text.size() ? width.value - text.size() : 0;
-    if (!leftAlign) out.append(padding, ' ');
+    if (p.precision.present) text = text.substr(0, static_cast<std::size_t>(p.precision.value));
+    const std::size_t padding = static_cast<std::size_t>(TextLength(p, text.size()) - text.size());
+    if (!p.leftAlign) out.append(padding, ' ');
     out.append(text);
-    if (leftAlign) out.append(padding, ' ');
+    if (p.leftAlign) out.append(padding, ' ');
   }
+}
+
+std::uint64_t FormattedCellLength(std::string_view format, std::size_t nameLength) {
+  // Each step adds at most about 2^60 (a field) or the format's size, so the
+  // sum is kept below 2^63 and cannot wrap; past 2^62 it is a refusal anyway.
+  constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
+  std::uint64_t length = 0;
+  std::uint64_t nextArgument = 0;
+  std::size_t pos = 0;
+  while (pos < format.size() && length < kSaturated) {
+    std::size_t percent = format.find('%', pos);
+    if (percent == std::string_view::npos) {
+      length += format.size() - pos;
+      break;
+    }
+    length += percent - pos;
+    pos = percent + 1;
+    if (pos < format.size() && format[pos] == '%') {
+      ++length;
+      ++pos;
+      continue;
+    }
+    const Placeholder p = ReadPlaceholder(format, pos, nextArgument);
+    if (p.missingArgument || p.invalid) break;
+    length += TextLength(p, nameLength);
+    pos = p.end;
+  }
+  return length < kSaturated ? length : std::numeric_limits<std::uint64_t>::max();
 }
 
 std::string FormatCellName(std::string_view format, std::string_view name) {

@@ -21,14 +21,6 @@ std::int32_t WrappedProduct(std::int32_t index, std::int32_t size) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(index) * static_cast<std::uint32_t>(size));
 }
 
-// Rounds to a double; values beyond the double range become infinities
-// (the conversion itself would be undefined there).
-double ToDouble(long double value) {
-  if (value > static_cast<long double>(DBL_MAX)) return std::numeric_limits<double>::infinity();
-  if (value < -static_cast<long double>(DBL_MAX)) return -std::numeric_limits<double>::infinity();
-  return static_cast<double>(value);
-}
-
 // A cell's name depends on its column only through the column's label
 // character (or its absence past the end of Xl), and likewise for rows. The
 // selection is therefore decided once per pair of label classes, which makes
@@ -63,28 +55,57 @@ LabelClasses Classify(const std::string& labels, std::int32_t n) {
   return classes;
 }
 
+// The classes of the label text a load completes for n columns (rows), from
+// the text before completion: a generated text is "123...Z" and then only
+// "?", so its first 36 characters tell everything.
+LabelClasses ClassifyCompleted(const std::string& labels, std::int32_t n) {
+  if (n <= 0 || labels.size() >= static_cast<std::size_t>(n)) return Classify(labels, n);
+  constexpr std::int32_t kGenerated = 36;
+  const std::int32_t made = std::min(n, kGenerated);
+  LabelClasses classes = Classify(CompletedLabels(std::string(), made), made);
+  classes.count['?'] += static_cast<std::uint64_t>(n - made);
+  return classes;
+}
+
+// CellName of a column and a row of these classes.
+std::string ClassName(const SectionSettings& s, int columnClass, int rowClass) {
+  std::string name = s.PrefixC;
+  for (int k : s.Labels == "XY" ? std::array<int, 2>{columnClass, rowClass} : std::array<int, 2>{rowClass, columnClass}) {
+    if (k != kNoLabel) name.push_back(static_cast<char>(k));
+  }
+  return name;
+}
+
 struct Selection {
   std::vector<bool> pair = std::vector<bool>(kClasses * kClasses);  // [column class * kClasses + row class]
   std::array<bool, kClasses> anyInColumn{};
   std::uint64_t cells = 0;
+  LineCount bytes = 0;  // at least what the selected cells' lines take
 };
 
-Selection SelectCells(const SectionSettings& s) {
+// With completing, the labels are taken as a load will complete them, so the
+// size check can run before a label text of billions of characters is made.
+// cellBytes: a cell's bytes for its name's length, at least.
+template <typename CellBytes>
+Selection SelectCells(const SectionSettings& s, bool completing, CellBytes cellBytes) {
   Selection selection;
-  const LabelClasses columns = Classify(s.Xl, s.Xn);
-  const LabelClasses rows = Classify(s.Yl, s.Yn);
+  const LabelClasses columns = completing ? ClassifyCompleted(s.Xl, s.Xn) : Classify(s.Xl, s.Xn);
+  const LabelClasses rows = completing ? ClassifyCompleted(s.Yl, s.Yn) : Classify(s.Yl, s.Yn);
   for (int kc = 0; kc < kClasses; ++kc) {
     if (columns.count[kc] == 0) continue;
     for (int kr = 0; kr < kClasses; ++kr) {
       if (rows.count[kr] == 0) continue;
       // Case-sensitive substring test; separators in NrUrval mean nothing.
-      bool chosen = s.NrUrval.empty() ||
-                    s.NrUrval.find(CellName(s, s.PrefixC, columns.first[kc], rows.first[kr])) != std::string::npos;
+      const std::string name = ClassName(s, kc, kr);
+      bool chosen = s.NrUrval.empty() || s.NrUrval.find(name) != std::string::npos;
       if (!chosen) continue;
       selection.pair[static_cast<std::size_t>(kc) * kClasses + kr] = true;
       selection.anyInColumn[kc] = true;
       // The total is at most Xn * Yn < 2^62: no overflow.
-      selection.cells += columns.count[kc] * rows.count[kr];
+      const std::uint64_t cells = columns.count[kc] * rows.count[kr];
+      selection.cells += cells;
+      // Below 2^62 * 2^64 in all.
+      selection.bytes += LineCount{cells} * cellBytes(name.size());
     }
   }
   return selection;
@@ -114,16 +135,37 @@ Script BuildSheetScript(SectionSettings& settings, const ScriptEnvironment& env,
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, "_Save_", env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script.lines.WriteTo(script.fileName);
-  LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator);
+  Selection selection;
+  std::uint64_t perCell = 0;
+  LineCount lineCount = 0;
+  // Checked before the labels are completed: a refused run costs nothing.
+  LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator, [&](const SectionSettings& s) {
+    perCell = 13 + (s.UCS.empty() ? 0 : 1) + (s.UCS_PS.empty() ? 0 : 1) + (plotAfterSave ? 5 : 0);
+    // A cell's bytes with each of its four numbers counted as one digit: the
+    // line ends, the fixed words, the settings' texts, the name twice, and
+    // the sheet number and drawing name as padded by their formats.
+    const LineCount fixed =
+        2 * perCell + 1 + 8 + 9 + 6 + (5 + 1 + 1 + 1 + 19) + 6 + 8 + (1 + 1 + 1 + 7) + 9 + 8 + (1 + 7) + 8 + 9 +
+        (s.UCS.empty() ? 0 : 6 + s.UCS.size()) + (s.UCS_PS.empty() ? 0 : 6 + s.UCS_PS.size()) +
+        (plotAfterSave ? 8 + 5 : 0) + s.BlockKeyplanNr.size() + s.BlockStamp.size() + s.BlockStampX.size() +
+        s.BlockStampY.size() + s.NrPrefix.size() + s.NrSuffix.size() + s.DwgPrefix.size() + s.DwgSuffix.size();
+    auto formatted = [](const std::string& format, std::size_t nameLength) -> LineCount {
+      return format.empty() ? nameLength : FormattedCellLength(format, nameLength);
+    };
+    // An empty section name loads nothing: the settings stand as they are.
+    selection = SelectCells(s, !env.section.empty(), [&](std::size_t nameLength) {
+      const LineCount bytes = fixed + 2 * nameLength + formatted(s.NrFormat, nameLength) +
+                              formatted(s.DwgFormat, nameLength);
+      return std::min(bytes, LineCount{std::numeric_limits<std::uint64_t>::max()});
+    });
+    // 3 header lines, 6 opening lines and "FILEDIA 1", then the selected cells.
+    lineCount = 10 + LineCount{selection.cells} * perCell;
+    CheckScriptSize(lineCount, selection.bytes);
+    if (!env.section.empty()) CheckLabelSizes(s);
+  });
   const SectionSettings& s = settings;
-
   const bool ucs = !s.UCS.empty();
   const bool ucsPs = !s.UCS_PS.empty();
-  const std::uint64_t perCell = 13 + (ucs ? 1 : 0) + (ucsPs ? 1 : 0) + (plotAfterSave ? 5 : 0);
-  const Selection selection = SelectCells(s);
-  // 3 header lines, 6 opening lines and "FILEDIA 1", then the selected cells.
-  const LineCount lineCount = 10 + LineCount{selection.cells} * perCell;
-  CheckScriptSize(lineCount);
 
   // Reserve the fixed text of a cell plus its settings texts and room for the
   // name and four numbers. Only a hint: capped, since long setting texts
@@ -162,8 +204,8 @@ Script BuildSheetScript(SectionSettings& settings, const ScriptEnvironment& env,
       rowsMade[columnClass] = true;
     }
     const long double cx = static_cast<long double>(s.Xo) + WrappedProduct(c, s.Xd) + halfX;
-    const double cxText = ToDouble(cx);
-    const double keyX = ToDouble(cx * scale);
+    const double cxText = RoundToDouble(cx);
+    const double keyX = RoundToDouble(cx * scale);
     for (std::int32_t r : rowsOf[columnClass]) {
       const std::string name = CellName(s, s.PrefixC, c, r);
       const long double cy = static_cast<long double>(s.Yo) + WrappedProduct(r, s.Yd) + halfY;
@@ -173,12 +215,12 @@ Script BuildSheetScript(SectionSettings& settings, const ScriptEnvironment& env,
       lines.Add("UNDO Mark");
       lines.Add("MSPACE");
       if (ucs) lines.Append("UCS R ").Append(s.UCS).EndLine();
-      lines.Append("-PAN ").AppendNumber(cxText).Append(',').AppendNumber(ToDouble(cy));
+      lines.Append("-PAN ").AppendNumber(cxText).Append(',').AppendNumber(RoundToDouble(cy));
       lines.Append(" (getvar \"viewctr\")").EndLine();
       lines.Add("PSPACE");
       if (ucsPs) lines.Append("UCS R ").Append(s.UCS_PS).EndLine();
       lines.Append("-INSERT ").Append(s.BlockKeyplanNr).EndLine();
-      lines.AppendNumber(keyX).Append(',').AppendNumber(ToDouble(cy * scale));
+      lines.AppendNumber(keyX).Append(',').AppendNumber(RoundToDouble(cy * scale));
       lines.Append(" 1 1 0 ").Append(name).EndLine();
       lines.Add("UCS World");
       lines.Append("-INSERT ").Append(s.BlockStamp).EndLine();

@@ -173,24 +173,32 @@ std::string UpperCaseAZ(std::string text) {
   return text;
 }
 
+}  // namespace
+
 // Too short a label text is replaced by the first count characters of
 // "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ???...".
-void CompleteLabels(std::string& labels, std::int32_t count) {
-  if (count <= 0 || labels.size() >= static_cast<std::size_t>(count)) return;
+std::string CompletedLabels(std::string labels, std::int32_t count) {
+  if (count <= 0 || labels.size() >= static_cast<std::size_t>(count)) return labels;
   std::string generated(static_cast<std::size_t>(count), '?');
   char c = '1';
   for (std::size_t i = 0; i < generated.size() && c != '?'; ++i) {
     generated[i] = c;
     c = NextLabelChar(c);
   }
-  labels = std::move(generated);
+  return generated;
 }
 
-}  // namespace
+std::size_t CompletedLabelLength(std::size_t labelsLength, std::int32_t count) {
+  return count > 0 ? std::max(labelsLength, static_cast<std::size_t>(count)) : labelsLength;
+}
 
 void LoadSectionSettings(SectionSettings& settings, const std::string& inputFile,
-                         const std::string& section, char decimalSeparator) {
-  if (section.empty()) return;
+                         const std::string& section, char decimalSeparator,
+                         const std::function<void(const SectionSettings&)>& check) {
+  if (section.empty()) {
+    if (check) check(settings);
+    return;
+  }
   const IniFile ini = IniFile::Load(inputFile);
   // Only the chosen section names the parent: one level of inheritance.
   const std::string parent = ini.Value(section, "Default").value_or("Default");
@@ -264,8 +272,9 @@ void LoadSectionSettings(SectionSettings& settings, const std::string& inputFile
   s.KKRB = r.Text("KKRB", "KKRB");
   s.KKRT = r.Text("KKRT", "KKRT");
 
-  CompleteLabels(s.Xl, s.Xn);
-  CompleteLabels(s.Yl, s.Yn);
+  if (check) check(s);
+  s.Xl = CompletedLabels(std::move(s.Xl), s.Xn);
+  s.Yl = CompletedLabels(std::move(s.Yl), s.Yn);
   settings = std::move(s);
 }
 

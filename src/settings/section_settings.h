@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tessarin {
@@ -71,8 +72,19 @@ struct SectionSettings {
 // "Default", one level) and the built-in defaults, then completes Xl and Yl.
 // An empty section name changes nothing. decimalSeparator is the user's
 // regional one, used for Xo and Yo only.
+// check, when given, sees the values before Xl and Yl are completed (with an
+// empty section name: settings as they stand); an Error it raises leaves
+// settings as they were. A size check belongs there: completing the labels
+// of Xn=2147483647 alone takes gigabytes.
 void LoadSectionSettings(SectionSettings& settings, const std::string& inputFile,
-                         const std::string& section, char decimalSeparator);
+                         const std::string& section, char decimalSeparator,
+                         const std::function<void(const SectionSettings&)>& check = {});
+
+// The label text a load makes of labels for count columns (rows): labels
+// itself when it is long enough, else the first count characters of
+// "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ???...". Its length, without making it.
+std::string CompletedLabels(std::string labels, std::int32_t count);
+std::size_t CompletedLabelLength(std::size_t labelsLength, std::int32_t count);
 
 // Prefix, then the column and row label characters ("XY": column first).
 std::string CellName(const SectionSettings& settings, const std::string& prefix, int column,

@@ -374,7 +374,7 @@ void TF::Guarded(Handler&& handler) {
   try {
     handler();
   } catch (const Error& e) {
-    ShowError(e.what());
+    ShowError(e.Message());
   } catch (const std::bad_alloc&) {
     ShowError("Out of memory");
   } catch (const std::exception& e) {
@@ -383,7 +383,10 @@ void TF::Guarded(Handler&& handler) {
 }
 
 void TF::ShowError(const std::string& message) {
-  const QString shown = FromCp1252(ShownMessage(message));
+  QString shown = FromCp1252(ShownMessage(message));
+  // A NUL byte (from a setting quoted in the message) would end the box's
+  // text there; it is shown as the symbol for NUL instead.
+  shown.replace(QChar(u'\0'), QChar(u'\u2400'));
   if (services.errorBox) {
     services.errorBox(shown);
   } else {

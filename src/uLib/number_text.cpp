@@ -238,6 +238,14 @@ std::string FormatNumber(double value, std::uint8_t maxDecimals, std::uint8_t mi
   return text;
 }
 
+double RoundToDouble(long double value) {
+  // Halfway between the largest double and 2^1024: from there on the value
+  // rounds to infinity.
+  constexpr long double kOverflow = 0x1.fffffffffffff8p+1023L;
+  if (std::fabs(value) >= kOverflow) throw Error("Floating point overflow");
+  return static_cast<double>(value);
+}
+
 double ParseNumber(std::string_view text, double defaultValue) {
   std::string s = ReplaceChar(',', '.', text);
   std::size_t i = 0;

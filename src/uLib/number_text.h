@@ -27,6 +27,12 @@ void AppendNumber(std::string& out, double value, std::uint8_t maxDecimals, std:
 // Writes the text at buf (at least kMaxNumberText bytes) and returns its end.
 char* FormatNumberTo(char* buf, double value, std::uint8_t maxDecimals, std::uint8_t minDecimals);
 
+// A value of the script arithmetic (extended precision) rounded to the double
+// it is written as. Raises Error "Floating point overflow", as ParseNumber
+// does, when it rounds beyond the double range: such a value has no text a
+// script could use.
+double RoundToDouble(long double value);
+
 // Text to number, "," or "." as decimal separator; the default for anything
 // that is not wholly a number. Raises Error on a number beyond the double range.
 double ParseNumber(std::string_view text, double defaultValue);

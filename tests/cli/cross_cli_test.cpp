@@ -93,13 +93,20 @@ TEST_F(CliCross, ErrorsGoToStderrAndNothingIsWritten) {
   const std::string input = work_.Write("input.ini",
                                         "[Fjarran]\r\nXo=1.0e300\r\nXd=120\r\nYd=100\r\nXs=1\r\nYs=20\r\n"
                                         "[Stor]\r\nXo=1650\r\nYo=2550\r\nXd=120\r\nYd=100\r\nXs=20\r\nYs=20\r\n"
-                                        "Xn=1000\r\nYn=1000\r\n");
+                                        "Xn=1000\r\nYn=1000\r\n"
+                                        "[Jatte]\r\nXd=120\r\nYd=100\r\nXs=20\r\nYs=20\r\n"
+                                        "Xn=2147483647\r\nYn=2147483647\r\n"
+                                        "[Tom]\r\nXs=0\r\nXn=2147483647\r\n");
   const struct {
     const char* section;
     const char* err;
   } cases[] = {
       {"Fjarran", "Invalid floating point operation.\n"},
       {"Stor", "Script too large: 192000005 lines, at most 50000000.\n"},
+      // Refused before the labels of two billion columns and rows are made.
+      {"Jatte", "Script too large: 627189297922009202829 lines, at most 50000000.\n"},
+      // No crosses, so no script; but a load would still complete the labels.
+      {"Tom", "Value of Xl too long: 2147483647 characters, at most 2000000000.\n"},
   };
   for (const auto& c : cases) {
     CrossRun run = Run(input, c.section);

@@ -86,7 +86,10 @@ TEST_F(CliGrid, AtMidnightTheHeaderShowsOnlyTheDate) {
 }
 
 TEST_F(CliGrid, ErrorsGoToStderrWithStatusOne) {
-  const std::string big = work_.Write("big.ini", "[Big]\r\nXn=70000\r\nYn=100\r\n");
+  const std::string big = work_.Write("big.ini",
+                                      "[Big]\r\nXn=70000\r\nYn=100\r\n"
+                                      "[Huge]\r\nXn=2147483647\r\nYn=2147483647\r\n"
+                                      "[Far]\r\nYo=1.5e308\r\nTextR=1e308\r\n");
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -96,6 +99,12 @@ TEST_F(CliGrid, ErrorsGoToStderrWithStatusOne) {
        "Cannot create file " + scripts_ + "/nosuchfolder/R-Test-1200_Blad_240305140709.scr.\n"},
       {{"--input", big, "--section", "Big", "--folder", scripts_, "--time", "2024-03-05 14:07:09"},
        "Script too large: 56280419 lines, at most 50000000.\n"},
+      // Refused before the labels of two billion columns and rows are made.
+      {{"--input", big, "--section", "Huge", "--folder", scripts_, "--time", "2024-03-05 14:07:09"},
+       "Script too large: 36893488130239234067 lines, at most 50000000.\n"},
+      // A heading above the grid at 1.5e308 + 0.75e308.
+      {{"--input", big, "--section", "Far", "--folder", scripts_, "--time", "2024-03-05 14:07:09"},
+       "Floating point overflow.\n"},
   };
   for (const auto& c : cases) {
     GridRun run = RunGrid(c.args, work_);

@@ -41,7 +41,13 @@ class SheetCli : public ::testing::Test {
     folder_ = scratch_.File("scripts");
     input_ = scratch_.Write("Tessarin.ini", ReadBytes(TESSARIN_SAMPLE_INPUT) +
                                                 "[R-Bad]\r\nDefault=R-Test-1:200\r\nNrFormat=%d\r\n"
-                                                "[R-Two]\r\nDefault=R-Test-1:200\r\nNrFormat=%s-%s\r\n");
+                                                "[R-Two]\r\nDefault=R-Test-1:200\r\nNrFormat=%s-%s\r\n"
+                                                "[R-Nul]\r\nDefault=R-Test-1:200\r\nNrFormat=%" +
+                                                std::string(1, '\0') +
+                                                "\r\n"
+                                                "[R-Far]\r\nDefault=R-Test-1:200\r\nXo=1e10\r\nUCS-PS-Skala=1e308\r\n"
+                                                "[R-Wide]\r\nDefault=R-Test-1:200\r\nDwgFormat=%99999999999s\r\n"
+                                                "[R-Huge]\r\nXn=2147483647\r\nYn=2147483647\r\n");
   }
   CliRun Sheet(const std::string& command, const std::string& section) {
     return RunCommand({command, "--section", section, "--input", input_, "--folder", folder_, "--time",
@@ -80,16 +86,21 @@ TEST_F(SheetCli, SaveAndPlotWriteTheScriptAndPrintItsName) {
   EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"R-Test-1200_Save_240305140709.scr"});
 }
 
-TEST_F(SheetCli, BadFormatFailsAndWritesNothing) {
+TEST_F(SheetCli, BadSettingsFailAndWriteNothing) {
   struct Case {
     const char* command;
     const char* section;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {"save", "R-Bad", "Format '%d' invalid or incompatible with argument.\n"},
       {"plot", "R-Bad", "Format '%d' invalid or incompatible with argument.\n"},
       {"save", "R-Two", "No argument for format '%s'\n"},  // ends in "'": no full stop
+      // The whole message, the NUL byte included.
+      {"save", "R-Nul", std::string("Format '%\0' invalid or incompatible with argument.\n", 51)},
+      {"save", "R-Far", "Floating point overflow.\n"},
+      {"plot", "R-Wide", "Script too large: at least 600000001440 bytes, at most 2000000000.\n"},
+      {"save", "R-Huge", "Script too large: 59951918183721467927 lines, at most 50000000.\n"},
   };
   for (const Case& c : cases) {
     CliRun run = Sheet(c.command, c.section);

@@ -62,6 +62,26 @@ TEST(CliShow, NonAsciiSectionNameAndMissingFile) {
   EXPECT_NE(missing.out.find("\nPrefixH=Q\n"), std::string::npos);
 }
 
+TEST(CliShow, RefusesALabelTextOfGigabytesNamingTheKey) {
+  tessarin::testing::TempFolder folder;
+  std::string input = folder.Write("in.ini",
+                                   "[Huge]\r\nXn=2147483647\r\nYn=2147483647\r\n"
+                                   "[Rows]\r\nYn=2147483647\r\n");
+  const struct {
+    const char* section;
+    const char* err;
+  } cases[] = {
+      {"Huge", "Value of Xl too long: 2147483647 characters, at most 2000000000.\n"},
+      {"Rows", "Value of Yl too long: 2147483647 characters, at most 2000000000.\n"},
+  };
+  for (const auto& c : cases) {
+    CliRun run = RunCli({"show", "--section", c.section, "--input", input}, folder);
+    EXPECT_EQ(run.status, 1) << c.section;
+    EXPECT_EQ(run.err, c.err) << c.section;
+    EXPECT_EQ(run.out, "") << c.section;
+  }
+}
+
 TEST(CliSections, ListsSectionsInFileOrder) {
   tessarin::testing::TempFolder folder;
   CliRun sample = RunCli({"sections", "--input", SampleCopy(folder)}, folder);

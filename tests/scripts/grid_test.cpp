@@ -381,6 +381,34 @@ TEST(GridScript, LineCountFollowsTheLoops) {
   }
 }
 
+TEST(GridScript, APositionBeyondTheDoubleRangeIsAnErrorWhereItIsWritten) {
+  const char* const overflow = "Floating point overflow";
+  const struct {
+    const char* what;
+    std::function<void(SectionSettings&)> change;
+    const char* message;
+  } cases[] = {
+      {"heading above", [](SectionSettings& s) { s.Yo = 1.5e308, s.TextR = "1e308"; }, overflow},
+      {"heading below", [](SectionSettings& s) { s.Yo = -1.5e308, s.TextR = "1e308"; }, overflow},
+      {"heading left", [](SectionSettings& s) { s.Xo = -1.5e308, s.TextR = "1e308"; }, overflow},
+      {"heading right", [](SectionSettings& s) { s.Xo = 1.5e308, s.TextR = "1e308"; }, overflow},
+      {"corner left", [](SectionSettings& s) { s.Xo = 1.7e308, s.TextH = "1e308"; }, overflow},
+      {"corner upper", [](SectionSettings& s) { s.Yo = -1.7e308, s.TextH = "1e308"; }, overflow},
+      {"turned corner lower", [](SectionSettings& s) { s.Yo = 1.7e308, s.TextH = "1e308", s.RotH = "90"; }, overflow},
+      // Upright corners stand at the row's own Y: no Y + d is written.
+      {"upright corner lower", [](SectionSettings& s) { s.Yo = 1.7e308, s.TextH = "1e308"; }, ""},
+      // With no columns there are no headings above and below, and no corners.
+      {"no columns", [](SectionSettings& s) { s.Yo = 1.5e308, s.TextR = "1e308", s.TextH = "1e308", s.Xn = 0; }, ""},
+      {"no rows", [](SectionSettings& s) { s.Xo = 1.5e308, s.TextR = "1e308", s.TextH = "1e308", s.Yn = 0; }, ""},
+      // The largest coordinates themselves fit.
+      {"largest", [](SectionSettings& s) { s.Xo = s.Yo = 1.7976931348623157e308; }, ""},
+  };
+  for (const auto& c : cases) {
+    std::string message = ErrorOf([&] { GridOf(c.change); });
+    EXPECT_EQ(message, *c.message ? c.message : "(no error)") << c.what;
+  }
+}
+
 TEST(GridScript, TooLargeGridIsRefusedNamingTheCount) {
   const struct {
     std::int32_t xn, yn;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "scripts/sheet_format.h"
@@ -19,6 +21,7 @@ class CellFormat : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(CellFormat, GivesText) {
   const FormatCase& c = GetParam();
   EXPECT_EQ(FormatCellName(c.format, c.name), c.expected);
+  EXPECT_EQ(FormattedCellLength(c.format, c.name.size()), c.expected.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -31,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"A3-%s/1", "R36", "A3-R36/1"},           //
         FormatCase{"%.2s", "R36", "R3"},                    //
         FormatCase{"%.10s", "R36", "R36"},                  //
+        FormatCase{"%.10001s", "R36", "R36"},               // a precision of any size only cuts
+        FormatCase{"%.99999999999999999999s", "R36", "R36"},  //
         FormatCase{"%.0s|", "R36", "|"},                    //
         FormatCase{"%.s|", "R36", "|"},                     // "." alone: precision 0
         FormatCase{"%6s", "R36", "   R36"},                 //
@@ -50,12 +55,33 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"%s", "", ""},                           //
         FormatCase{"%3s", "", "   "}));
 
-TEST(CellFormat, WidthAtTheLimitIsHonoured) {
-  std::string format = "%";
-  format.append(std::to_string(kMaxFormatWidth)).append("s");
-  std::string text = FormatCellName(format, "R36");
-  ASSERT_EQ(text.size(), kMaxFormatWidth);
-  EXPECT_EQ(text.substr(kMaxFormatWidth - 4), " R36");
+TEST(CellFormat, WideWidthsAreHonoured) {
+  // Widths have no cap of their own: the sheet script's size check bounds them.
+  std::string text = FormatCellName("%10001s", "R36");
+  ASSERT_EQ(text.size(), 10001u);
+  EXPECT_EQ(text.substr(10001 - 4), " R36");
+  EXPECT_EQ(FormattedCellLength("%10001s", 3), 10001u);
+}
+
+TEST(CellFormat, LengthWithoutMakingTheText) {
+  const struct {
+    const char* format;
+    std::size_t nameLength;
+    std::uint64_t length;
+  } cases[] = {
+      {"%99999999999s", 3, 99999999999u},
+      {"[%-99999999999s]%s", 3, 100000000001u},  // up to the placeholder that fails
+      {"%.2s%0:99999999999.1s", 3, 100000000001u},
+      {"%99999999999999999999999s", 3, std::uint64_t{1} << 60},  // one field stops growing there
+      {"a%db", 3, 1},
+      {"a%s%!b", 3, 4},
+      {"%%%s", 0, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormattedCellLength(c.format, c.nameLength), c.length) << c.format;
+  // Many huge fields saturate instead of wrapping.
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += "%0:99999999999999999999s";
+  EXPECT_EQ(FormattedCellLength(many, 3), std::numeric_limits<std::uint64_t>::max());
 }
 
 struct FailCase {
@@ -72,7 +98,7 @@ TEST_P(CellFormatFailure, RaisesMessage) {
     AppendCellFormat(out, c.format, "R36");
     FAIL() << "no error for " << c.format << ", got " << out;
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), c.message);
+    EXPECT_EQ(e.Message(), c.message);
   }
   EXPECT_EQ(out, "kept");  // nothing half-formatted is left behind
 }
@@ -101,7 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"%1:s", NoArgument("%1:s")},               //
         FailCase{"%0:s%s", NoArgument("%s")},               // after index 0 comes argument 1
         FailCase{"%s%-4s", NoArgument("%-4s")},             //
-        FailCase{"%1:d", NoArgument("%1:d")},               // the missing argument is named first
+        FailCase{"%1:d", NoArgument("%1:d")},               // the missing argument is named first...
+        FailCase{"%s%!", NoArgument("%!")},                 // ...whatever else is wrong
+        FailCase{"%s%*s", NoArgument("%*s")},               //
+        FailCase{"%s%:s", NoArgument("%:s")},               //
+        FailCase{"%:s", Invalid("%:s")},                    // ":" needs index digits before it
+        FailCase{"%:-5s", Invalid("%:-5s")},                //
         FailCase{"%99999999999999999999:s", NoArgument("%99999999999999999999:s")},
         FailCase{"100%", Invalid("%")},                     // lone "%" at the end
         FailCase{"%-", Invalid("%-")},                      //
@@ -111,9 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"%*s", Invalid("%*s")},                    // width from an argument
         FailCase{"%.*s", Invalid("%.*s")},                  //
         FailCase{"%*:s", Invalid("%*:s")},                  //
-        FailCase{"%99999999999s", Invalid("%99999999999s")},  // would need gigabytes of padding
-        FailCase{"%10001s", Invalid("%10001s")},            //
-        FailCase{"%.99999999999999999999s", Invalid("%.99999999999999999999s")},
+        FailCase{std::string("%\0s", 3), Invalid(std::string("%\0", 2))},  // a NUL is no letter
         // Quoted placeholders are cut to 31 characters.
         FailCase{kPercentZeros + "5d", Invalid(kQuotedZeros)},
         FailCase{"%s" + kPercentZeros + "5s", NoArgument(kQuotedZeros)}));

@@ -75,7 +75,7 @@ class SheetScript : public ::testing::Test {
     try {
       Build(false, keys);
     } catch (const Error& e) {
-      return e.what();
+      return e.Message();
     }
     return "";
   }
@@ -288,6 +288,9 @@ TEST_F(SheetScript, StampAndDrawingNameTexts) {
       {"NrPrefix=A3-\r\nNrSuffix=/1\r\nDwgPrefix=\r\nDwgSuffix=\r\n", "354,3.5 1 1 0 A3-R36/1", "SAVEAS  R36"},
       {"NrFormat=[%-5s]\r\nDwgFormat=%5s\r\n", "354,3.5 1 1 0 [R36  ]", "SAVEAS  R0-11-  R36(A3)"},
       {"NrFormat=100%%\r\nDwgFormat=Blad\r\n", "354,3.5 1 1 0 100%", "SAVEAS  R0-11-Blad(A3)"},
+      // A precision of any size only cuts; a width has no cap of its own.
+      {"DwgFormat=%.10001s\r\n", "354,3.5 1 1 0 R36", "SAVEAS  R0-11-R36(A3)"},
+      {"NrFormat=%-10001s|\r\n", "354,3.5 1 1 0 R36" + std::string(9998, ' ') + "|", "SAVEAS  R0-11-R36(A3)"},
   };
   for (const Case& c : cases) {
     Lines block = CellBlock(BuildLines(false, c.keys), "R36");
@@ -297,7 +300,7 @@ TEST_F(SheetScript, StampAndDrawingNameTexts) {
   }
 }
 
-TEST_F(SheetScript, BadFormatEndsTheRun) {
+TEST_F(SheetScript, BadSettingsEndTheRun) {
   struct Case {
     std::string keys;
     std::string message;
@@ -311,6 +314,12 @@ TEST_F(SheetScript, BadFormatEndsTheRun) {
       // With no cell selected the formats are never used.
       {"NrFormat=%d\r\nDwgFormat=%d\r\nNrUrval=R3\r\n", ""},
       {"NrFormat=%d\r\nXn=0\r\n", ""},
+      // The message keeps a NUL of the format and all that follows it.
+      {std::string("NrFormat=%\0\r\n", 13), std::string("Format '%\0' invalid or incompatible with argument", 49)},
+      // A key-plan point beyond the double range has no text.
+      {"Xo=1e10\r\nUCS-PS-Skala=1e308\r\n", "Floating point overflow"},
+      {"Yo=-1e10\r\nUCS-PS-Skala=1e308\r\n", "Floating point overflow"},
+      {"Xo=1e10\r\nUCS-PS-Skala=1e308\r\nNrUrval=R3\r\n", ""},  // no cell, no point
   };
   for (const Case& c : cases) EXPECT_EQ(BuildError(c.keys), c.message) << c.keys;
 }
@@ -375,6 +384,24 @@ TEST_F(SheetScript, SizeGuard) {
   // ...but a selection of a few cells of that grid is built, and quickly.
   Lines lines = BuildLines(false, "Xn=100000\r\nYn=100000\r\nNrUrval=R34\r\n");
   EXPECT_EQ(CellNames(lines), (Lines{"R34"}));
+
+  // The padded lines are counted too: with each number as one digit, a cell
+  // of the sample counts 215 bytes, then its sheet number and drawing name
+  // (the name's 3 characters, or the width it is padded to).
+  EXPECT_EQ(BuildError("DwgFormat=%99999999999s\r\n"), "Script too large: at least 600000001302 bytes, at most 2000000000");
+  EXPECT_EQ(BuildError("NrFormat=%333333333s\r\n"), "Script too large: at least 2000001306 bytes, at most 2000000000");
+  // The largest counts are refused before the labels are completed (that
+  // alone would take gigabytes), selection or not.
+  for (const char* keys : {"Xn=2147483647\r\nYn=2147483647\r\nNrUrval=\r\n",
+                           "Xn=2147483647\r\nYn=2147483647\r\nNrUrval=R??\r\n"}) {
+    message = BuildError(keys);
+    EXPECT_EQ(message.rfind("Script too large: ", 0), 0u) << message;
+  }
+  // A few cells of it would be a small script, but the labels are refused.
+  EXPECT_EQ(BuildError("Xn=2147483647\r\nYn=2147483647\r\nNrUrval=R11\r\n"),
+            "Value of Xl too long: 2147483647 characters, at most 2000000000");
+  EXPECT_EQ(BuildError("Yn=2000000001\r\nNrUrval=R11\r\n"),
+            "Value of Yl too long: 2000000001 characters, at most 2000000000");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 #include <string>
 
 #include "fixtures/sample_input.h"
@@ -363,6 +364,40 @@ TEST(SectionSettingsLabels, CompletedToTheCount) {
     EXPECT_EQ(s.Xl, c.xl) << c.lines;
     EXPECT_EQ(s.Yl, c.yl) << c.lines;
   }
+}
+
+TEST(SectionSettingsLabels, ACheckSeesThemBeforeTheyAreCompleted) {
+  testing::TempFolder folder;
+  const std::string input =
+      folder.Write("Tessarin.ini", "[Good]\nXn=5\nXl=AB\n[Huge]\nXn=2147483647\nYn=2147483647\nLayL=Huge\n");
+  std::vector<std::string> seen;
+  auto check = [&](const SectionSettings& s) {
+    seen.push_back(s.Xl + "/" + std::to_string(s.Xn));
+    if (s.Xn > 1000) throw Error("too many");
+  };
+  SectionSettings settings;
+  LoadSectionSettings(settings, input, "Good", '.', check);
+  EXPECT_EQ(settings.Xl, "12345");
+  // Refused before labels of two billion characters are made; nothing is taken.
+  EXPECT_THROW(LoadSectionSettings(settings, input, "Huge", '.', check), Error);
+  EXPECT_EQ(settings.Xl, "12345");
+  EXPECT_EQ(settings.LayL, "0");
+  // An empty section name loads nothing; the check sees the record as it stands.
+  LoadSectionSettings(settings, input, "", '.', check);
+  EXPECT_EQ(seen, (std::vector<std::string>{"AB/5", "/2147483647", "12345/5"}));
+}
+
+TEST(SectionSettingsLabels, CompletedWithoutALoad) {
+  EXPECT_EQ(CompletedLabels("ABC", 5), "12345");
+  EXPECT_EQ(CompletedLabels("ABC", 2), "ABC");
+  EXPECT_EQ(CompletedLabels("ABC", -1), "ABC");
+  EXPECT_EQ(CompletedLabels("", 37), "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ??");
+  const struct {
+    std::size_t length;
+    std::int32_t count;
+    std::size_t completed;
+  } lengths[] = {{3, 5, 5}, {3, 2, 3}, {3, 0, 3}, {3, -7, 3}, {0, 2147483647, 2147483647}};
+  for (const auto& c : lengths) EXPECT_EQ(CompletedLabelLength(c.length, c.count), c.completed) << c.count;
 }
 
 TEST(SectionSettingsLabels, NextLabelChar) {

@@ -39,6 +39,44 @@ TEST_F(ErrorBoxTest, MessagesGetAFullStopOnlyAfterACharacterSortingAfterIt) {
   EXPECT_EQ(errors[0], QStringLiteral("Invalid data type for 'WinTop'"));
 }
 
+TEST_F(ErrorBoxTest, TheWholeMessageIsShownWithANulAsItsSymbol) {
+  Open();
+  Tab();  // the input pane is written now, not over the file below later
+  WriteInputFile("[R-Nul]\r\nNrFormat=%" + std::string(1, '\0') + "\r\n");
+  CBuse()->setEditText(QStringLiteral("R-Nul"));
+  QTest::mouseClick(Control<QPushButton>("Bsave"), Qt::LeftButton);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], QString::fromUtf16(u"Format '%\u2400' invalid or incompatible with argument."));
+}
+
+TEST_F(ErrorBoxTest, ASectionOfTwoBillionColumnsAndRowsIsRefusedAtOnce) {
+  // Completing its labels alone would take gigabytes: the size check comes first.
+  Open();
+  Tab();
+  WriteInputFile("[Huge]\r\nXn=2147483647\r\nYn=2147483647\r\n");
+  CBuse()->setEditText(QStringLiteral("Huge"));
+  const QString shown = TextOf(OutputPane());
+  const struct {
+    const char* button;
+    QString message;
+  } cases[] = {
+      {"Bblad", QStringLiteral("Script too large: 36893488130239234067 lines, at most 50000000.")},
+      // Cells of width 0 hold no crosses: a script of five lines, but not
+      // labels of two billion characters.
+      {"Bkryss", QStringLiteral("Value of Xl too long: 2147483647 characters, at most 2000000000.")},
+      {"Bsave", QStringLiteral("Script too large: 59951918183721467927 lines, at most 50000000.")},
+      {"Bplot", QStringLiteral("Script too large: 83010348254383570972 lines, at most 50000000.")},
+  };
+  for (const auto& c : cases) {
+    errors.clear();
+    QTest::mouseClick(Control<QPushButton>(c.button), Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1u) << c.button;
+    EXPECT_EQ(errors[0], c.message) << c.button;
+    EXPECT_EQ(TextOf(OutputPane()), shown) << c.button;
+  }
+  EXPECT_TRUE(QDir(scriptFolder.path()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(ErrorBoxTest, AnInputFileThatCannotBeWrittenKeepsThePaneAndTheWindowGoesOn) {
   program.AppFolder = Utf8ToCp1252(appFolder.path().toStdString()) + "/missing/";
   Open();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "fixtures/faults.h"
 #include "uLib/error.h"
 
 namespace tessarin {
@@ -122,6 +123,21 @@ TEST(ParseNumber, OverflowIsAnError) {
   EXPECT_EQ(ParseNumber("0e99999999999999999999", 1), 0);
   EXPECT_EQ(ParseNumber("1e-99999999999999999999", 1), 0);
   EXPECT_EQ(ParseNumber("1.7976931348623157e308", 1), std::numeric_limits<double>::max());
+}
+
+using testing::ErrorOf;
+
+TEST(RoundToDouble, OverflowIsTheSameErrorAsParseNumbers) {
+  const long double max = std::numeric_limits<double>::max();
+  const long double halfway = 0x1.fffffffffffff8p+1023L;  // between the largest double and 2^1024
+  for (long double sign : {1.0L, -1.0L}) {
+    EXPECT_EQ(RoundToDouble(sign * max), sign * max);
+    EXPECT_EQ(RoundToDouble(sign * std::nextafter(halfway, 0.0L)), sign * max);  // rounds down to it
+    EXPECT_EQ(ErrorOf([&] { RoundToDouble(sign * halfway); }), "Floating point overflow");
+    EXPECT_EQ(ErrorOf([&] { RoundToDouble(sign * 1e10L * 1e308L); }), "Floating point overflow");
+  }
+  EXPECT_EQ(RoundToDouble(0.1L), 0.1);
+  EXPECT_EQ(ErrorOf([] { ParseNumber("1e309", 1); }), "Floating point overflow");
 }
 
 TEST(KeepChars, KeepsOnlyFileNameCharacters) {
