@@ -244,14 +244,29 @@ class Checker {
     return SameName(s.name, Trim(parent));
   }
 
+  // The values a load of that section gives, with the label texts as they
+  // stand: completing them could take gigabytes (Xn=2147483647), and only
+  // the counts are wanted here.
+  SectionSettings Loaded(const std::string& section) const {
+    struct Loaded {
+      SectionSettings settings;
+    };
+    try {
+      SectionSettings unused;
+      LoadSectionSettings(unused, r_.inputFile, section, r_.decimalSeparator,
+                          [](const SectionSettings& values) { throw Loaded{values}; });
+    } catch (const Loaded& loaded) {
+      return loaded.settings;
+    }
+    return {};  // an empty section name: nothing is loaded
+  }
+
   // The value a key of that section ends with after a load, as "Key=value" shows it.
   std::string Resolved(const std::string& section, std::string_view key) {
     auto it = resolved_.find(section);
     if (it == resolved_.end()) {
-      SectionSettings settings;
-      LoadSectionSettings(settings, r_.inputFile, section, r_.decimalSeparator);
       std::map<std::string, std::string> values;
-      std::string listing = SettingsListing(settings);
+      std::string listing = SettingsListing(Loaded(section));
       std::size_t pos = 0;
       while (pos < listing.size()) {
         std::size_t end = listing.find('\n', pos);
@@ -357,8 +372,7 @@ class Checker {
   // Each kind of script built to nowhere: the generators refuse one that is
   // too large before they build anything; one they would build is dropped.
   void CheckSizes(const std::string& section, std::size_t line) {
-    SectionSettings s;
-    LoadSectionSettings(s, r_.inputFile, section, r_.decimalSeparator);
+    const SectionSettings s = Loaded(section);
     auto cells = static_cast<long double>(std::max(s.Xn, 0)) * std::max(s.Yn, 0);
     // Upper bounds of each script's lines; only beyond the limit is the generator asked.
     auto crossesAlong = [](std::int32_t d, std::int32_t step) {
@@ -396,7 +410,7 @@ class Checker {
       } catch (const Error& e) {
         message = e.what();
       }
-      if (message.rfind("Script too large", 0) == 0) {
+      if (!message.empty()) {
         Add(line, "the " + std::string(k.kind) + " script of section " + Quoted(section) + " would be refused: " + message);
       }
     }

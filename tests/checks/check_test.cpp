@@ -76,6 +76,20 @@ TEST(CheckInput, EachFixtureGivesItsOneFinding) {
   }
 }
 
+TEST(CheckInput, HugeCountsAreFoundWithoutCompletingTheirLabels) {
+  // Completing 2,147,483,647 labels would take gigabytes; each kind of script says why it is refused.
+  TempFolder folder;
+  CheckRequest request;
+  request.inputFile = folder.Write("in.ini", "[R]\r\nXn=2147483647\r\n");
+  std::vector<Finding> findings = CheckInput(request);
+  ASSERT_EQ(findings.size(), 4u);
+  for (const Finding& f : findings) {
+    EXPECT_EQ(f.line, 1u);
+    EXPECT_NE(f.message.find("script of section 'R' would be refused: "), std::string::npos) << f.message;
+  }
+  EXPECT_EQ(findings[0].message.rfind("the grid script", 0), 0u);
+}
+
 TEST(CheckInput, TheSampleInputIsClean) {
   CheckRequest request;
   request.inputFile = TESSARIN_SAMPLE_INPUT;
