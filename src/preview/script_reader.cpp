@@ -269,6 +269,16 @@ class Reader {
   }
 
   double Number(std::string_view text, const char* what) const {
+    // Most numbers of a script are short whole numbers ("1", "0", "1660"):
+    // read at once, exactly, below 2^53.
+    if (!text.empty() && text.size() <= 15) {
+      std::size_t i = text.front() == '-' ? 1 : 0;
+      std::int64_t whole = 0;
+      while (i < text.size() && text[i] >= '0' && text[i] <= '9') whole = whole * 10 + (text[i++] - '0');
+      if (i == text.size() && i > (text.front() == '-' ? 1u : 0u)) {
+        return static_cast<double>(text.front() == '-' ? -whole : whole);
+      }
+    }
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     double value = 0;
