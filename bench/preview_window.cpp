@@ -1,5 +1,5 @@
 // The preview window of the real window, offscreen, for a 100 x 100 grid with
-// crosses: from the press of "Förhandsvisa / Preview" to the first picture
+// crosses: from the press of "F\xF6rhandsvisa / Preview" to the first picture
 // painted (target < 1 s), median of 5; then single frames of zooming and
 // panning, at the whole grid (crosses as dots) and close in (crosses drawn).
 // Usage: preview_window [--screenshot FILE]

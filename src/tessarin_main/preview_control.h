@@ -15,7 +15,7 @@ namespace tessarin {
 // a warning, not an error like the folder box's red.
 inline const QColor kAmber(214, 128, 0);
 
-// The window's preview: the button "Förhandsvisa / Preview" right of the
+// The window's preview: the button "F\xF6rhandsvisa / Preview" right of the
 // script buttons (its tab stop follows the last of them), the preview window
 // it opens, and the section box's amber mark. The picture is drawn from the
 // scripts the buttons would make from the input file on disk, with the checks'
