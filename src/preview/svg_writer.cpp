@@ -365,13 +365,16 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
       }
       const double size = sheetSize.x > 0 ? label : extent / 40;
       out << "<text ";
-      TextTransform(out, s.centre, 0);
+      // The number in the sheet's upper left corner, the names along its foot.
+      const DrawPoint corner = sheetSize.x > 0 ? DrawPoint{s.centre.x - sheetSize.x * 0.45, s.centre.y + sheetSize.y * 0.45}
+                                               : s.centre;
+      TextTransform(out, corner, 0);
       out << " font-size=\"";
-      out.Num(size * kFontPerHeight, 6) << "\" text-anchor=\"middle\" font-weight=\"bold\">" << number;
+      out.Num(size * kFontPerHeight, 6) << "\" dy=\"0.7em\" font-weight=\"bold\">" << number;
       out << "</text>\n<text ";
-      TextTransform(out, {s.centre.x, s.centre.y - size * 0.5}, 0);
+      TextTransform(out, {s.centre.x, sheetSize.y > 0 ? s.centre.y - sheetSize.y * 0.45 : s.centre.y - size}, 0);
       out << " font-size=\"";
-      out.Num(size * 0.35 * kFontPerHeight, 6) << "\" text-anchor=\"middle\" dy=\"0.7em\">";
+      out.Num(size * 0.35 * kFontPerHeight, 6) << "\" text-anchor=\"middle\">";
       out.Escaped(s.name);
       if (!s.drawingName.empty()) out << " \xE2\x86\x92 ", out.Escaped(s.drawingName);
       if (s.plotted) out << " (plot)";

@@ -264,7 +264,10 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
       }
       const std::string number = std::to_string(k + 1);
       const double label = size.x > 0 ? std::min(size.x, size.y) * 0.22 : crossSize_ * 3;
-      drawText(s.centre, label, 0, HorizontalAlign::kCenter, VerticalAlign::kBaseline, number, Qt::black, true);
+      // The number in the sheet's upper left corner, clear of the cell's own name.
+      const DrawPoint corner =
+          size.x > 0 ? DrawPoint{s.centre.x - size.x * 0.45, s.centre.y + size.y * 0.45} : s.centre;
+      drawText(corner, label, 0, HorizontalAlign::kLeft, VerticalAlign::kTop, number, Qt::black, true);
     }
   }
 

@@ -117,6 +117,10 @@ TEST_F(PreviewTest, ZoomsAroundThePointerPansByDraggingAndFitsWithHome) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Preview()));
   Preview()->resize(700, 520);
   QTest::keyClick(Canvas(), Qt::Key_Home);
+  // A picture of the preview window when asked for, as of the main window.
+  if (const QString path = qEnvironmentVariable("TESSARIN_PREVIEW_SCREENSHOT"); !path.isEmpty()) {
+    EXPECT_TRUE(Preview()->grab().save(path)) << path.toStdString();
+  }
   const double fitted = Canvas()->Scale();
   const QPointF at(200, 150);
   const QPointF under = Canvas()->DrawingPoint(at);
