@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     preview->Canvas()->repaint();
     firsts.push_back(Ms(t));
     if (run == 0) {
-      QTest::qWaitForWindowExposed(preview);
+      if (!QTest::qWaitForWindowExposed(preview)) return 1;
       PreviewCanvas* canvas = preview->Canvas();
       canvas->Fit();
       fitFrame = SlowestFrame(canvas);
