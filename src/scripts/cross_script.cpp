@@ -168,6 +168,7 @@ std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEn
   std::optional<Script> script(std::in_place);
   script->fileName = ScriptFileName(env.folder, env.section, "_Kryss_", env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script->lines.WriteTo(script->fileName);
+  if (!env.lineIndex) script->lines.SkipLineIndex();
   // Checked before the labels are completed: a refused run costs nothing.
   LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator, [&env](const SectionSettings& s) {
     if (s.Xs != 0 && s.Ys != 0) CheckScriptSize(CountLattice(s).lineCount);

@@ -449,6 +449,7 @@ Script BuildGridScript(SectionSettings& settings, const ScriptEnvironment& env) 
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, "_Blad_", env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script.lines.WriteTo(script.fileName);
+  if (!env.lineIndex) script.lines.SkipLineIndex();
   // Checked before the labels are completed: a refused run costs nothing.
   LoadSectionSettings(settings, env.inputFile, env.section, env.decimalSeparator,
                       [&env](const SectionSettings& s) {

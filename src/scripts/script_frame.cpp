@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "settings/section_settings.h"
 #include "uLib/error.h"
@@ -27,6 +32,7 @@ ScriptLines::ScriptLines(ScriptLines&& other) noexcept
       limit_(std::exchange(other.limit_, nullptr)),
       count_(std::exchange(other.count_, 0)),
       ends_(std::move(other.ends_)),
+      indexed_(std::exchange(other.indexed_, true)),
       file_(std::move(other.file_)) {}
 
 ScriptLines& ScriptLines::operator=(ScriptLines&& other) noexcept {
@@ -37,6 +43,7 @@ ScriptLines& ScriptLines::operator=(ScriptLines&& other) noexcept {
     limit_ = std::exchange(other.limit_, nullptr);
     count_ = std::exchange(other.count_, 0);
     ends_ = std::move(other.ends_);
+    indexed_ = std::exchange(other.indexed_, true);
     file_ = std::move(other.file_);
   }
   return *this;
@@ -49,10 +56,29 @@ void ScriptLines::Release() {
   begin_ = end_ = limit_ = nullptr;
 }
 
+namespace {
+
+// A script kept in memory touches every page of its buffers once, and the
+// fault of each fresh 4 KB page cost more than building the script (a
+// 121 MB script: 2 s against 0.2 s). Large pages, where Linux gives them
+// only on request, make that a few hundred faults.
+void AdviseLargePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+  if (size < 4 * kLarge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
 void ScriptLines::Reserve(std::size_t bytes, std::size_t lines) {
   if (file_) return;
   if (bytes > static_cast<std::size_t>(limit_ - end_)) MakeRoom(bytes);
-  ends_.reserve(lines);
+  if (indexed_) ends_.reserve(lines);
+  AdviseLargePages(ends_.data(), ends_.capacity() * sizeof(std::size_t));
 }
 
 void ScriptLines::MakeRoom(std::size_t bytes) {
@@ -72,6 +98,7 @@ void ScriptLines::MakeRoom(std::size_t bytes) {
   begin_ = static_cast<char*>(grown);
   end_ = begin_ + used;
   limit_ = begin_ + wanted;
+  AdviseLargePages(begin_, wanted);
 }
 
 void ScriptLines::KeepLineEnds(std::size_t from) {

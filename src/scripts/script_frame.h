@@ -107,7 +107,7 @@ class ScriptLines {
     end_[1] = '\n';
     end_ += 2;
     ++count_;
-    if (!file_) ends_.push_back(static_cast<std::size_t>(end_ - begin_));
+    if (!file_ && indexed_) ends_.push_back(static_cast<std::size_t>(end_ - begin_));
   }
   // Ready-made text holding lineEnds whole CR LF line ends (the first may
   // close a line begun before): a generator's recurring pieces in one copy.
@@ -116,18 +116,30 @@ class ScriptLines {
     const std::size_t from = static_cast<std::size_t>(end_ - begin_);
     Append(text);
     count_ += lineEnds;
-    if (!file_) KeepLineEnds(from);
+    if (!file_ && indexed_) KeepLineEnds(from);
   }
 
   std::size_t Count() const { return count_; }
-  // Line i without its line end (only while the lines are kept).
+  // Line i without its line end (only while the lines are kept, with their
+  // index).
   std::string_view Line(std::size_t i) const {
+    assert(indexed_);
     std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return std::string_view(begin_ + begin, ends_[i] - 2 - begin);
   }
   // The file content: every line followed by CR LF (only while the lines are
   // kept; while writing, the bytes not yet sent).
   std::string_view Bytes() const { return std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)); }
+
+  // Before the first line: no index of where each line ends is kept, for a
+  // caller that finds its lines in Bytes() itself. The index is a fifth of
+  // the memory and most of the time of a script kept in memory.
+  void SkipLineIndex() {
+    assert(count_ == 0);
+    indexed_ = false;
+    ends_ = {};
+  }
+  bool Indexed() const { return indexed_; }
 
   // From here on the bytes go to the file at path as they are built, through
   // a temporary file as WriteFileAtomically does; Count still counts every
@@ -147,6 +159,7 @@ class ScriptLines {
   char* limit_ = nullptr;
   std::size_t count_ = 0;
   std::vector<std::size_t> ends_;
+  bool indexed_ = true;
   std::unique_ptr<AtomicFileWriter> file_;
 };
 
@@ -197,6 +210,9 @@ struct ScriptEnvironment {
   // file while they build them (ScriptLines::WriteTo), so a script of any
   // size needs only a small buffer. OutputScript completes the file.
   bool writeWhileBuilding = false;
+  // False: the lines are kept without an index of where each ends
+  // (ScriptLines::SkipLineIndex), for a caller that finds them itself.
+  bool lineIndex = true;
 };
 
 struct Script {

@@ -135,6 +135,7 @@ Script BuildSheetScript(SectionSettings& settings, const ScriptEnvironment& env,
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, "_Save_", env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script.lines.WriteTo(script.fileName);
+  if (!env.lineIndex) script.lines.SkipLineIndex();
   Selection selection;
   std::uint64_t perCell = 0;
   LineCount lineCount = 0;

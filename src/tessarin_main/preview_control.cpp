@@ -54,8 +54,13 @@ bool FileHoldsSection(const std::string& inputFile, const std::string& section) 
 }  // namespace
 
 PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
-                               std::function<ScriptEnvironment()> environment, std::string appBaseName)
-    : main_(window), sectionBox_(sectionBox), environment_(std::move(environment)), appBaseName_(std::move(appBaseName)) {
+                               std::function<ScriptEnvironment()> environment,
+                               std::function<std::string()> inputFile, std::string appBaseName)
+    : main_(window),
+      sectionBox_(sectionBox),
+      environment_(std::move(environment)),
+      inputFile_(std::move(inputFile)),
+      appBaseName_(std::move(appBaseName)) {
   // In the free space right of the script buttons, in their row and height.
   button_ = new QPushButton(window);
   button_->setObjectName(QStringLiteral("Bpreview"));
@@ -102,6 +107,11 @@ void PreviewControl::Open() {
 
 void PreviewControl::Redraw() {
   if (!window_ || !window_->isVisible()) return;
+  // A busy cursor while the scripts are made and read back, as for the script buttons.
+  struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  } busy;
   const ScriptEnvironment env = environment_();
   std::shared_ptr<const Drawing> drawing;
   std::vector<Finding> findings;
@@ -125,8 +135,7 @@ void PreviewControl::Redraw() {
 
 void PreviewControl::MarkSection() {
   const QString text = sectionBox_->currentText();
-  const ScriptEnvironment env = environment_();
-  const bool unknown = !text.isEmpty() && !FileHoldsSection(env.inputFile, ToCp1252(text));
+  const bool unknown = !text.isEmpty() && !FileHoldsSection(inputFile_(), ToCp1252(text));
   QLineEdit* edit = sectionBox_->lineEdit();
   QPalette p = edit->palette();
   p.setColor(QPalette::Text, unknown ? kAmber : QApplication::palette(edit).color(QPalette::Text));

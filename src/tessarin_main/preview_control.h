@@ -24,9 +24,12 @@ inline const QColor kAmber(214, 128, 0);
 class PreviewControl {
  public:
   // environment gives what a script button's run would get (section, input
-  // file, separator). appBaseName names the remembered state.
+  // file, separator), taken only to draw; inputFile names the file whose
+  // sections the section box is checked against. appBaseName names the
+  // remembered state.
   PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
-                 std::function<ScriptEnvironment()> environment, std::string appBaseName);
+                 std::function<ScriptEnvironment()> environment, std::function<std::string()> inputFile,
+                 std::string appBaseName);
   // Remembers the preview window's size and place.
   ~PreviewControl();
   PreviewControl(const PreviewControl&) = delete;
@@ -48,6 +51,7 @@ class PreviewControl {
   QPushButton* button_;
   QComboBox* sectionBox_;
   std::function<ScriptEnvironment()> environment_;
+  std::function<std::string()> inputFile_;
   std::string appBaseName_;
   QPointer<PreviewWindow> window_;
 };

@@ -4,17 +4,24 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scripts/script_frame.h"
+
+class QMenu;
+class QMimeData;
 
 namespace tessarin {
 
 // The output pane: a plain text pane for scripts of millions of lines. It
 // holds the script's own buffer (shared, not copied) and lays out only the
 // lines in view, so showing a script costs next to nothing and scrolling
-// stays quick. It takes typing line by line: an edited line is kept as a
-// text of its own, every other line stays in the script's buffer.
+// stays quick. Its lines are a table of pieces: runs of the script's lines
+// and runs of edited lines, so an edit anywhere costs the same in a script
+// of any size, and undoing an edit puts the pieces it replaced back.
+// Selection, the clipboard, the X primary selection, undo and redo and the
+// standard context menu work as in any text pane.
 class ScriptPane : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -38,17 +45,48 @@ class ScriptPane : public QAbstractScrollArea {
   bool IsEmpty() const { return LineCount() == 1 && LineText(0).isEmpty(); }
 
   // The text cursor: line and character position in it.
-  qsizetype CursorLine() const { return cursorRow_; }
-  qsizetype CursorColumn() const { return cursorColumn_; }
+  qsizetype CursorLine() const { return cursor_.row; }
+  qsizetype CursorColumn() const { return cursor_.column; }
   // The first line in view.
   qsizetype FirstVisibleLine() const;
 
+  // The selected text, "\n" between lines; empty without a selection.
+  QString SelectedText() const;
+  bool HasSelection() const { return cursor_ != anchor_; }
+
+  // Standard editing, as the keys and the context menu do it.
+  void selectAll();
+  void copy();
+  void cut();
+  void paste();
+  void undo();
+  void redo();
+  void DeleteSelection();
+  bool IsUndoAvailable() const { return !undo_.empty(); }
+  bool IsRedoAvailable() const { return !redo_.empty(); }
+
+  // Undo, Redo, Cut, Copy, Paste, Delete and Select All; the caller owns it.
+  QMenu* createStandardContextMenu();
+
+  // The script's lines and runs of edited lines; public for the clipboard's
+  // deferred copies.
+  struct Source;
+  struct Piece {
+    std::uint64_t first;  // a script line, or with kEdited set an edited line
+    std::uint64_t count;
+  };
+  static constexpr std::uint64_t kEdited = std::uint64_t{1} << 63;
+
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
@@ -56,19 +94,41 @@ class ScriptPane : public QAbstractScrollArea {
   void changeEvent(QEvent* event) override;
 
  private:
-  // A row of rows_: the index of a script line, or with kEdited set the
-  // index of a text in edits_.
-  static constexpr std::uint64_t kEdited = std::uint64_t{1} << 63;
+  struct Position {
+    qsizetype row;
+    qsizetype column;
+    friend bool operator==(const Position&, const Position&) = default;
+    friend auto operator<=>(const Position&, const Position&) = default;
+  };
+  // One entry of the edit log: the pieces of rows row.. before and after.
+  struct Step {
+    qsizetype row = 0;
+    std::vector<Piece> removed;
+    std::vector<Piece> inserted;
+    Position anchorBefore{}, cursorBefore{}, cursorAfter{};
+    bool typing = false;  // typed text: the next typed letter joins it
+  };
 
-  std::string_view ScriptLine(std::size_t k) const;
-  std::size_t ScriptLineCount() const;
   void SetContent(std::shared_ptr<const ScriptLines> script, std::vector<QString> texts);
-  void MakeRows();
-  QString& EditRow(qsizetype row);
-  void InsertText(const QString& text);
-  void SplitLine();
-  void JoinWithNext(qsizetype row);
-  void MoveCursor(qsizetype row, qsizetype column, bool keepX = false);
+  // Replaces count rows from row with the pieces' rows; returns the pieces
+  // that held the rows taken out.
+  std::vector<Piece> ReplaceRows(qsizetype row, qsizetype count, const std::vector<Piece>& pieces);
+  std::size_t SplitAt(qsizetype row);
+  void RecountFrom(std::size_t piece);
+  // Replaces the text between two positions, as one step of the edit log.
+  void Replace(Position from, Position to, const QString& text, bool typing = false);
+  void ReplaceSelection(const QString& text, bool typing = false);
+  Position SelectionStart() const { return std::min(cursor_, anchor_); }
+  Position SelectionEnd() const { return std::max(cursor_, anchor_); }
+  // Offers the selection as the X primary selection where there is one.
+  void OfferPrimarySelection();
+  QMimeData* MimeOfSelection() const;
+  Position PositionAt(QPointF point) const;
+  // The word (or run of spaces, or other character) at a position.
+  std::pair<Position, Position> WordAt(Position at) const;
+  void Select(Position anchor, Position cursor);
+
+  void MoveCursor(qsizetype row, qsizetype column, bool keepX = false, bool select = false);
   void Changed();
   void UpdateScrollBar();
   void EnsureCursorVisible();
@@ -77,18 +137,21 @@ class ScriptPane : public QAbstractScrollArea {
   qreal CursorX() const;
   QRect CursorRect() const;
 
-  std::shared_ptr<const ScriptLines> script_;
-  // Where the script's lines begin when a text of the script holds a CR or
-  // LF of its own: the pane shows it as a line end, as a file reader would.
-  // Empty: the script's own lines.
-  std::vector<std::size_t> cuts_;
-  // Made on the first edit; until then row i is script line i.
-  std::vector<std::uint64_t> rows_;
-  std::vector<QString> edits_;
-  bool rowsMade_ = false;
+  std::shared_ptr<const Source> source_;
+  // Edited lines; never changed once added, so pieces (and deferred copies)
+  // may keep pointing at them.
+  std::shared_ptr<std::vector<QString>> edits_;
+  std::vector<Piece> pieces_;
+  std::vector<std::uint64_t> pieceEnds_;  // the row after each piece
 
-  qsizetype cursorRow_ = 0;
-  qsizetype cursorColumn_ = 0;
+  std::vector<Step> undo_;
+  std::vector<Step> redo_;
+
+  Position cursor_{};
+  Position anchor_{};
+  bool selectingWords_ = false;  // after a double click, until the release
+  std::pair<Position, Position> word_{};
+  bool dragging_ = false;
   qreal preferredX_ = -1;  // kept over up and down moves
   qreal scrollX_ = 0;      // no horizontal scroll bar, but the view follows the cursor
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFocusEvent>
@@ -12,10 +13,15 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextBrowser>
 #include <QTextDocument>
+#include <QToolTip>
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "scripts/generators.h"
 #include "settings/ini_file.h"
@@ -65,6 +71,37 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
   box.exec();
 }
 
+// A question box: "Yes", "No" and "Cancel" are the platform's own buttons,
+// any other answer a button of that caption.
+int AskBox(QWidget* parent, const QString& question, const QStringList& answers) {
+  QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), question, QMessageBox::NoButton,
+                  parent && parent->isVisible() ? parent : nullptr);
+  std::vector<QAbstractButton*> buttons;
+  for (const QString& answer : answers) {
+    if (answer == QLatin1String("Yes")) {
+      buttons.push_back(box.addButton(QMessageBox::Yes));
+    } else if (answer == QLatin1String("No")) {
+      buttons.push_back(box.addButton(QMessageBox::No));
+    } else if (answer == QLatin1String("Cancel")) {
+      buttons.push_back(box.addButton(QMessageBox::Cancel));
+    } else {
+      buttons.push_back(box.addButton(answer, QMessageBox::AcceptRole));
+    }
+  }
+  box.exec();
+  auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+  return chosen == buttons.end() ? -1 : static_cast<int>(chosen - buttons.begin());
+}
+
+// Shows the busy cursor while a script is made and shown.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 }  // namespace
 
 TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
@@ -112,8 +149,9 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
   connect(ui->Bsave, &QPushButton::clicked, this, [this] { Guarded([this] { BsaveClick(); }); });
   connect(ui->Bplot, &QPushButton::clicked, this, [this] { Guarded([this] { BplotClick(); }); });
 
-  preview_ = std::make_unique<PreviewControl>(this, ui->Bplot, ui->CBuse, [this] { return Environment(); },
-                                              program_.AppBaseName);
+  preview_ = std::make_unique<PreviewControl>(
+      this, ui->Bplot, ui->CBuse, [this] { return Environment(); }, [this] { return program_.InputFile(); },
+      program_.AppBaseName);
 
   ui->Mindata->setFocus();
   FormCreate();
@@ -133,7 +171,9 @@ void TF::FormCreate() {
     setWindowTitle(FromCp1252(program_.AppInfo.ProductName + " v" + program_.AppInfo.ProductVersion));
   });
   Guarded([this] { LoadWindowState(); });
+  KeepOnScreen();
   Guarded([this] { LoadInputFile(); });
+  inputPaneKnown_ = PaneText(ui->Mindata);
 }
 
 void TF::FormDestroy() {
@@ -185,12 +225,70 @@ void TF::LoadInputFile() {
   std::optional<std::string> bytes;
   if (state == InputFileState::Regular) bytes = ReadWholeFile(path);
   if (!bytes) {
+    // Typing here could never be saved, so none is taken.
     inputFileUnread_ = true;
     ui->Mindata->clear();
+    ui->Mindata->setReadOnly(true);
+    ui->Mindata->setPlaceholderText(FromCp1252("The input file could not be read: " + path));
     throw Error("Cannot open file " + path);
   }
-  QString text = PaneTextFromFile(*bytes);
+  ShowInputText(*bytes);
+}
+
+void TF::ShowInputText(const std::string& bytes) {
+  QString text = PaneTextFromFile(bytes);
   if (text != PaneText(ui->Mindata)) ui->Mindata->setPlainText(text);
+  inputFileKnown_ = bytes;
+  inputPaneKnown_ = PaneText(ui->Mindata);
+}
+
+bool TF::HasUnsavedInput() const { return !inputFileUnread_ && PaneText(ui->Mindata) != inputPaneKnown_; }
+
+void TF::closeEvent(QCloseEvent* e) {
+  if (!destroyed_ && HasUnsavedInput()) {
+    const int answer = Ask(FromCp1252("Save changes to " + program_.InputFile() + "?"),
+                           {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
+    if (answer == 0) {
+      Guarded([this] { MindataExit(); });
+      // A failed save, or a question left open, keeps the window.
+      if (HasUnsavedInput()) e->ignore();
+    } else if (answer != 1) {
+      e->ignore();
+    }
+    if (!e->isAccepted()) return;
+  }
+  QWidget::closeEvent(e);
+}
+
+int TF::Ask(const QString& question, const QStringList& answers) {
+  return services.ask ? services.ask(question, answers) : AskBox(this, question, answers);
+}
+
+void TF::KeepOnScreen() {
+  const QRect rect(pos(), size());
+  // The screen sharing the most of the window, else the one closest to it.
+  const QScreen* nearest = nullptr;
+  qint64 mostShared = 0;
+  qint64 leastDistance = -1;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    if (area.contains(rect)) return;
+    const QRect common = area.intersected(rect);
+    const qint64 shared = common.isEmpty() ? 0 : qint64{common.width()} * common.height();
+    const qint64 dx = std::max({0, area.left() - rect.right(), rect.left() - area.right()});
+    const qint64 dy = std::max({0, area.top() - rect.bottom(), rect.top() - area.bottom()});
+    const qint64 distance = dx * dx + dy * dy;
+    if (shared > mostShared || (mostShared == 0 && (leastDistance < 0 || distance < leastDistance))) {
+      nearest = screen;
+      mostShared = shared;
+      leastDistance = distance;
+    }
+  }
+  if (!nearest) return;
+  const QRect area = nearest->availableGeometry();
+  const int left = std::max(area.left(), std::min(rect.left(), area.right() + 1 - rect.width()));
+  const int top = std::max(area.top(), std::min(rect.top(), area.bottom() + 1 - rect.height()));
+  move(left, top);
 }
 
 // ---------------------------------------------------------------------------
@@ -252,7 +350,28 @@ bool TF::event(QEvent* e) {
 
 void TF::MindataExit() {
   if (inputFileUnread_) return;
-  WriteFileAtomically(program_.InputFile(), FileTextFromPane(ui->Mindata->document()->toRawText()));
+  const std::string path = program_.InputFile();
+  // Another program (or another copy of this one) may have changed the file
+  // since it was loaded or saved: that text is not written over unasked.
+  std::optional<std::string> onDisk;
+  if (StateOf(path) == InputFileState::Regular) onDisk = ReadWholeFile(path);
+  if (onDisk && onDisk != inputFileKnown_) {
+    int answer = 1;  // not edited here: the file's text is the newer
+    if (HasUnsavedInput()) {
+      answer = Ask(FromCp1252("The file " + path + " was changed by another program since it was loaded or saved here."),
+                   {QStringLiteral("Keep my text"), QStringLiteral("Load the file")});
+    }
+    if (answer == 1) {
+      ShowInputText(*onDisk);
+      if (preview_) preview_->InputFileSaved();  // the file on disk is new to the picture too
+      return;
+    }
+    if (answer != 0) return;  // no answer: neither text is lost
+  }
+  std::string bytes = FileTextFromPane(ui->Mindata->document()->toRawText());
+  WriteFileAtomically(path, bytes);
+  inputFileKnown_ = std::move(bytes);
+  inputPaneKnown_ = PaneText(ui->Mindata);
   if (preview_) preview_->InputFileSaved();
 }
 
@@ -315,12 +434,29 @@ QUrl TF::HelpPageAddress() const {
 void TF::OpenHelpPage() {
   MutdataClear();
   MutdataAddLine(QStringLiteral("Linking help page, wait..."));
-  // Whether the browser came up is not looked at.
-  if (services.openUrl) {
-    services.openUrl(HelpPageAddress());
-  } else {
-    QDesktopServices::openUrl(HelpPageAddress());
+  const QUrl address = HelpPageAddress();
+  const bool opened = services.openUrl ? services.openUrl(address) : QDesktopServices::openUrl(address);
+  if (opened) return;
+  // No browser or launcher: the page in a window of our own, from the page
+  // installed beside the program when the address is not a file.
+  if (!helpWindow_) {
+    auto* browser = new QTextBrowser(this);
+    browser->setWindowFlags(Qt::Window);
+    browser->setObjectName(QStringLiteral("HelpWindow"));
+    browser->setOpenExternalLinks(true);
+    browser->resize(700, 600);
+    helpWindow_ = browser;
   }
+  auto* browser = static_cast<QTextBrowser*>(helpWindow_);
+  const QUrl page = address.isLocalFile()
+                        ? address
+                        : QUrl::fromLocalFile(QString::fromStdString(NativePath(program_.AppFolder + "help/index.html")));
+  browser->setSource(page);
+  browser->setWindowTitle(browser->documentTitle().isEmpty() ? QString::fromLatin1(kApplicationTitle)
+                                                             : browser->documentTitle());
+  browser->show();
+  browser->raise();
+  browser->activateWindow();
 }
 
 ScriptEnvironment TF::Environment() const {
@@ -334,6 +470,7 @@ ScriptEnvironment TF::Environment() const {
   env.userName = CurrentUserName;
   env.fileDescription = program_.AppInfo.FileDescription;
   env.fileVersion = program_.AppInfo.FileVersion;
+  env.lineIndex = false;  // the output pane finds the lines itself
   if (services.adjustEnvironment) services.adjustEnvironment(env);
   return env;
 }
@@ -341,18 +478,27 @@ ScriptEnvironment TF::Environment() const {
 // The pane keeps the lines (no copy of a large script); the file is written
 // from them afterwards.
 void TF::MakeGridScript() {
+  BusyCursor busy;
   OutputScript(BuildGridScript(SectionSettings, Environment()),
                [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
 }
 
 void TF::MakeCrossScript() {
+  BusyCursor busy;
   std::optional<Script> script = BuildCrossScript(SectionSettings, Environment());
-  if (!script) return;  // no cross spacing: nothing shown, nothing written
+  if (!script) {
+    // No cross spacing: nothing shown, nothing written; a note by the
+    // button says so, as the pane keeps its text.
+    QToolTip::showText(ui->Bkryss->mapToGlobal(QPoint(0, ui->Bkryss->height())),
+                       QStringLiteral("No crosses made: Xs or Ys is 0"), ui->Bkryss);
+    return;
+  }
   OutputScript(std::move(*script),
                [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
 }
 
 void TF::MakeSheetScript() {
+  BusyCursor busy;
   OutputScript(BuildSheetScript(SectionSettings, Environment(), PlotAfterSave),
                [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
 }

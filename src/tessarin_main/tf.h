@@ -1,9 +1,11 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "scripts/script_frame.h"
@@ -26,8 +28,11 @@ inline constexpr char kApplicationTitle[] = "Tessarin";
 struct TFServices {
   // The error box, given the message as it is shown (full stop rule applied).
   std::function<void(const QString& message)> errorBox;
-  // Opens an address in the desktop's browser.
-  std::function<void(const QUrl& address)> openUrl;
+  // Opens an address in the desktop's browser; false when nothing could.
+  std::function<bool(const QUrl& address)> openUrl;
+  // Asks a question in a box; returns the index of the answer chosen, or -1
+  // when the box was closed without one.
+  std::function<int(const QString& question, const QStringList& answers)> ask;
   // Has the last word on a generator run's environment (a fixed clock, say).
   std::function<void(ScriptEnvironment& env)> adjustEnvironment;
 };
@@ -52,6 +57,8 @@ class TF : public QWidget {
 
  protected:
   bool event(QEvent* e) override;
+  // Asks before typing in the input pane is lost.
+  void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -79,6 +86,13 @@ class TF : public QWidget {
   void ApplyCaptions();
   void ApplyFonts();
   void LoadInputFile();
+  // Moves the window onto the nearest screen when it stands off every one.
+  void KeepOnScreen();
+  // The input pane shows text that was neither loaded from nor saved to
+  // the input file.
+  bool HasUnsavedInput() const;
+  void ShowInputText(const std::string& bytes);
+  int Ask(const QString& question, const QStringList& answers);
   ScriptEnvironment Environment() const;
 
   // The output pane, kept behind these so its widget can be swapped.
@@ -103,6 +117,12 @@ class TF : public QWidget {
   // Set when the input file exists but could not be read at start: the pane
   // does not hold it, so the pane must never be written over it.
   bool inputFileUnread_ = false;
+  // The input file's bytes as last loaded or saved (nullopt: there was no
+  // file), and the pane's text at that moment (the sample before either).
+  std::optional<std::string> inputFileKnown_;
+  QString inputPaneKnown_;
+  // The help page when no browser could open it.
+  QWidget* helpWindow_ = nullptr;
   bool destroyed_ = false;
   // The preview button, its window and the section box's mark.
   std::unique_ptr<PreviewControl> preview_;

@@ -24,13 +24,19 @@ TEST_F(InputPaneTest, EveryExitFromThePaneWritesItWithCrLf) {
   Tab();  // to the section box
   EXPECT_EQ(InputFileBytes(), FixtureBytes(TESSARIN_SAMPLE_INPUT)) << "the 67 sample lines, CR LF after each";
 
-  // Later exits rewrite the file, changed or not; the pane has the last word.
-  WriteInputFile("changed on disk\r\n");
+  // Later exits rewrite the file, changed or not (a file another program
+  // changed meanwhile is another matter: unsaved_input_test).
+  auto inode = [this] {
+    struct stat st;
+    return stat(InputFile().c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  const ino_t first = inode();
   QTest::keyClick(Focused(), Qt::Key_Backtab);
   ASSERT_EQ(Focused(), Pane("Mindata"));
   QTest::keyClick(Focused(), Qt::Key_I, Qt::AltModifier);  // staying put is no exit
-  EXPECT_EQ(InputFileBytes(), std::string("changed on disk\r\n"));
+  EXPECT_EQ(inode(), first);
   QTest::mouseClick(Eroot(), Qt::LeftButton);
+  EXPECT_NE(inode(), first) << "written again, unchanged";
   EXPECT_EQ(InputFileBytes(), FixtureBytes(TESSARIN_SAMPLE_INPUT));
 
   // What is typed is saved as it stands: nothing added at the end.

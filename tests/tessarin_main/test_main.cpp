@@ -1,8 +1,13 @@
 // The window tests' main: one QApplication on the offscreen platform, with
 // every per-user settings file kept in a folder of its own.
+//
+// The offscreen desktop: a main screen of 1920 x 1200 at the origin and a
+// second one of 1920 x 1080 left of it, so the designed position and one on
+// a monitor left of the main one are both on a screen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,6 +23,16 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QTemporaryDir runtimeDir;  // Qt wants one; a CI machine may have none
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+    QFile screens(runtimeDir.filePath(QStringLiteral("screens.json")));
+    if (screens.open(QIODevice::WriteOnly)) {
+      screens.write(R"({"screens": [
+          {"name": "Main", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96},
+          {"name": "Left", "x": -1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96}]})");
+      screens.close();
+      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
+  }
   QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
   QTemporaryDir settingsHome;

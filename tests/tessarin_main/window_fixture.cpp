@@ -23,7 +23,17 @@ void WindowTest::TearDown() { window.reset(); }
 TF& WindowTest::Open(bool realErrorBox) {
   TFServices services;
   if (!realErrorBox) services.errorBox = [this](const QString& message) { errors.push_back(message); };
-  services.openUrl = [this](const QUrl& address) { opened.push_back(address); };
+  services.openUrl = [this](const QUrl& address) {
+    opened.push_back(address);
+    return browserOpens;
+  };
+  services.ask = [this](const QString& question, const QStringList& offered) {
+    questions.push_back(question);
+    if (answers.empty()) return offered.contains(QStringLiteral("No")) ? static_cast<int>(offered.indexOf("No")) : 0;
+    const QString answer = answers.front();
+    answers.erase(answers.begin());
+    return static_cast<int>(offered.indexOf(answer));  // one not offered closes the box
+  };
   services.adjustEnvironment = [](ScriptEnvironment& env) {
     ScriptEnvironment fixed = TestEnvironment(env.inputFile, env.section, env.folder);
     env.clock = fixed.clock;

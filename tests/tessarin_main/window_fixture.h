@@ -77,6 +77,12 @@ class WindowTest : public ::testing::Test {
   ProgramInfo program;
   std::vector<QString> errors;
   std::vector<QUrl> opened;
+  // Whether the desktop's browser opens a page.
+  bool browserOpens = true;
+  // Every question asked, and the answers to give, first to last; with none
+  // left the answer is "No" where it is offered, else the first answer.
+  std::vector<QString> questions;
+  std::vector<QString> answers;
   std::unique_ptr<TF> window;
 };
 

@@ -51,7 +51,7 @@ TEST_F(WindowStateTest, PositionSectionAndFolderComeBackAsTheyWere) {
       // A monitor left of the main one; texts as the box holds them, commas
       // and all, in code page 1252.
       {{-600, 50}, QString::fromUtf16(u"a, b \u00E4\u0142"), QStringLiteral("/tmp"), QStringLiteral("/tmp"), false},
-      {{0, -20}, QStringLiteral("@x"), QString(), QString(), true},
+      {{0, 20}, QStringLiteral("@x"), QString(), QString(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.use.toStdString());
@@ -97,8 +97,9 @@ TEST_F(WindowStateTest, AValueOfTheWrongTypeStopsTheReadingThere) {
       {"WinTop=2147483648\nWinLeft=5\n", "Failed to get data for 'WinTop'", {1167, 128}, ""},
       {"WinTop=1.5\nWinLeft=5\n", "Invalid data type for 'WinTop'", {1167, 128}, ""},
       {"WinTop=\nWinLeft=5\n", "Invalid data type for 'WinTop'", {1167, 128}, ""},
+      // Read as signed, then moved from far above onto the screen.
       {"WinTop=-2147483648\nWinLeft=5\nUse=one, two\nRoot=/nowhere/\n", "Invalid data type for 'Use'",
-       {5, -2147483648}, ""},
+       {5, 0}, ""},
       {"WinTop=1\nWinLeft=2\nUse=Sec\nRoot=@ByteArray(/x)\n", "Invalid data type for 'Root'", {2, 1}, "Sec"},
   };
   WriteInputFile("[Mine]\r\n");

@@ -1,0 +1,113 @@
+// What the window tells its user beyond the designed texts: a busy cursor
+// while a script is made, a note when KRYSS has no crosses to make, the help
+// page in a window of its own when no browser opens it, and a window kept
+// on a screen.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolTip>
+
+#include "window_fixture.h"
+
+namespace tessarin::testing {
+namespace {
+
+using WindowFeedbackTest = WindowTest;
+
+TEST_F(WindowFeedbackTest, AScriptIsMadeUnderABusyCursor) {
+  Open();
+  Eroot()->setText(scriptFolder.path() + "/");
+  CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
+  // The generator's environment is taken while the script is made.
+  std::vector<Qt::CursorShape> during;
+  TFServices services = window->services;
+  window->services.adjustEnvironment = [&](ScriptEnvironment& env) {
+    services.adjustEnvironment(env);
+    during.push_back(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
+  };
+  for (const char* button : {"Bblad", "Bkryss", "Bsave", "Bplot"}) {
+    QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << button << ": gone once the pane shows the script";
+  }
+  EXPECT_EQ(during, std::vector<Qt::CursorShape>(4, Qt::WaitCursor));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WindowFeedbackTest, KryssWithoutCrossSpacingSaysSoByTheButtons) {
+  WriteInputFile("[Flat]\r\nXs=0\r\n[Narrow]\r\nYs=0\r\n");
+  Open();
+  Eroot()->setText(scriptFolder.path() + "/");
+  OutputPane()->setPlainText(QStringLiteral("earlier"));
+  for (const char* section : {"Flat", "Narrow"}) {
+    SCOPED_TRACE(section);
+    QToolTip::hideText();
+    CBuse()->setEditText(QString::fromLatin1(section));
+    QTest::mouseClick(Control<QPushButton>("Bkryss"), Qt::LeftButton);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("No crosses made: Xs or Ys is 0"));
+    EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("earlier")) << "the pane keeps its text";
+  }
+  EXPECT_TRUE(errors.empty()) << "no box";
+}
+
+TEST_F(WindowFeedbackTest, WithoutABrowserTheHelpPageOpensInAWindowOfItsOwn) {
+  browserOpens = false;
+  QDir(appFolder.path()).mkpath(QStringLiteral("help"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARIN_BUILT_HELP_PAGE), appFolder.path() + "/help/index.html"));
+  Open();
+  QTest::mouseClick(Control<QLabel>("Lhelp"), Qt::LeftButton);
+  EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("Linking help page, wait..."));
+  ASSERT_EQ(opened.size(), 1u) << "the browser is tried first";
+  auto* help = window->findChild<QTextBrowser*>(QStringLiteral("HelpWindow"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_TRUE(help->isWindow());
+  const QUrl page = opened[0].isLocalFile() ? opened[0] : QUrl::fromLocalFile(appFolder.path() + "/help/index.html");
+  EXPECT_EQ(help->source(), page);
+  EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("SAVE/PLOT")));
+
+  // With a browser, no window of its own.
+  help->close();
+  browserOpens = true;
+  QTest::mouseClick(Control<QLabel>("Lhelp"), Qt::LeftButton);
+  EXPECT_FALSE(help->isVisible());
+  EXPECT_TRUE(errors.empty());
+}
+
+// The offscreen desktop of the tests: a 1920 x 1200 main screen at the
+// origin, a 1920 x 1080 one left of it.
+TEST_F(WindowFeedbackTest, AWindowOffEveryScreenIsMovedOntoTheNearest) {
+  ASSERT_EQ(QGuiApplication::screens().size(), 2);
+  struct Case {
+    QPoint stored;
+    QPoint shown;
+  };
+  const Case cases[] = {
+      {{5000, 128}, {1920 - 546, 128}},   // right of every screen
+      {{1500, 128}, {1920 - 546, 128}},   // partly off the main screen
+      {{100, -300}, {100, 0}},            // above
+      {{100, 1100}, {100, 1200 - 535}},   // partly below
+      {{-3000, 50}, {-1920, 50}},         // left of the left screen
+      {{-600, 900}, {-600, 1080 - 535}},  // mostly on the left screen
+      {{-600, 50}, {-600, 50}},           // on a screen: as stored
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.stored.x() << "," << c.stored.y());
+    {
+      std::unique_ptr<QSettings> state = State();
+      state->setValue(QStringLiteral("WinTop"), c.stored.y());
+      state->setValue(QStringLiteral("WinLeft"), c.stored.x());
+    }
+    Open();
+    EXPECT_EQ(window->pos(), c.shown);
+    Close();
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+}  // namespace tessarin::testing
