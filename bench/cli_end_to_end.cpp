@@ -1,8 +1,12 @@
 // Whole-process figures for tessarin-cli: the cross script of a 100 x 100 grid
 // and the grid script of a 300 x 300 grid, each built and written by the
 // command line, against writing the same bytes to the same folder with one
-// plain write. Medians of 5 runs of each, taken in turns; peak memory of the
-// command line from getrusage. Usage: cli_end_to_end PATH-TO-tessarin-cli [FOLDER]
+// plain write and against cp of the same bytes (a whole process that only
+// copies); and tessarin-cli sections on a one-section file against cp of a
+// small file: the start-up cost of the command line next to the smallest
+// process that touches a file. Medians of 5 (sections: 9) runs of each, taken
+// in turns; peak memory of the command line from getrusage.
+// Usage: cli_end_to_end PATH-TO-tessarin-cli [FOLDER]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -152,8 +156,10 @@ void Measure(const std::string& cli, const std::string& folder, const char* comm
       script.assign(std::istreambuf_iterator<char>(in), {});
     }
   }
-  std::vector<double> cliTimes, plainTimes;
+  std::vector<double> cliTimes, plainTimes, cpTimes;
   const std::string plain = folder + "/plain.scr";
+  const std::string source = folder + "/source.bytes";
+  std::ofstream(source, std::ios::binary) << script;
   for (int run = 0; run < 5; ++run) {
     removeScripts();
     long kb = 0;
@@ -161,7 +167,10 @@ void Measure(const std::string& cli, const std::string& folder, const char* comm
     peakKb = std::max(peakKb, kb);
     removeScripts();
     plainTimes.push_back(PlainWrite(plain, script));
+    removeScripts();
+    cpTimes.push_back(RunCli({"/bin/cp", source, folder + "/copy.scr"}, kb));
   }
+  fs::remove(source);
   // The baseline: the command line on a one-cell grid.
   std::string small = folder + "/small.ini";
   std::ofstream(small) << "[Big]\nXd=120\nYd=100\nXs=20\nYs=20\nXn=1\nYn=1\n";
@@ -170,14 +179,34 @@ void Measure(const std::string& cli, const std::string& folder, const char* comm
   long baseKb = 0;
   RunCli(baseArgs, baseKb);
 
-  double cliMedian = Median(cliTimes), plainMedian = Median(plainTimes);
+  double cliMedian = Median(cliTimes), plainMedian = Median(plainTimes), cpMedian = Median(cpTimes);
   std::printf("%-26s %9zu bytes  cli %7.1f ms  plain write %6.1f ms  ratio %4.2f (target <= 3)\n", label,
               script.size(), cliMedian * 1000, plainMedian * 1000, cliMedian / plainMedian);
+  std::printf("%-26s cp of the same bytes %6.1f ms  ratio %4.2f (aim <= 1.5)\n", "", cpMedian * 1000,
+              cliMedian / cpMedian);
   std::printf("%-26s peak %ld KB, baseline %ld KB: (peak - baseline) / script = %.2f (target <= 2)\n", "",
               peakKb, baseKb, (peakKb - baseKb) * 1024.0 / static_cast<double>(script.size()));
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() == ".scr") fs::remove(entry.path());
   }
+}
+
+// tessarin-cli sections on a one-section file against cp of that file.
+void MeasureStartUp(const std::string& cli, const std::string& folder) {
+  const std::string input = folder + "/one.ini";
+  std::ofstream(input) << "[Big]\nXd=120\nYd=100\nXn=1\nYn=1\n";
+  std::vector<double> cliTimes, cpTimes;
+  long kb = 0;
+  RunCli({cli, "sections", "--input", input}, kb);
+  for (int run = 0; run < 9; ++run) {
+    cliTimes.push_back(RunCli({cli, "sections", "--input", input}, kb));
+    cpTimes.push_back(RunCli({"/bin/cp", input, folder + "/copy.ini"}, kb));
+  }
+  double cliMedian = Median(cliTimes), cpMedian = Median(cpTimes);
+  std::printf("%-26s cli %7.2f ms  cp of the file %6.2f ms  ratio %4.2f (aim <= 2)\n", "sections, one section",
+              cliMedian * 1000, cpMedian * 1000, cliMedian / cpMedian);
+  fs::remove(input);
+  fs::remove(folder + "/copy.ini");
 }
 
 }  // namespace
@@ -194,6 +223,7 @@ int main(int argc, char** argv) {
                        "LayS=AFR11\nPrefixK=KONNEKTIONSLINJE\nTextB=35\nTextC=5\nTextH=0.5\nTextK=0.7\nTextR=24\n";
   std::string cross = std::string("[Big]\nXo=1650\nYo=2550\nXd=120\nYd=100\nXs=20\nYs=20\nXn=100\nYn=100\n") + layers;
   std::string grid = std::string("[Big]\nXo=1650\nYo=2550\nXd=120\nYd=100\nXs=20\nYs=20\nXn=300\nYn=300\n") + layers;
+  MeasureStartUp(argv[1], folder);
   Measure(argv[1], folder, "cross", "cross 100 x 100", cross);
   Measure(argv[1], folder, "grid", "grid 300 x 300", grid);
   return 0;

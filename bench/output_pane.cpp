@@ -36,7 +36,7 @@
 
 #include "scripts/generators.h"
 #include "tessarin_main/pane_text.h"
-#include "tessarin_main/platform.h"
+#include "scripts/regional.h"
 #include "tessarin_main/script_pane.h"
 #include "tessarin_main/tf.h"
 #include "uLib/file_io.h"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tessarin and runs every test through ctest: the normal build, the
 # core and its tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a short bounded run of every fuzz target.
+# the Windows build under wine64, then a short bounded run of every fuzz target.
 #   TESSARIN_FUZZ_SECONDS=N   seconds per fuzz target (default 30; 0 skips fuzzing)
+#   TESSARIN_WINDOWS=0        skips the Windows build
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -32,6 +33,11 @@ cmake --build build-asan -j"$jobs" --target tessarin-cli uLib_tests settings_tes
   preview_tests checks_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -L core --output-on-failure -j"$jobs"
+
+if [ "${TESSARIN_WINDOWS:-1}" != 0 ]; then
+  echo "== Windows build (MinGW-w64), tests under wine64"
+  scripts/test_windows.sh
+fi
 
 seconds=${TESSARIN_FUZZ_SECONDS:-30}
 if [ "$seconds" -gt 0 ]; then

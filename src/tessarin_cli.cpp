@@ -1,20 +1,20 @@
 // tessarin-cli: the window's generators and section reader without a window.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "checks/input_check.h"
+#include "platform/platform.h"
 #include "preview/script_reader.h"
 #include "preview/section_preview.h"
 #include "preview/svg_writer.h"
 #include "scripts/generators.h"
 #include "settings/ini_file.h"
 #include "settings/section_settings.h"
-#include "tessarin_main/platform.h"
+#include "scripts/regional.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -66,7 +66,8 @@ struct Options {
   }
 };
 
-Options ParseArguments(int argc, char** argv) {
+Options ParseArguments(const std::vector<std::string>& argv) {
+  const int argc = static_cast<int>(argv.size());
   static const std::map<std::string, std::vector<std::string>> allowed = {
       {"show", {"--section", "--input", "--decimal-separator"}},
       {"sections", {"--input"}},
@@ -173,6 +174,10 @@ int Preview(const Options& options, const std::string& inputFile) {
 
 int Run(const Options& options) {
   const std::string inputFile = InputFile(options);
+  // A device or pipe in the input file's place (NUL, /dev/zero) is never read.
+  if (platform::KindOf(NativePath(inputFile)) == platform::FileKind::kOther) {
+    throw Error("Cannot open file " + inputFile);
+  }
   if (options.command == "sections") {
     for (const std::string& name : IniFile::Load(inputFile).Sections()) WriteBytes(name + "\n");
     return 0;
@@ -244,13 +249,15 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-                    std::strcmp(argv[1], "help") == 0)) {
+  // The output is the same bytes on every system.
+  platform::UseBinaryStandardStreams();
+  const std::vector<std::string> args = platform::Arguments(argc, argv);
+  if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h" || args[1] == "help")) {
     std::fputs(kUsage, stdout);
     return 0;
   }
   try {
-    return Run(ParseArguments(argc, argv));
+    return Run(ParseArguments(args));
   } catch (const UsageError& e) {
     std::fprintf(stderr, "tessarin-cli: %s\n\n%s", e.message.c_str(), kUsage);
     return 2;

@@ -10,6 +10,7 @@
 #include "scripts/generators.h"
 #include "uLib/error.h"
 #include "uLib/number_text.h"
+#include "uLib/extended_precision.h"
 
 namespace tessarin {
 
@@ -165,6 +166,7 @@ std::size_t TextLength(double value, std::uint8_t maxDecimals, std::uint8_t minD
 }  // namespace
 
 std::optional<Script> BuildCrossScript(SectionSettings& settings, const ScriptEnvironment& env) {
+  const ExtendedPrecision precision;
   std::optional<Script> script(std::in_place);
   script->fileName = ScriptFileName(env.folder, env.section, "_Kryss_", env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script->lines.WriteTo(script->fileName);

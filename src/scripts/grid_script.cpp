@@ -7,6 +7,7 @@
 
 #include "scripts/generators.h"
 #include "uLib/error.h"
+#include "uLib/extended_precision.h"
 
 namespace tessarin {
 namespace {
@@ -446,6 +447,7 @@ class GridBuilder {
 }  // namespace
 
 Script BuildGridScript(SectionSettings& settings, const ScriptEnvironment& env) {
+  const ExtendedPrecision precision;
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, "_Blad_", env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script.lines.WriteTo(script.fileName);

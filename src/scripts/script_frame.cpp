@@ -20,6 +20,11 @@ namespace tessarin {
 
 namespace {
 
+// Scripts are written again with one button press, and syncing the 30 MB of a
+// large one costs several times its making: they are not synced. The input
+// file is (docs/hardening.md).
+constexpr Durability kScriptDurability = Durability::kUnsynced;
+
 // While writing, the bytes go out in pieces of this size: large enough that
 // the system calls cost nothing, small enough to stay in the cache.
 constexpr std::size_t kWriteChunk = 1 << 20;
@@ -111,7 +116,7 @@ void ScriptLines::KeepLineEnds(std::size_t from) {
 
 void ScriptLines::WriteTo(const std::string& path) {
   assert(count_ == 0 && begin_ == end_);
-  file_ = std::make_unique<AtomicFileWriter>(path);
+  file_ = std::make_unique<AtomicFileWriter>(path, kScriptDurability);
   ends_ = {};
   if (static_cast<std::size_t>(limit_ - begin_) < kWriteChunk) MakeRoom(kWriteChunk);
 }
@@ -205,13 +210,13 @@ void OutputScript(Script& script, const std::function<void(const ScriptLines&)>&
   }
   // The pane shows the script even when the file cannot be written.
   if (show) show(script.lines);
-  WriteFileAtomically(script.fileName, script.lines.Bytes());
+  WriteFileAtomically(script.fileName, script.lines.Bytes(), kScriptDurability);
 }
 
 void OutputScript(Script&& script, const std::function<void(std::shared_ptr<const ScriptLines>)>& show) {
   auto lines = std::make_shared<const ScriptLines>(std::move(script.lines));
   if (show) show(lines);
-  WriteFileAtomically(script.fileName, lines->Bytes());
+  WriteFileAtomically(script.fileName, lines->Bytes(), kScriptDurability);
 }
 
 }  // namespace tessarin

@@ -10,6 +10,7 @@
 #include "scripts/generators.h"
 #include "scripts/sheet_format.h"
 #include "uLib/error.h"
+#include "uLib/extended_precision.h"
 
 namespace tessarin {
 
@@ -132,6 +133,7 @@ std::vector<std::int32_t> SelectedRows(const Selection& selection, int columnCla
 }  // namespace
 
 Script BuildSheetScript(SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave) {
+  const ExtendedPrecision precision;
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, "_Save_", env.clock ? env.clock() : DateTime{});
   if (env.writeWhileBuilding) script.lines.WriteTo(script.fileName);

@@ -1,7 +1,5 @@
 #include "tessarin_main/tf.h"
 
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,7 +16,6 @@
 #include <QTextDocument>
 #include <QToolTip>
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <optional>
 #include <vector>
@@ -27,7 +24,7 @@
 #include "settings/ini_file.h"
 #include "tessarin_main/designed_font.h"
 #include "tessarin_main/pane_text.h"
-#include "tessarin_main/platform.h"
+#include "scripts/regional.h"
 #include "tessarin_main/preview_control.h"
 #include "tessarin_main/script_pane.h"
 #include "ui_tf.h"
@@ -57,12 +54,16 @@ enum class InputFileState { Missing, Regular, Unreadable };
 // cannot be read as an ordinary file (a pipe that would block, a link loop)
 // exists and is unreadable, so it is never written over.
 InputFileState StateOf(const std::string& path) {
-  struct stat st;
-  if (stat(NativePath(path).c_str(), &st) != 0) {
-    return errno == ENOENT || errno == ENOTDIR ? InputFileState::Missing : InputFileState::Unreadable;
+  switch (platform::KindOf(NativePath(path))) {
+    case platform::FileKind::kMissing:
+    case platform::FileKind::kFolder:
+      return InputFileState::Missing;
+    case platform::FileKind::kRegular:
+      return InputFileState::Regular;
+    case platform::FileKind::kOther:
+      break;
   }
-  if (S_ISDIR(st.st_mode)) return InputFileState::Missing;
-  return S_ISREG(st.st_mode) ? InputFileState::Regular : InputFileState::Unreadable;
+  return InputFileState::Unreadable;
 }
 
 void ShowErrorBox(QWidget* parent, const QString& message) {

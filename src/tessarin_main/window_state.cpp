@@ -4,7 +4,8 @@
 // HKEY_CURRENT_USER\Software\Nordvinkel\<AppBaseName> on Windows and an INI
 // file under the user's config folder elsewhere.
 //
-// How a stored value's type is judged. The registry keeps types; an INI file
+// How a stored value's type is judged. The registry keeps types: only a
+// REG_DWORD is an integer, only REG_SZ / REG_EXPAND_SZ a text. An INI file
 // keeps every value as text, so there the text decides:
 //  - WinTop, WinLeft: a 32-bit integer from the registry, or a text that is a
 //    whole decimal number (an optional sign, then digits only) within the
@@ -58,9 +59,12 @@ std::int32_t ReadInteger(const QSettings& key, const char* name) {
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
       CannotGet(name);
+#ifndef _WIN32
     case QMetaType::QString:
       break;
+#endif
     default:
+      // In the registry, which keeps types, a text is of the wrong type too.
       InvalidType(name);
   }
   const QString text = value.toString();

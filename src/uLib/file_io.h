@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace tessarin {
 
 // Paths in the core are code page 1252 text (they appear in scripts and
@@ -13,11 +15,17 @@ std::string NativePath(const std::string& path);
 // an ordinary file.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
+// Whether a saved file must be on the disk before the save returns: the
+// user's own typing must survive a crash right after the save.
+enum class Durability { kSynced, kUnsynced };
+
 // Replaces path's content with data safely: written in full to a temporary
-// file in the same folder, then renamed over path. On failure the old file is
-// untouched, no temporary file is left, and Error is raised with
-// "Cannot create file <path>" (cannot create) or "Stream write error".
-void WriteFileAtomically(const std::string& path, std::string_view data);
+// file in the same folder, then renamed over path; an existing file keeps its
+// permissions. On failure the old file is untouched, no temporary file is
+// left, and Error is raised with "Cannot create file <path>" (cannot create)
+// or "Stream write error".
+void WriteFileAtomically(const std::string& path, std::string_view data,
+                         Durability durability = Durability::kSynced);
 
 // The same, for content that comes in pieces: a script written while it is
 // built. The temporary file is made on the first piece. Write never raises:
@@ -26,7 +34,7 @@ void WriteFileAtomically(const std::string& path, std::string_view data);
 // file is removed and path is untouched.
 class AtomicFileWriter {
  public:
-  explicit AtomicFileWriter(std::string path);
+  explicit AtomicFileWriter(std::string path, Durability durability = Durability::kSynced);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -37,14 +45,9 @@ class AtomicFileWriter {
 
  private:
   enum class State { kNotOpened, kOpen, kCannotCreate, kWriteFailed, kDone };
-  void Open();
-  void Discard();
 
-  std::string path_;    // as given, for the message
-  std::string target_;  // the native path the temporary file is renamed to
-  std::string temp_;
-  int fd_ = -1;
-  unsigned mode_ = 0;
+  std::string path_;  // as given, for the message
+  platform::SafeFileWrite file_;
   State state_ = State::kNotOpened;
 };
 

@@ -1,12 +1,6 @@
 #include "uLib/program_info.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
-#include <vector>
-
+#include "uLib/cp1252.h"
 #include "uLib/file_io.h"
 #include "version.h"
 
@@ -30,11 +24,10 @@ std::string AppFolderOf(const std::string& programPath) {
   std::string folder;
   std::size_t slash = programPath.rfind(kPathDelimiter);
   if (slash != std::string::npos) folder = programPath.substr(0, slash + 1);
-  if (folder.empty() || folder[0] != kPathDelimiter) {
-    std::vector<char> cwd(PATH_MAX + 1);
-    if (getcwd(cwd.data(), cwd.size()) != nullptr) {
-      std::string base = cwd.data();
-      if (base.empty() || base.back() != kPathDelimiter) base += kPathDelimiter;
+  if (!platform::IsAbsolutePath(folder)) {
+    std::string base = platform::CurrentFolder();
+    if (!base.empty()) {
+      if (base.back() != kPathDelimiter) base += kPathDelimiter;
       folder = base + folder;
     }
   }
@@ -53,31 +46,13 @@ ProgramInfo InitProgramInfo(const std::string& programPath) {
   return info;
 }
 
-std::string ProgramPath() {
-  std::vector<char> buf(PATH_MAX + 1);
-  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return {};
-  return std::string(buf.data(), static_cast<std::size_t>(n));
-}
+std::string ProgramPath() { return platform::ProgramPath(); }
 
 std::string CurrentUserName() {
-  struct passwd pwd;
-  struct passwd* result = nullptr;
-  std::vector<char> buf(16384);
-  if (getpwuid_r(geteuid(), &pwd, buf.data(), buf.size(), &result) != 0 || result == nullptr ||
-      result->pw_name == nullptr) {
-    return {};
-  }
-  std::string name = result->pw_name;
-  if (name.size() > 255) return {};
-  return name;
+  std::string name = Utf8ToCp1252(platform::UserName());
+  return name.size() > 255 ? std::string() : name;
 }
 
-bool FolderExists(const std::string& path) {
-  if (path.empty()) return false;
-  struct stat st;
-  if (stat(NativePath(path).c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode);
-}
+bool FolderExists(const std::string& path) { return platform::FolderExists(NativePath(path)); }
 
 }  // namespace tessarin

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/platform.h"
+
 namespace tessarin {
 
 // The program's version strings.
@@ -28,7 +30,7 @@ struct ProgramInfo {
   std::string InputFile() const { return AppFolder + AppBaseName + ".ini"; }
 };
 
-inline constexpr char kPathDelimiter = '/';
+inline constexpr char kPathDelimiter = platform::kPathDelimiter;
 
 // From the program file's full path (as the platform reports it).
 ProgramInfo InitProgramInfo(const std::string& programPath);
@@ -39,7 +41,7 @@ std::string AppBaseNameOf(const std::string& fileName);
 // The folder part of a program path, made absolute, ending with the delimiter.
 std::string AppFolderOf(const std::string& programPath);
 
-// The full path of the running program (/proc/self/exe).
+// The full path of the running program, as the system reports it (UTF-8).
 std::string ProgramPath();
 
 // Logged-on user's name; empty when unknown or longer than 255 characters.

@@ -1,6 +1,8 @@
 // The command line's "cross": the window's coordinate-cross path, written to a file.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +21,7 @@ using tessarin::testing::TempFolder;
 
 using CrossRun = tessarin::testing::CliRun;
 using tessarin::testing::ReadBytes;
+using tessarin::testing::kDelimiter;
 
 class CliCross : public ::testing::Test {
  protected:
@@ -45,7 +48,7 @@ class CliCross : public ::testing::Test {
 
 TEST_F(CliCross, WritesTheScriptAndPrintsItsName) {
   CrossRun run = Run(TESSARIN_SAMPLE_INPUT, "R-Test-1:200");
-  const std::string name = scripts_ + "/R-Test-1200_Kryss_240305140709.scr";
+  const std::string name = scripts_ + kDelimiter + "R-Test-1200_Kryss_240305140709.scr";
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, name + "\n");
   EXPECT_EQ(run.err, "");
@@ -59,7 +62,9 @@ TEST_F(CliCross, WritesTheScriptAndPrintsItsName) {
   EXPECT_EQ(start, bytes.size()) << "text after the last CR LF";
   ASSERT_EQ(lines.size(), 12101u);
   EXPECT_EQ(lines[0], "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9");
-  EXPECT_NE(lines[1].find("14:07:09 / tester"), std::string::npos) << lines[1];
+  // The regional date and time (24 or 12 hours), then the user.
+  EXPECT_NE(lines[1].find(":07:09"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 9), " / tester");
   EXPECT_EQ(lines[2], "; Skript sparat i filen: " + name);
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 12),
             (std::vector<std::string>{"; Koordinatkryss", "-layer M AFR11 ", "-insert KK", "1660,2560 1 1 0 Y=2560",
@@ -76,7 +81,7 @@ TEST_F(CliCross, NoSpacingWritesAndPrintsNothing) {
                                         "[TomtY]\r\nDefault=Gott\r\nYs=0\r\n");
   CrossRun earlier = Run(input, "Gott");
   ASSERT_EQ(earlier.status, 0) << earlier.err;
-  const std::string earlierBytes = ReadBytes(scripts_ + "/Gott_Kryss_240305140709.scr");
+  const std::string earlierBytes = ReadBytes(scripts_ + kDelimiter + "Gott_Kryss_240305140709.scr");
   EXPECT_EQ(std::count(earlierBytes.begin(), earlierBytes.end(), '\n'), 5 + 192);
 
   for (const char* section : {"TomtX", "TomtY"}) {
@@ -86,7 +91,7 @@ TEST_F(CliCross, NoSpacingWritesAndPrintsNothing) {
     EXPECT_EQ(run.err, "") << section;
   }
   EXPECT_EQ(Scripts(), std::vector<std::string>{"Gott_Kryss_240305140709.scr"});
-  EXPECT_EQ(ReadBytes(scripts_ + "/Gott_Kryss_240305140709.scr"), earlierBytes);
+  EXPECT_EQ(ReadBytes(scripts_ + kDelimiter + "Gott_Kryss_240305140709.scr"), earlierBytes);
 }
 
 TEST_F(CliCross, ErrorsGoToStderrAndNothingIsWritten) {

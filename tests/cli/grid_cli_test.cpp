@@ -1,6 +1,9 @@
 // The command line's "grid": the window's generator path, written to a file.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +21,7 @@ using tessarin::testing::TempFolder;
 
 using GridRun = tessarin::testing::CliRun;
 using tessarin::testing::ReadBytes;
+using tessarin::testing::kDelimiter;
 
 GridRun RunGrid(std::vector<std::string> args, const TempFolder& work) {
   args.insert(args.begin(), "grid");
@@ -53,7 +57,7 @@ TEST_F(CliGrid, WritesTheScriptAndPrintsItsName) {
   GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_,
                          "--time", "2024-03-05 14:07:09", "--user", "tester"},
                         work_);
-  const std::string name = scripts_ + "/R-Test-1200_Blad_240305140709.scr";
+  const std::string name = scripts_ + kDelimiter + "R-Test-1200_Blad_240305140709.scr";
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, name + "\n");
   EXPECT_EQ(run.err, "");
@@ -62,7 +66,9 @@ TEST_F(CliGrid, WritesTheScriptAndPrintsItsName) {
   ASSERT_EQ(lines.size(), 587u);
   EXPECT_EQ(lines[0], "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9");
   EXPECT_EQ(lines[1].substr(0, 2), "; ");
-  EXPECT_NE(lines[1].find("14:07:09 / tester"), std::string::npos) << lines[1];
+  // The regional date and time (24 or 12 hours), then the user.
+  EXPECT_NE(lines[1].find(":07:09"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 9), " / tester");
   EXPECT_EQ(lines[2], "; Skript sparat i filen: " + name);
   EXPECT_EQ(lines[3], "; Konnektionslinjer, rutn\xE4t");
   EXPECT_EQ(lines[6], "line 1650,2550 1650,3450 ");
@@ -72,17 +78,29 @@ TEST_F(CliGrid, WritesTheScriptAndPrintsItsName) {
 }
 
 TEST_F(CliGrid, AtMidnightTheHeaderShowsOnlyTheDate) {
-  GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_ + "/",
+  GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_ + kDelimiter,
                          "--time", "2024-03-06 00:00:00", "--user", "tester"},
                         work_);
-  const std::string name = scripts_ + "/R-Test-1200_Blad_240306000000.scr";
+  const std::string name = scripts_ + kDelimiter + "R-Test-1200_Blad_240306000000.scr";
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, name + "\n");
   std::vector<std::string> lines = CrLfLines(ReadBytes(name));
   ASSERT_EQ(lines.size(), 587u);
-  EXPECT_NE(lines[1].find("2024"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("6"), std::string::npos) << lines[1];  // the day, in the regional format
   EXPECT_EQ(lines[1].find(':'), std::string::npos) << lines[1];
   EXPECT_EQ(lines[1].substr(lines[1].size() - 9), " / tester");
+}
+
+// The user's name as typed, whatever the system's ANSI code page (Windows reads
+// the wide command line), in code page 1252 in the script.
+TEST_F(CliGrid, TheUserNameComesAsTyped) {
+  GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_, "--time",
+                         "2024-03-05 14:07:09", "--user", "\xC3\x85" "sa \xC3\x96" "berg"},
+                        work_);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines = CrLfLines(ReadBytes(scripts_ + kDelimiter + "R-Test-1200_Blad_240305140709.scr"));
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 12), " / \xC5" "sa \xD6" "berg");
 }
 
 TEST_F(CliGrid, ErrorsGoToStderrWithStatusOne) {
@@ -90,13 +108,23 @@ TEST_F(CliGrid, ErrorsGoToStderrWithStatusOne) {
                                       "[Big]\r\nXn=70000\r\nYn=100\r\n"
                                       "[Huge]\r\nXn=2147483647\r\nYn=2147483647\r\n"
                                       "[Far]\r\nYo=1.5e308\r\nTextR=1e308\r\n");
-  const struct {
+#ifdef _WIN32
+  // Device names stand in every folder: never read from, never written to.
+  const std::string device = "NUL";
+  const std::string deviceFolder = "NUL";
+#else
+  const std::string device = work_.File("pipe.ini");
+  ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
+  const std::string deviceFolder = "/dev/null";
+#endif
+  struct Case {
     std::vector<std::string> args;
     std::string err;
-  } cases[] = {
-      {{"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_ + "/nosuchfolder",
+  };
+  const Case cases[] = {
+      {{"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_ + kDelimiter + "nosuchfolder",
         "--time", "2024-03-05 14:07:09"},
-       "Cannot create file " + scripts_ + "/nosuchfolder/R-Test-1200_Blad_240305140709.scr.\n"},
+       "Cannot create file " + scripts_ + kDelimiter + "nosuchfolder" + kDelimiter + "R-Test-1200_Blad_240305140709.scr.\n"},
       {{"--input", big, "--section", "Big", "--folder", scripts_, "--time", "2024-03-05 14:07:09"},
        "Script too large: 56280419 lines, at most 50000000.\n"},
       // Refused before the labels of two billion columns and rows are made.
@@ -105,6 +133,10 @@ TEST_F(CliGrid, ErrorsGoToStderrWithStatusOne) {
       // A heading above the grid at 1.5e308 + 0.75e308.
       {{"--input", big, "--section", "Far", "--folder", scripts_, "--time", "2024-03-05 14:07:09"},
        "Floating point overflow.\n"},
+      {{"--input", device, "--section", "R-Test-1:200", "--folder", scripts_}, "Cannot open file " + device + ".\n"},
+      {{"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", deviceFolder, "--time",
+        "2024-03-05 14:07:09"},
+       "Cannot create file " + deviceFolder + kDelimiter + "R-Test-1200_Blad_240305140709.scr.\n"},
   };
   for (const auto& c : cases) {
     GridRun run = RunGrid(c.args, work_);

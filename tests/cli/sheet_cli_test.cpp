@@ -1,6 +1,8 @@
 // The command line's "save" and "plot": the sheet scripts written to a folder.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,7 @@ namespace {
 
 using tessarin::testing::CliRun;
 using tessarin::testing::ReadBytes;
+using tessarin::testing::kDelimiter;
 using tessarin::testing::TempFolder;
 
 CliRun RunCommand(const std::vector<std::string>& args, const TempFolder& scratch) {
@@ -61,7 +64,7 @@ class SheetCli : public ::testing::Test {
 };
 
 TEST_F(SheetCli, SaveAndPlotWriteTheScriptAndPrintItsName) {
-  const std::string file = folder_ + "/R-Test-1200_Save_240305140709.scr";
+  const std::string file = folder_ + kDelimiter + "R-Test-1200_Save_240305140709.scr";
 
   CliRun save = Sheet("save", "R-Test-1:200");
   ASSERT_EQ(save.status, 0) << save.err;

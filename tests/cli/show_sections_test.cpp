@@ -1,6 +1,8 @@
 // The command line's "show" and "sections" on an input file written for the test.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>

@@ -158,6 +158,7 @@ TEST_F(OutputScriptTest, UncreatableFileIsReportedAfterTheLinesAreShown) {
 }
 
 TEST_F(OutputScriptTest, FailedWriteKeepsTheOldScriptAndLeavesNoTemporaryFile) {
+  if (!testing::kCanLimitFileSize) GTEST_SKIP() << "no way to fill the disk here";
   const std::string name = "R-Test-1200_Blad_240305140709.scr";
   const std::string path = folder_.Write(name, "; old script\r\n");
   Script script = MakeScript(path);

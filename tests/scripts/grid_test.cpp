@@ -7,8 +7,10 @@
 #include "fixtures/sample_input.h"
 #include "fixtures/faults.h"
 #include "fixtures/script_env.h"
+#include "fixtures/temp_folder.h"
 #include "scripts/generators.h"
 #include "uLib/error.h"
+#include "uLib/extended_precision.h"
 
 namespace tessarin {
 namespace {
@@ -428,6 +430,33 @@ TEST(GridScript, TooLargeGridIsRefusedNamingTheCount) {
               }),
               c.message);
   }
+}
+
+// The generator works in 64-bit mantissas whatever precision the caller's
+// x87 unit was left at (53 bits by a system thread or a DLL on Windows), and
+// gives the caller's setting back.
+TEST(GridScript, RunsInExtendedPrecisionWhateverTheCallerSet) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  testing::TempFolder folder;
+  const std::string input =
+      folder.Write("p.ini", "[P]\r\nXo=5e3\r\nYo=6e-1\r\nXd=522\r\nYd=558451933\r\nXn=1\r\nYn=1\r\n");
+  const std::uint16_t callers = X87ControlWord();
+  for (std::uint16_t forced : {callers, std::uint16_t{0x027f}}) {
+    SetX87ControlWord(forced);
+    SectionSettings settings;
+    Script script = BuildGridScript(settings, TestEnvironment(input, "P"));
+    const std::uint16_t after = X87ControlWord();
+    SetX87ControlWord(callers);
+    EXPECT_EQ(after, forced);
+    bool found = false;
+    for (std::size_t i = 0; i < script.lines.Count(); ++i) {
+      found = found || script.lines.Line(i) == "-text J TL 5000.333,558451933.26699996 1 0 P11";
+    }
+    EXPECT_TRUE(found) << "control word " << std::hex << forced;
+  }
+#else
+  GTEST_SKIP() << "no x87 unit";
+#endif
 }
 
 }  // namespace

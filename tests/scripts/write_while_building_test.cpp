@@ -113,6 +113,7 @@ TEST_F(WriteWhileBuildingTest, FileErrorsComeAtTheEndAndKeepTheOldFile) {
     message = ErrorOf([&] { lines.FinishFile(); });
   }
   EXPECT_EQ(message, "Cannot create file " + missing);
+  if (!testing::kCanLimitFileSize) GTEST_SKIP() << "no way to fill the disk here";
 
   {
     // The disk fills up part-way through the build.

@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QTemporaryDir runtimeDir;  // Qt wants one; a CI machine may have none
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+#ifndef _WIN32
+  // (Under wine the offscreen plugin does not start with a configuration file
+  // on a drive path; the registry tests there need one screen only.)
   if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
     QFile screens(runtimeDir.filePath(QStringLiteral("screens.json")));
     if (screens.open(QIODevice::WriteOnly)) {
@@ -33,6 +36,7 @@ int main(int argc, char** argv) {
       qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
     }
   }
+#endif
   QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
   QTemporaryDir settingsHome;

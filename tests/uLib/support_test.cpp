@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "fixtures/faults.h"
+#include "fixtures/temp_folder.h"
+#include "platform/platform.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -65,12 +74,17 @@ TEST(ProgramInfo, BaseNameCutsTwelveCharactersFromTheFirstPoint) {
 }
 
 TEST(ProgramInfo, InitWorksOutFolderNameAndVersions) {
+#ifdef _WIN32
+  ProgramInfo info = InitProgramInfo("C:\\Tools\\Tessarin.exe");
+  EXPECT_EQ(info.AppFolder, "C:\\Tools\\");
+  EXPECT_EQ(info.InputFile(), "C:\\Tools\\Tessarin.ini");
+#else
   ProgramInfo info = InitProgramInfo("/opt/tools/Tessarin.exe");
   EXPECT_EQ(info.AppFolder, "/opt/tools/");
-  EXPECT_EQ(info.AppBaseName, "Tessarin");
   EXPECT_EQ(info.InputFile(), "/opt/tools/Tessarin.ini");
+#endif
+  EXPECT_EQ(info.AppBaseName, "Tessarin");
   EXPECT_EQ(info.AppInfo.LanguageCode, "041D");
-  EXPECT_EQ(info.AppInfo.FileName, "/opt/tools/Tessarin.exe");
   EXPECT_EQ(info.AppInfo.FileDescription, "Skapa autocad script f\xF6r rutn\xE4t");
   EXPECT_EQ(info.AppInfo.FileVersion, "0.10.0.9");
   EXPECT_EQ(info.AppInfo.ProductName, "Tessarin");
@@ -78,11 +92,39 @@ TEST(ProgramInfo, InitWorksOutFolderNameAndVersions) {
   EXPECT_EQ(TAppInfo().LanguageCode, "0409");
   EXPECT_EQ(TAppInfo().FileVersion, "");
 
-  // A relative path is made absolute.
-  std::string cwd = fs::current_path().string();
-  EXPECT_EQ(InitProgramInfo("bin/Tessarin").AppFolder, cwd + (cwd == "/" ? "" : "/") + "bin/");
   // The running program is found.
-  EXPECT_EQ(ProgramPath().substr(ProgramPath().rfind('/') + 1), "uLib_tests");
+  const std::string self = ProgramPath();
+#ifdef _WIN32
+  EXPECT_EQ(self.substr(self.rfind('\\') + 1), "uLib_tests.exe");
+#else
+  EXPECT_EQ(self.substr(self.rfind('/') + 1), "uLib_tests");
+#endif
+  EXPECT_EQ(InitProgramInfo(self).AppInfo.FileName, self);
+}
+
+// Which folders count as absolute, and how a relative one is completed.
+TEST(ProgramInfo, AppFolderIsAbsoluteWithoutTheLongPathPrefix) {
+  std::string cwd = platform::CurrentFolder();
+  if (cwd.back() != kPathDelimiter) cwd += kPathDelimiter;
+  const struct {
+    const char* programPath;
+    std::string folder;
+  } cases[] = {
+#ifdef _WIN32
+      {"C:\\Tools\\Tessarin.exe", "C:\\Tools\\"},
+      {"c:/Tools\\Tessarin.exe", "c:/Tools\\"},
+      {"\\\\server\\share\\Tessarin.exe", "\\\\server\\share\\"},
+      {"\\\\?\\C:\\Tools\\Tessarin.exe", "C:\\Tools\\"},
+      {"bin\\Tessarin.exe", cwd + "bin\\"},
+      {"Tessarin.exe", cwd},
+#else
+      {"/opt/tools/Tessarin", "/opt/tools/"},
+      {"/Tessarin", "/"},
+      {"bin/Tessarin", cwd + "bin/"},
+      {"Tessarin", cwd},
+#endif
+  };
+  for (const auto& c : cases) EXPECT_EQ(AppFolderOf(c.programPath), c.folder) << c.programPath;
 }
 
 TEST(ProgramInfo, CurrentUserNameIsTheLoggedOnUser) {
@@ -93,81 +135,113 @@ TEST(ProgramInfo, CurrentUserNameIsTheLoggedOnUser) {
 
 class TempFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tessarin-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
+#ifdef _WIN32
+    // Attributes the tests set would keep the files from being removed.
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      SetFileAttributesW(entry.path().wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+#else
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
+#endif
   }
-  std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(const std::string& path) { return testing::ReadBytes(path); }
   std::size_t EntryCount() { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
-  std::string dir_;
+  testing::TempFolder folder_;
+  std::string dir_ = folder_.Path();
+  const std::string& sep_ = testing::kDelimiter;
 };
 
 using FolderExistsTest = TempFolder;
 
 TEST_F(FolderExistsTest, TellsFoldersFromFilesAndNothing) {
-  std::ofstream(dir_ + "/plain") << "x";
+  std::ofstream(dir_ + sep_ + "plain") << "x";
   EXPECT_TRUE(FolderExists(dir_));
-  EXPECT_TRUE(FolderExists(dir_ + "/"));
-  EXPECT_FALSE(FolderExists(dir_ + "/plain"));
-  EXPECT_FALSE(FolderExists(dir_ + "/missing"));
+  EXPECT_TRUE(FolderExists(dir_ + sep_));
+  EXPECT_FALSE(FolderExists(dir_ + sep_ + "plain"));
+  EXPECT_FALSE(FolderExists(dir_ + sep_ + "missing"));
   EXPECT_FALSE(FolderExists(""));
-  fs::create_directory(dir_ + "/k\xC3\xA4llare");   // a name with "ä" on disk (UTF-8)
-  EXPECT_TRUE(FolderExists(dir_ + "/k\xE4llare"));  // asked for in code page 1252
+  fs::create_directory(fs::path(dir_) / fs::path(u8"k\u00E4llare"));  // a name with "ä" on disk
+  EXPECT_TRUE(FolderExists(dir_ + sep_ + "k\xE4llare"));               // asked for in code page 1252
 }
 
 using WriteFileTest = TempFolder;
 
+// Also the traps of Windows: a rename over an existing file, and text mode
+// (CR added before LF, a Ctrl-Z byte read as the end).
 TEST_F(WriteFileTest, ReplacesTheContentWholeAndLeavesNoTemporaryFile) {
-  std::string path = dir_ + "/a.scr";
+  std::string path = dir_ + sep_ + "a.scr";
   WriteFileAtomically(path, "first\r\n");
   EXPECT_EQ(Read(path), "first\r\n");
-  WriteFileAtomically(path, std::string("second\r\n\0x", 10));
-  EXPECT_EQ(Read(path), std::string("second\r\n\0x", 10));
+  const std::string second("second\r\n\0x\nlone LF\n\x1A after Ctrl-Z\r\n", 36);
+  WriteFileAtomically(path, second);
+  EXPECT_EQ(Read(path), second);
+  EXPECT_EQ(ReadWholeFile(path), second);
   EXPECT_EQ(EntryCount(), 1u);
+#ifndef _WIN32
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+#endif
 }
 
+#ifdef _WIN32
+TEST_F(WriteFileTest, KeepsTheAttributesOfTheFileItReplaces) {
+  std::string path = dir_ + sep_ + "hidden.ini";
+  std::ofstream(path) << "old";
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  WriteFileAtomically(path, "new");
+  EXPECT_EQ(Read(path), "new");
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
+}
+#else
 TEST_F(WriteFileTest, WritesThroughASymbolicLinkAndKeepsTheMode) {
-  std::string real = dir_ + "/real.ini";
+  std::string real = dir_ + sep_ + "real.ini";
   std::ofstream(real) << "old";
   fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  fs::create_symlink(real, dir_ + "/link.ini");
-  WriteFileAtomically(dir_ + "/link.ini", "new");
-  EXPECT_TRUE(fs::is_symlink(dir_ + "/link.ini"));
+  fs::create_symlink(real, dir_ + sep_ + "link.ini");
+  WriteFileAtomically(dir_ + sep_ + "link.ini", "new");
+  EXPECT_TRUE(fs::is_symlink(dir_ + sep_ + "link.ini"));
   EXPECT_EQ(Read(real), "new");
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
+#endif
 
 TEST_F(WriteFileTest, AFolderThatCannotTakeTheFileIsReported) {
-  std::ofstream(dir_ + "/plain") << "x";
-  const std::string targets[] = {dir_ + "/missing/a.scr", dir_ + "/plain/a.scr", dir_, ""};
-  for (const std::string& target : targets) {
-    try {
-      WriteFileAtomically(target, "data");
-      ADD_FAILURE() << target;
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "Cannot create file " + target);
-    }
+#ifdef _WIN32
+  const std::size_t kCannotCreateEntries = 1;  // "plain"
+#else
+  const std::size_t kCannotCreateEntries = 2;  // "plain" and the pipe, untouched
+#endif
+  std::ofstream(dir_ + sep_ + "plain") << "x";
+  std::vector<std::string> targets = {dir_ + sep_ + "missing" + sep_ + "a.scr", dir_ + sep_ + "plain" + sep_ + "a.scr",
+                                      dir_, ""};
+#ifdef _WIN32
+  // Device names stand in every folder; writing to one would lose the data.
+  for (const char* device : {"NUL", "nul.scr", "CON", "COM1", "LPT1.txt", "\\\\.\\NUL"}) {
+    targets.push_back(device);
+    targets.push_back(dir_ + sep_ + device);
   }
-  EXPECT_EQ(EntryCount(), 1u);
+#else
+  // Nor is a device or pipe replaced by a plain file.
+  ASSERT_EQ(mkfifo((dir_ + sep_ + "pipe.scr").c_str(), 0600), 0);
+  targets.push_back(dir_ + sep_ + "pipe.scr");
+#endif
+  for (const std::string& target : targets) {
+    EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically(target, "data"); }), "Cannot create file " + target);
+  }
+  EXPECT_EQ(EntryCount(), kCannotCreateEntries);
 }
 
 TEST_F(WriteFileTest, AReadOnlyFileIsNotReplaced) {
+#ifndef _WIN32
   if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  std::string path = dir_ + "/locked.ini";
+#endif
+  std::string path = dir_ + sep_ + "locked.ini";
   std::ofstream(path) << "keep";
   fs::permissions(path, fs::perms::owner_read);
   EXPECT_THROW(WriteFileAtomically(path, "lost"), Error);
@@ -175,7 +249,8 @@ TEST_F(WriteFileTest, AReadOnlyFileIsNotReplaced) {
 }
 
 TEST_F(WriteFileTest, AWriteThatFailsPartWayKeepsTheOldFile) {
-  std::string path = dir_ + "/a.scr";
+  if (!testing::kCanLimitFileSize) GTEST_SKIP() << "no way to fill the disk here";
+  std::string path = dir_ + sep_ + "a.scr";
   std::ofstream(path) << "old content";
   std::string message;
   {
@@ -188,13 +263,22 @@ TEST_F(WriteFileTest, AWriteThatFailsPartWayKeepsTheOldFile) {
 }
 
 TEST_F(WriteFileTest, ReadWholeFileGivesTheBytesOrNothing) {
-  std::string path = dir_ + "/in.ini";
-  std::ofstream(path, std::ios::binary) << std::string("a\r\n\xE4\0b", 6);
-  EXPECT_EQ(ReadWholeFile(path), std::string("a\r\n\xE4\0b", 6));
-  EXPECT_EQ(ReadWholeFile(dir_ + "/missing"), std::nullopt);
+  std::string path = dir_ + sep_ + "in.ini";
+  std::ofstream(path, std::ios::binary) << std::string("a\r\n\xE4\0b\n\x1A" "c", 9);
+  EXPECT_EQ(ReadWholeFile(path), std::string("a\r\n\xE4\0b\n\x1A" "c", 9));
+  EXPECT_EQ(ReadWholeFile(dir_ + sep_ + "missing"), std::nullopt);
   EXPECT_EQ(ReadWholeFile(dir_), std::nullopt);
-  ASSERT_EQ(mkfifo((dir_ + "/pipe.ini").c_str(), 0600), 0);
-  EXPECT_EQ(ReadWholeFile(dir_ + "/pipe.ini"), std::nullopt);  // and does not wait for a writer
+  // Never waits for a writer or a device.
+#ifdef _WIN32
+  for (const char* device : {"NUL", "CON", "CONIN$", "COM1", "aux.ini", "\\\\.\\NUL"}) {
+    EXPECT_EQ(ReadWholeFile(device), std::nullopt) << device;
+    EXPECT_EQ(platform::KindOf(device), platform::FileKind::kOther) << device;
+  }
+#else
+  ASSERT_EQ(mkfifo((dir_ + sep_ + "pipe.ini").c_str(), 0600), 0);
+  EXPECT_EQ(ReadWholeFile(dir_ + sep_ + "pipe.ini"), std::nullopt);
+  EXPECT_EQ(platform::KindOf(dir_ + sep_ + "pipe.ini"), platform::FileKind::kOther);
+#endif
 }
 
 }  // namespace

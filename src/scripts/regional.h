@@ -5,14 +5,16 @@
 
 namespace tessarin {
 
-// The user's local clock and regional formats, for the window and the command line.
+// The user's local clock and regional formats, shared by the window and the
+// command line so both write the same header on one machine.
 DateTime LocalNow();
 
 // Regional short date, then (unless the time is exactly midnight) a space and
 // the regional long time without any time-zone part; code page 1252.
 std::string RegionalDateTimeText(const DateTime& when);
 
-// The regional decimal separator (for the Xo and Yo keys).
+// The regional decimal separator (for the Xo and Yo keys); "." when code page
+// 1252 has no single character for it.
 char RegionalDecimalSeparator();
 
 }  // namespace tessarin

@@ -1,0 +1,298 @@
+// The services on Windows: the system's own wide-character calls.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// Below windows.h, which they need.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cwctype>
+
+#include "platform/platform.h"
+
+namespace tessarin::platform {
+
+namespace {
+
+std::wstring Wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string Utf8(const wchar_t* text, std::size_t size) {
+  if (size == 0) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::string Utf8(const std::wstring& text) { return Utf8(text.data(), text.size()); }
+
+SYSTEMTIME SystemTimeOf(const LocalTime& when) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(when.year);
+  st.wMonth = static_cast<WORD>(when.month);
+  st.wDay = static_cast<WORD>(when.day);
+  st.wHour = static_cast<WORD>(when.hour);
+  st.wMinute = static_cast<WORD>(when.minute);
+  st.wSecond = static_cast<WORD>(when.second);
+  return st;
+}
+
+bool IsDelimiter(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// A name the system takes for a device in every folder (NUL, CON, COM1 ...,
+// with any extension), or a path in the device namespace (\\.\).
+bool IsDeviceName(const std::wstring& path) {
+  if (path.size() >= 4 && IsDelimiter(path[0]) && IsDelimiter(path[1]) && path[2] == L'.' && IsDelimiter(path[3])) {
+    return true;
+  }
+  std::size_t start = path.find_last_of(L"\\/:");
+  std::wstring name = path.substr(start == std::wstring::npos ? 0 : start + 1);
+  name = name.substr(0, name.find(L'.'));
+  while (!name.empty() && name.back() == L' ') name.pop_back();
+  for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
+  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+  for (const wchar_t* device : kDevices) {
+    if (name == device) return true;
+  }
+  return name.size() == 4 && (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0) &&
+         name[3] >= L'0' && name[3] <= L'9';
+}
+
+// The folder part of a path, with its delimiter ("" for a bare name).
+std::wstring FolderOf(const std::wstring& path) {
+  std::size_t end = path.find_last_of(L"\\/");
+  if (end == std::wstring::npos) {
+    // "c:name" lies in drive c's current folder.
+    return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : std::wstring();
+  }
+  return path.substr(0, end + 1);
+}
+
+}  // namespace
+
+LocalTime Now() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+}
+
+std::string ShortDateText(const LocalTime& when) {
+  SYSTEMTIME st = SystemTimeOf(when);
+  wchar_t buf[256];
+  int n = GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buf, 256, nullptr);
+  return n > 1 ? Utf8(buf, static_cast<std::size_t>(n - 1)) : std::string();
+}
+
+std::string LongTimeText(const LocalTime& when) {
+  // The user's long time format; Windows time formats carry no time zone.
+  SYSTEMTIME st = SystemTimeOf(when);
+  wchar_t buf[256];
+  int n = GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &st, nullptr, buf, 256);
+  return n > 1 ? Utf8(buf, static_cast<std::size_t>(n - 1)) : std::string();
+}
+
+std::string DecimalSeparator() {
+  wchar_t buf[8];
+  int n = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buf, 8);
+  return n > 1 ? Utf8(buf, static_cast<std::size_t>(n - 1)) : std::string(".");
+}
+
+std::string UserName() {
+  // 256 characters and the terminating zero; a longer name fails the call.
+  wchar_t buf[257];
+  DWORD size = 257;
+  if (!GetUserNameW(buf, &size) || size == 0) return {};
+  return Utf8(buf, size - 1);
+}
+
+std::string ProgramPath() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) return Utf8(buf.data(), n);
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string CurrentFolder() {
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return {};
+  std::wstring buf(n, L'\0');
+  n = GetCurrentDirectoryW(n, buf.data());
+  buf.resize(n);
+  // "c:\" keeps its delimiter; any other folder is given without one.
+  if (buf.size() > 3 && IsDelimiter(buf.back())) buf.pop_back();
+  return Utf8(buf);
+}
+
+bool IsAbsolutePath(std::string_view path) {
+  auto isDelimiter = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 3 && path[1] == ':' && isDelimiter(path[2]) &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    return true;
+  }
+  return path.size() >= 2 && isDelimiter(path[0]) && isDelimiter(path[1]);  // \\server\share
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  // argv holds the ANSI code page's idea of the arguments; the wide command
+  // line holds what the user typed.
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> args;
+  for (int i = 0; i < count; ++i) args.push_back(Utf8(std::wstring(wide[i])));
+  LocalFree(wide);
+  return args;
+}
+
+void UseBinaryStandardStreams() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+FileKind KindOf(const std::string& path) {
+  if (path.empty()) return FileKind::kMissing;
+  std::wstring wide = Wide(path);
+  if (IsDeviceName(wide)) return FileKind::kOther;
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+                   error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME || error == ERROR_INVALID_DRIVE
+               ? FileKind::kMissing
+               : FileKind::kOther;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::kFolder;
+  return attributes & FILE_ATTRIBUTE_DEVICE ? FileKind::kOther : FileKind::kRegular;
+}
+
+bool FolderExists(const std::string& path) { return KindOf(path) == FileKind::kFolder; }
+
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+  std::wstring wide = Wide(path);
+  if (wide.empty() || IsDeviceName(wide)) return std::nullopt;
+  // Binary: no CR LF translation, and a Ctrl-Z byte is data, not the end.
+  int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) return std::nullopt;
+  struct _stat64 st;
+  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK || _fstat64(fd, &st) != 0 ||
+      (st.st_mode & _S_IFMT) != _S_IFREG) {
+    _close(fd);
+    return std::nullopt;
+  }
+  std::string data;
+  if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    int n = _read(fd, buf, sizeof buf);
+    if (n < 0) {
+      _close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  _close(fd);
+  return data;
+}
+
+SafeFileWrite::SafeFileWrite(std::string path, bool durable) : path_(std::move(path)), durable_(durable) {}
+
+SafeFileWrite::~SafeFileWrite() { Discard(); }
+
+SafeFileWrite::Status SafeFileWrite::Open() {
+  target_ = path_;
+  std::wstring target = Wide(target_);
+  if (target.empty() || IsDeviceName(target) || IsDelimiter(target.back())) return Status::kCannotCreate;
+
+  // An existing file keeps its attributes (hidden, system, ...); one that is
+  // read-only is reported, not replaced.
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) {
+      return Status::kCannotCreate;
+    }
+    keep_ = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    hasKeep_ = true;
+  }
+
+  // A short name beside the target, made afresh until one is free.
+  std::wstring folder = FolderOf(target);
+  unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    seed = seed * 1103515245u + 12345u;
+    wchar_t name[32];
+    swprintf(name, 32, L".tessarin-%08x", seed);
+    std::wstring temp = folder + name;
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      temp_ = Utf8(temp);
+      handle_ = reinterpret_cast<std::intptr_t>(h);
+      return Status::kOk;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return Status::kCannotCreate;
+}
+
+bool SafeFileWrite::Write(std::string_view data) {
+  if (handle_ == -1) return false;
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  while (!data.empty()) {
+    DWORD chunk = static_cast<DWORD>(data.size() < (1u << 30) ? data.size() : (1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(h, data.data(), chunk, &written, nullptr) || written == 0) return false;
+    data.remove_prefix(written);
+  }
+  return true;
+}
+
+SafeFileWrite::Status SafeFileWrite::Commit() {
+  if (handle_ == -1) return Status::kCannotCreate;
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  bool written = !durable_ || FlushFileBuffers(h);
+  bool closed = CloseHandle(h);
+  handle_ = -1;
+  if (!written || !closed) {
+    Discard();
+    return Status::kWriteFailed;
+  }
+  std::wstring temp = Wide(temp_);
+  std::wstring target = Wide(target_);
+  DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable_ ? MOVEFILE_WRITE_THROUGH : 0);
+  if (!MoveFileExW(temp.c_str(), target.c_str(), flags)) {
+    Discard();
+    return Status::kCannotCreate;
+  }
+  temp_.clear();
+  if (hasKeep_ && keep_ != 0) SetFileAttributesW(target.c_str(), keep_);
+  return Status::kOk;
+}
+
+void SafeFileWrite::Discard() {
+  if (handle_ != -1) {
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+  }
+  if (!temp_.empty()) {
+    DeleteFileW(Wide(temp_).c_str());
+    temp_.clear();
+  }
+}
+
+}  // namespace tessarin::platform
