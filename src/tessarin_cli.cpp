@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "checks/input_check.h"
 #include "platform/platform.h"
+#include "preview/script_reader.h"
+#include "preview/section_preview.h"
+#include "preview/svg_writer.h"
 #include "scripts/generators.h"
 #include "settings/ini_file.h"
 #include "settings/section_settings.h"
@@ -34,9 +38,18 @@ constexpr const char* kUsage =
     "        [--time \"YYYY-MM-DD hh:mm:ss\"] [--user NAME] [--decimal-separator C]\n"
     "        write the grid, coordinate-cross, sheet save or sheet save-and-plot\n"
     "        script into DIR (default: the current folder) and print its name\n"
+    "  preview --section NAME [--input FILE] [--kind grid|cross|save|plot|all]\n"
+    "        [--decimal-separator C] --svg OUT.svg\n"
+    "        draw what the section's scripts draw (default kind: all) as an SVG\n"
+    "        picture, read back from the scripts as the buttons would make them\n"
+    "  preview --script FILE.scr --svg OUT.svg\n"
+    "        draw a script file that this program wrote, as an SVG picture\n"
+    "  check [--input FILE] [--section NAME] [--decimal-separator C]\n"
+    "        print what the input file says that is not read as it looks, one\n"
+    "        finding a line as FILE:LINE: warning: message; exit 1 with findings\n"
     "\n"
     "  --input defaults to Tessarin.ini beside this program.\n"
-    "  Exit status: 0 done, 1 error, 2 usage error.\n";
+    "  Exit status: 0 done, 1 error (check: findings), 2 usage error.\n";
 
 struct UsageError {
   std::string message;
@@ -62,6 +75,8 @@ Options ParseArguments(const std::vector<std::string>& argv) {
       {"cross", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
       {"save", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
       {"plot", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
+      {"preview", {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator"}},
+      {"check", {"--section", "--input", "--decimal-separator"}},
   };
   if (argc < 2) throw UsageError{"no command given"};
   Options options;
@@ -87,7 +102,19 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     }
     options.values[arg] = Utf8ToCp1252(value);
   }
-  if (options.command != "sections" && !options.Has("--section")) {
+  if (options.command == "preview") {
+    if (options.Has("--section") == options.Has("--script")) {
+      throw UsageError{"preview needs either --section NAME or --script FILE"};
+    }
+    if (options.Has("--script") &&
+        (options.Has("--input") || options.Has("--kind") || options.Has("--decimal-separator"))) {
+      throw UsageError{"preview --script takes no --input, --kind or --decimal-separator"};
+    }
+    if (!options.Has("--svg")) throw UsageError{"preview needs --svg OUT.svg"};
+    if (options.Has("--kind") && !PreviewKindNamed(options.Get("--kind"))) {
+      throw UsageError{"--kind wants grid, cross, save, plot or all, not '" + options.Get("--kind") + "'"};
+    }
+  } else if (options.command != "sections" && options.command != "check" && !options.Has("--section")) {
     throw UsageError{options.command + " needs --section NAME"};
   }
   return options;
@@ -119,6 +146,32 @@ std::string InputFile(const Options& options) {
 
 void WriteBytes(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 
+// Draws a script file, or the scripts a section gives, into an SVG file.
+int Preview(const Options& options, const std::string& inputFile) {
+  Drawing drawing;
+  std::string title;
+  if (options.Has("--script")) {
+    const std::string script = options.Get("--script");
+    std::optional<std::string> bytes = ReadWholeFile(script);
+    if (!bytes) throw Error("Cannot open file " + script);
+    ReadScript(*bytes, script, drawing);
+    title = script;
+  } else {
+    ScriptEnvironment env;
+    env.section = options.Get("--section");
+    env.inputFile = inputFile;
+    env.decimalSeparator = DecimalSeparator(options);
+    env.clock = LocalNow;
+    env.dateTimeText = RegionalDateTimeText;
+    env.userName = CurrentUserName;
+    const std::string kind = options.Get("--kind", "all");
+    drawing = PreviewSection(env, *PreviewKindNamed(kind));
+    title = env.section + " (" + kind + ")";
+  }
+  WriteSvgFile(drawing, title, options.Get("--svg"));
+  return 0;
+}
+
 int Run(const Options& options) {
   const std::string inputFile = InputFile(options);
   // A device or pipe in the input file's place (NUL, /dev/zero) is never read.
@@ -140,6 +193,18 @@ int Run(const Options& options) {
     }
     WriteBytes(SettingsListing(settings));
     return 0;
+  }
+
+  if (options.command == "preview") return Preview(options, inputFile);
+  if (options.command == "check") {
+    CheckRequest request;
+    request.inputFile = inputFile;
+    request.sectionGiven = options.Has("--section");
+    request.section = options.Get("--section");
+    request.decimalSeparator = DecimalSeparator(options);
+    std::vector<Finding> findings = CheckInput(request);
+    for (const Finding& f : findings) WriteBytes(Cp1252ToUtf8(FindingLine(inputFile, f)) + "\n");
+    return findings.empty() ? 0 : 1;
   }
 
   ScriptEnvironment env;

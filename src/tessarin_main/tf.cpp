@@ -25,6 +25,7 @@
 #include "tessarin_main/designed_font.h"
 #include "tessarin_main/pane_text.h"
 #include "scripts/regional.h"
+#include "tessarin_main/preview_control.h"
 #include "tessarin_main/script_pane.h"
 #include "ui_tf.h"
 #include "uLib/error.h"
@@ -148,6 +149,10 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
   connect(ui->Bkryss, &QPushButton::clicked, this, [this] { Guarded([this] { BkryssClick(); }); });
   connect(ui->Bsave, &QPushButton::clicked, this, [this] { Guarded([this] { BsaveClick(); }); });
   connect(ui->Bplot, &QPushButton::clicked, this, [this] { Guarded([this] { BplotClick(); }); });
+
+  preview_ = std::make_unique<PreviewControl>(
+      this, ui->Bplot, ui->CBuse, [this] { return Environment(); }, [this] { return program_.InputFile(); },
+      program_.AppBaseName);
 
   ui->Mindata->setFocus();
   FormCreate();
@@ -359,6 +364,7 @@ void TF::MindataExit() {
     }
     if (answer == 1) {
       ShowInputText(*onDisk);
+      if (preview_) preview_->InputFileSaved();  // the file on disk is new to the picture too
       return;
     }
     if (answer != 0) return;  // no answer: neither text is lost
@@ -367,6 +373,7 @@ void TF::MindataExit() {
   WriteFileAtomically(path, bytes);
   inputFileKnown_ = std::move(bytes);
   inputPaneKnown_ = PaneText(ui->Mindata);
+  if (preview_) preview_->InputFileSaved();
 }
 
 void TF::CBuseEnter() {

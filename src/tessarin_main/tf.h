@@ -19,6 +19,8 @@ class TF;
 
 namespace tessarin {
 
+class PreviewControl;
+
 // The application title: task bar, error box caption.
 inline constexpr char kApplicationTitle[] = "Tessarin";
 
@@ -124,6 +126,8 @@ class TF : public QWidget {
   // The help page when no browser could open it.
   QWidget* helpWindow_ = nullptr;
   bool destroyed_ = false;
+  // The preview button, its window and the section box's mark.
+  std::unique_ptr<PreviewControl> preview_;
 };
 
 }  // namespace tessarin

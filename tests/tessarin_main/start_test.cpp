@@ -87,11 +87,13 @@ TEST_F(StartTest, ControlsStandWhereDesignedInTabOrder) {
     const char* control;
     QRect rect;
   };
-  // Tab order first, then the labels.
+  // Tab order first, then the labels. The preview button stands in the free
+  // space right of the script buttons, its tab stop after theirs.
   const Place places[] = {
-      {"Mindata", {0, 24, 257, 265}}, {"CBuse", {0, 312, 257, 21}},   {"Eroot", {0, 352, 545, 21}},
-      {"Bblad", {0, 400, 89, 25}},    {"Bkryss", {96, 400, 89, 25}},  {"Bsave", {192, 400, 89, 25}},
-      {"Bplot", {288, 400, 121, 25}}, {"Mutdata", {0, 433, 546, 102}}, {"Mbild", {264, 32, 281, 313}},
+      {"Mindata", {0, 24, 257, 265}}, {"CBuse", {0, 312, 257, 21}},      {"Eroot", {0, 352, 545, 21}},
+      {"Bblad", {0, 400, 89, 25}},    {"Bkryss", {96, 400, 89, 25}},     {"Bsave", {192, 400, 89, 25}},
+      {"Bplot", {288, 400, 121, 25}}, {"Bpreview", {416, 400, 129, 25}}, {"Mutdata", {0, 433, 546, 102}},
+      {"Mbild", {264, 32, 281, 313}},
   };
   for (const Place& p : places) EXPECT_EQ(Control<QWidget>(p.control)->geometry(), p.rect) << p.control;
   for (const Place& p : places) {

@@ -1,0 +1,132 @@
+// The preview window of the real window, offscreen, for a 100 x 100 grid with
+// crosses: from the press of "F\xF6rhandsvisa / Preview" to the first picture
+// painted (target < 1 s), median of 5; then single frames of zooming and
+// panning, at the whole grid (crosses as dots) and close in (crosses drawn).
+// Usage: preview_window [--screenshot FILE]
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tessarin_main/preview_window.h"
+#include "tessarin_main/tf.h"
+#include "uLib/file_io.h"
+
+namespace {
+
+using namespace tessarin;
+
+double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+constexpr char kSection[] =
+    "[Big]\r\nXo=1650\r\nYo=2550\r\nXd=120\r\nYd=100\r\nXs=20\r\nYs=20\r\nXn=100\r\nYn=100\r\nLayS=AFR11\r\n"
+    "LayL=AFR03\r\n";
+
+void Wheel(PreviewCanvas* canvas, QPointF at, int steps) {
+  QWheelEvent wheel(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(canvas, &wheel);
+}
+
+// The slowest of a few frames after each of a zoom step in and out and a drag.
+double SlowestFrame(PreviewCanvas* canvas) {
+  double slowest = 0;
+  const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
+  for (int k = 0; k < 4; ++k) {
+    QElapsedTimer t;
+    t.start();
+    Wheel(canvas, middle, k % 2 == 0 ? 1 : -1);
+    canvas->repaint();
+    slowest = std::max(slowest, Ms(t));
+    t.start();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(140, 120), canvas->mapToGlobal(QPointF(140, 120)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(140, 120));
+    canvas->repaint();
+    slowest = std::max(slowest, Ms(t));
+  }
+  return slowest;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir runtimeDir;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+  QStandardPaths::setTestModeEnabled(true);
+  QApplication app(argc, argv);
+  QTemporaryDir settingsHome, appFolder;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
+  std::string screenshot;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--screenshot") == 0) screenshot = argv[i + 1];
+  }
+
+  ProgramInfo program;
+  program.AppFolder = appFolder.path().toStdString() + "/";
+  program.AppBaseName = "Tessarin";
+  program.AppInfo.ReadVersionStrings();
+  WriteFileAtomically(program.InputFile(), kSection);
+  TFServices services;
+  services.errorBox = [](const QString& message) { std::fprintf(stderr, "error: %s\n", qPrintable(message)); };
+
+  std::vector<double> firsts;
+  double fitFrame = 0, closeFrame = 0;
+  PreviewCanvas::PaintCounts fitCounts, closeCounts;
+  for (int run = 0; run < 5; ++run) {
+    TF window(program, services);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    window.findChild<QComboBox*>("CBuse")->setEditText(QStringLiteral("Big"));
+    auto* button = window.findChild<QPushButton*>("Bpreview");
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* preview = window.findChild<PreviewWindow*>();
+    preview->Canvas()->repaint();
+    firsts.push_back(Ms(t));
+    if (run == 0) {
+      if (!QTest::qWaitForWindowExposed(preview)) return 1;
+      PreviewCanvas* canvas = preview->Canvas();
+      canvas->Fit();
+      fitFrame = SlowestFrame(canvas);
+      canvas->Fit();
+      canvas->repaint();
+      fitCounts = canvas->LastPaint();
+      if (!screenshot.empty()) preview->grab().save(QString::fromStdString(screenshot));
+      Wheel(canvas, QPointF(canvas->width() / 2.0, canvas->height() / 2.0), 12);
+      closeFrame = SlowestFrame(canvas);
+      canvas->repaint();
+      closeCounts = canvas->LastPaint();
+    }
+  }
+  std::printf("first picture of the 100 x 100 grid with crosses: median %.0f ms of 5 (target < 1000 ms); runs:",
+              Median(firsts));
+  for (double f : firsts) std::printf(" %.0f", f);
+  std::printf("\nslowest frame zooming or panning, whole grid in view:  %.1f ms (%zu dots, %zu crosses, %zu texts of "
+              "which %zu bars, %zu texts skipped)\n",
+              fitFrame, fitCounts.dots, fitCounts.crosses, fitCounts.texts, fitCounts.bars, fitCounts.skippedTexts);
+  std::printf("slowest frame zooming or panning, close in:           %.1f ms (%zu dots, %zu crosses, %zu texts of "
+              "which %zu bars, %zu texts skipped)\n",
+              closeFrame, closeCounts.dots, closeCounts.crosses, closeCounts.texts, closeCounts.bars,
+              closeCounts.skippedTexts);
+  return 0;
+}

@@ -1,0 +1,118 @@
+#include "preview/drawing.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "uLib/error.h"
+
+namespace tessarin {
+
+TextRef Drawing::Keep(std::string_view text) {
+  if (textStore.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw Error("The drawing holds too much text to be shown");
+  }
+  TextRef ref{static_cast<std::uint32_t>(textStore.size()), static_cast<std::uint32_t>(text.size())};
+  textStore.append(text);
+  return ref;
+}
+
+namespace {
+
+// Layer and block names are one name whatever the case of their letters.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t Drawing::Layer(std::string_view name) {
+  for (std::size_t i = layers.size(); i-- > 0;) {
+    if (SameName(layers[i], name)) return static_cast<std::uint32_t>(i);
+  }
+  layers.emplace_back(name);
+  return static_cast<std::uint32_t>(layers.size() - 1);
+}
+
+std::uint32_t Drawing::Block(std::string_view name) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (SameName(blocks[i], name)) return static_cast<std::uint32_t>(i);
+  }
+  blocks.emplace_back(name);
+  return static_cast<std::uint32_t>(blocks.size() - 1);
+}
+
+void DrawBounds::Add(DrawPoint p) {
+  if (empty) {
+    minX = maxX = p.x;
+    minY = maxY = p.y;
+    empty = false;
+    return;
+  }
+  minX = std::min(minX, p.x);
+  maxX = std::max(maxX, p.x);
+  minY = std::min(minY, p.y);
+  maxY = std::max(maxY, p.y);
+}
+
+DrawBounds Bounds(const Drawing& drawing) {
+  DrawBounds b;
+  for (const DrawLine& l : drawing.lines) {
+    b.Add(l.from);
+    b.Add(l.to);
+  }
+  for (const DrawText& t : drawing.texts) b.Add(t.at);
+  for (const DrawInsertion& i : drawing.insertions) {
+    if (!i.paperSpace) b.Add(i.at);
+  }
+  const DrawPoint size = SheetSize(drawing);
+  for (const DrawSheet& s : drawing.sheets) {
+    b.Add({s.centre.x - size.x / 2, s.centre.y - size.y / 2});
+    b.Add({s.centre.x + size.x / 2, s.centre.y + size.y / 2});
+  }
+  return b;
+}
+
+DrawBounds PaperBounds(const Drawing& drawing) {
+  DrawBounds b;
+  for (const DrawInsertion& i : drawing.insertions) {
+    if (i.paperSpace) b.Add(i.at);
+  }
+  return b;
+}
+
+namespace {
+
+// The smallest difference greater than zero between the values.
+double SmallestStep(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  double step = 0;
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    double d = values[i] - values[i - 1];
+    if (d > 0 && (step == 0 || d < step)) step = d;
+  }
+  return step;
+}
+
+}  // namespace
+
+DrawPoint SheetSize(const Drawing& drawing) {
+  std::vector<double> xs, ys;
+  for (const DrawSheet& s : drawing.sheets) {
+    xs.push_back(s.centre.x);
+    ys.push_back(s.centre.y);
+  }
+  DrawPoint size{SmallestStep(std::move(xs)), SmallestStep(std::move(ys))};
+  if (size.x == 0) size.x = size.y;
+  if (size.y == 0) size.y = size.x;
+  return size;
+}
+
+}  // namespace tessarin

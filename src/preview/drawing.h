@@ -1,0 +1,107 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessarin {
+
+// What a script draws, read back from its commands: lines, texts and block
+// insertions on named layers, and the sheets a sheet script visits. Points
+// are drawing coordinates, y up. Texts are code page 1252.
+
+struct DrawPoint {
+  double x = 0;
+  double y = 0;
+};
+
+// A piece of text kept in the drawing's text store.
+struct TextRef {
+  std::uint32_t begin = 0;
+  std::uint32_t size = 0;
+};
+
+// Where a text stands against its insertion point: horizontally left,
+// centre or right; vertically on the baseline, at the middle or at the top.
+enum class HorizontalAlign : std::uint8_t { kLeft, kCenter, kRight };
+enum class VerticalAlign : std::uint8_t { kBaseline, kBottom, kMiddle, kTop };
+
+struct DrawLine {
+  DrawPoint from;
+  DrawPoint to;
+  std::uint32_t layer = 0;
+};
+
+struct DrawText {
+  DrawPoint at;
+  double height = 1;
+  double rotation = 0;  // degrees, counter-clockwise
+  HorizontalAlign horizontal = HorizontalAlign::kLeft;
+  VerticalAlign vertical = VerticalAlign::kBaseline;
+  std::uint32_t layer = 0;
+  TextRef text;
+};
+
+struct DrawInsertion {
+  DrawPoint at;
+  double xScale = 1;
+  double yScale = 1;
+  double rotation = 0;  // degrees
+  std::uint32_t layer = 0;
+  std::uint32_t block = 0;           // index into Drawing::blocks
+  std::uint32_t firstAttribute = 0;  // index into Drawing::attributes
+  std::uint32_t attributeCount = 0;
+  bool paperSpace = false;
+  std::int32_t sheet = -1;  // index into Drawing::sheets when made for a sheet
+};
+
+// One sheet of a sheet script, in the order the script visits them.
+struct DrawSheet {
+  std::string name;          // the cell's name ("; RUTA:" comment or key-plan text)
+  DrawPoint centre;          // where the model view is panned to
+  std::string drawingName;   // the name it is saved under; empty when not saved
+  bool plotted = false;
+  std::int32_t keyPlanMark = -1;  // index into Drawing::insertions
+};
+
+struct Drawing {
+  std::vector<std::string> layers{"0"};  // layer 0 is "0", current at the start
+  std::vector<std::string> blocks;
+  std::vector<DrawLine> lines;
+  std::vector<DrawText> texts;
+  std::vector<DrawInsertion> insertions;
+  std::vector<TextRef> attributes;
+  std::vector<DrawSheet> sheets;
+  std::string textStore;
+
+  std::string_view Text(TextRef ref) const { return std::string_view(textStore).substr(ref.begin, ref.size); }
+  TextRef Keep(std::string_view text);
+  // The index of the layer of that name, added when new. Names are compared
+  // without regard to the case of a..z, as the CAD program does; the first
+  // spelling met is kept.
+  std::uint32_t Layer(std::string_view name);
+  std::uint32_t Block(std::string_view name);
+};
+
+struct DrawBounds {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  bool empty = true;
+  void Add(DrawPoint p);
+  double Width() const { return maxX - minX; }
+  double Height() const { return maxY - minY; }
+};
+
+// Every point drawn in model space: line ends, text points, insertion points
+// and the sheets' outlines.
+DrawBounds Bounds(const Drawing& drawing);
+
+// The insertion points in paper space (the key plan, the stamps), which have
+// coordinates of their own and are shown apart from the model.
+DrawBounds PaperBounds(const Drawing& drawing);
+
+// The size of a sheet's outline: the spacing of the sheet centres along x and
+// along y (the smallest one greater than zero). When the centres give no
+// spacing along one axis the other is used; with a single sheet both are 0.
+DrawPoint SheetSize(const Drawing& drawing);
+
+}  // namespace tessarin

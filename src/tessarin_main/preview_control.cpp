@@ -1,0 +1,148 @@
+#include "tessarin_main/preview_control.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPalette>
+#include <QSettings>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "checks/input_check.h"
+#include "preview/section_preview.h"
+#include "settings/ini_file.h"
+#include "tessarin_main/pane_text.h"
+#include "uLib/error.h"
+#include "uLib/file_io.h"
+
+namespace tessarin {
+
+namespace {
+
+// Remembered beside the main window's state, in the same store.
+constexpr char kGeometryValue[] = "PreviewGeometry";
+
+std::unique_ptr<QSettings> StateStore(const std::string& appBaseName) {
+  auto store = std::make_unique<QSettings>(QStringLiteral("Nordvinkel"), FromCp1252(appBaseName));
+  store->setFallbacksEnabled(false);
+  return store;
+}
+
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Folded(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  std::string out;
+  for (char c : s) out.push_back(Fold(c));
+  return out;
+}
+
+// Whether the section reading would find a section of that name. Only an
+// ordinary file is read (a pipe under the name would block).
+bool FileHoldsSection(const std::string& inputFile, const std::string& section) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(NativePath(inputFile), ignored)) return false;
+  const std::string wanted = Folded(section);
+  for (const std::string& name : IniFile::Load(inputFile).Sections()) {
+    if (Folded(name) == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
+                               std::function<ScriptEnvironment()> environment,
+                               std::function<std::string()> inputFile, std::string appBaseName)
+    : main_(window),
+      sectionBox_(sectionBox),
+      environment_(std::move(environment)),
+      inputFile_(std::move(inputFile)),
+      appBaseName_(std::move(appBaseName)) {
+  // In the free space right of the script buttons, in their row and height.
+  button_ = new QPushButton(window);
+  button_->setObjectName(QStringLiteral("Bpreview"));
+  button_->setGeometry(416, 400, 129, 25);
+  button_->setFocusPolicy(Qt::StrongFocus);
+  button_->setAutoDefault(true);
+  button_->setText(FromCp1252("F\xF6rhandsvisa / Preview"));
+  button_->setToolTip(FromCp1252("Show a picture of what the section's scripts draw / visa en bild av skripten"));
+  QWidget::setTabOrder(after, button_);
+  // The click comes after the focus has moved to the button, so the input
+  // pane has been written to the file as for the script buttons.
+  QObject::connect(button_, &QPushButton::clicked, button_, [this] { Open(); });
+  QObject::connect(sectionBox_, &QComboBox::editTextChanged, button_, [this] {
+    MarkSection();
+    Redraw();
+  });
+}
+
+PreviewControl::~PreviewControl() {
+  QObject::disconnect(sectionBox_, nullptr, button_, nullptr);
+  if (!window_) return;
+  std::unique_ptr<QSettings> store = StateStore(appBaseName_);
+  store->setValue(QLatin1String(kGeometryValue), window_->saveGeometry());
+  store->sync();
+}
+
+void PreviewControl::InputFileSaved() {
+  MarkSection();
+  Redraw();
+}
+
+void PreviewControl::Open() {
+  if (!window_) {
+    window_ = new PreviewWindow(main_);
+    window_->setAttribute(Qt::WA_QuitOnClose, false);
+    const QVariant geometry = StateStore(appBaseName_)->value(QLatin1String(kGeometryValue));
+    if (geometry.typeId() == QMetaType::QByteArray) window_->restoreGeometry(geometry.toByteArray());
+  }
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+  Redraw();
+}
+
+void PreviewControl::Redraw() {
+  if (!window_ || !window_->isVisible()) return;
+  // A busy cursor while the scripts are made and read back, as for the script buttons.
+  struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  } busy;
+  const ScriptEnvironment env = environment_();
+  std::shared_ptr<const Drawing> drawing;
+  std::vector<Finding> findings;
+  QString error;
+  try {
+    drawing = std::make_shared<const Drawing>(PreviewSection(env, PreviewKind::kAll));
+    CheckRequest request;
+    request.inputFile = env.inputFile;
+    request.section = env.section;
+    request.sectionGiven = true;
+    request.decimalSeparator = env.decimalSeparator;
+    findings = CheckInput(request);
+  } catch (const Error& e) {
+    error = FromCp1252(ShownMessage(e.what()));
+  } catch (const std::bad_alloc&) {
+    error = QStringLiteral("Out of memory.");
+  }
+  window_->Show(FromCp1252("F\xF6rhandsvisa / Preview - ") + sectionBox_->currentText(), std::move(drawing), findings,
+                error);
+}
+
+void PreviewControl::MarkSection() {
+  const QString text = sectionBox_->currentText();
+  const bool unknown = !text.isEmpty() && !FileHoldsSection(inputFile_(), ToCp1252(text));
+  QLineEdit* edit = sectionBox_->lineEdit();
+  QPalette p = edit->palette();
+  p.setColor(QPalette::Text, unknown ? kAmber : QApplication::palette(edit).color(QPalette::Text));
+  edit->setPalette(p);
+  sectionBox_->setToolTip(unknown ? FromCp1252("No section of this name in the input file: every value takes its "
+                                               "default / ingen sektion med detta namn i indata")
+                                  : QString());
+}
+
+}  // namespace tessarin

@@ -1,0 +1,59 @@
+#pragma once
+#include <QColor>
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <functional>
+#include <string>
+
+#include "scripts/script_frame.h"
+#include "tessarin_main/preview_window.h"
+
+namespace tessarin {
+
+// The section box's text colour while it names no section of the input file:
+// a warning, not an error like the folder box's red.
+inline const QColor kAmber(214, 128, 0);
+
+// The window's preview: the button "F\xF6rhandsvisa / Preview" right of the
+// script buttons (its tab stop follows the last of them), the preview window
+// it opens, and the section box's amber mark. The picture is drawn from the
+// scripts the buttons would make from the input file on disk, with the checks'
+// findings under it; it is drawn again when the input file is saved or the
+// section box's text changes.
+class PreviewControl {
+ public:
+  // environment gives what a script button's run would get (section, input
+  // file, separator), taken only to draw; inputFile names the file whose
+  // sections the section box is checked against. appBaseName names the
+  // remembered state.
+  PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
+                 std::function<ScriptEnvironment()> environment, std::function<std::string()> inputFile,
+                 std::string appBaseName);
+  // Remembers the preview window's size and place.
+  ~PreviewControl();
+  PreviewControl(const PreviewControl&) = delete;
+  PreviewControl& operator=(const PreviewControl&) = delete;
+
+  // The window wrote the input pane to the file.
+  void InputFileSaved();
+
+  QPushButton* Button() const { return button_; }
+  // Null until the button is first used.
+  PreviewWindow* Window() const { return window_; }
+
+ private:
+  void Open();
+  void Redraw();
+  void MarkSection();
+
+  QWidget* main_;
+  QPushButton* button_;
+  QComboBox* sectionBox_;
+  std::function<ScriptEnvironment()> environment_;
+  std::function<std::string()> inputFile_;
+  std::string appBaseName_;
+  QPointer<PreviewWindow> window_;
+};
+
+}  // namespace tessarin

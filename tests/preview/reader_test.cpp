@@ -1,0 +1,226 @@
+// Scripts read back into drawings: the sample section's four scripts, the
+// reading of each command's inputs, and the errors that name the line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "fixtures/sample_input.h"
+#include "fixtures/script_env.h"
+#include "fixtures/temp_folder.h"
+#include "fixtures/xml_check.h"
+#include "preview/script_reader.h"
+#include "preview/section_preview.h"
+#include "preview/svg_writer.h"
+#include "scripts/generators.h"
+#include "uLib/error.h"
+
+namespace tessarin {
+namespace {
+
+using testing::TestEnvironment;
+
+// The sample section's script of that kind, as a button would build it.
+Script SampleScript(PreviewKind kind) {
+  ScriptEnvironment env = TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200");
+  SectionSettings settings;
+  switch (kind) {
+    case PreviewKind::kGrid: return *MakeScript(ScriptKind::kGrid, settings, env);
+    case PreviewKind::kCross: return *MakeScript(ScriptKind::kCross, settings, env);
+    default: return *MakeScript(kind == PreviewKind::kPlot ? ScriptKind::kPlot : ScriptKind::kSave, settings, env);
+  }
+}
+
+// Lines of the script that begin with the command word, in any case.
+std::size_t CountCommand(const Script& script, std::string_view word) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < script.lines.Count(); ++i) {
+    std::string_view line = script.lines.Line(i);
+    if (line.size() > word.size() && line[word.size()] == ' ' &&
+        std::equal(word.begin(), word.end(), line.begin(),
+                   [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); })) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+struct KindCase {
+  PreviewKind kind;
+  std::size_t lines, texts, insertions, sheets;
+};
+
+TEST(ScriptReader, DrawsEachSampleScriptAsItsCommandsSay) {
+  // 18 grid lines; 63 + 63 centre names, 142 line labels, 252 corner names,
+  // 32 headings; 1,890 crosses and 1,134 border blocks; six sheets with a
+  // key-plan mark and a stamp each.
+  const KindCase cases[] = {{PreviewKind::kGrid, 18, 552, 0, 0},
+                            {PreviewKind::kCross, 0, 0, 3024, 0},
+                            {PreviewKind::kSave, 0, 0, 12, 6},
+                            {PreviewKind::kPlot, 0, 0, 12, 6}};
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    Script script = SampleScript(c.kind);
+    Drawing d;
+    ReadScript(script.lines.Bytes(), script.fileName, d);
+    EXPECT_EQ(d.lines.size(), CountCommand(script, "line"));
+    EXPECT_EQ(d.texts.size(), CountCommand(script, "-text"));
+    EXPECT_EQ(d.insertions.size(), CountCommand(script, "-insert"));
+    EXPECT_EQ(d.lines.size(), c.lines);
+    EXPECT_EQ(d.texts.size(), c.texts);
+    EXPECT_EQ(d.insertions.size(), c.insertions);
+    EXPECT_EQ(d.sheets.size(), c.sheets);
+    if (c.kind == PreviewKind::kCross) {
+      EXPECT_EQ(d.attributes.size(), 2 * d.insertions.size());
+      EXPECT_EQ(d.blocks, (std::vector<std::string>{"KK", "KKLB", "KKLT", "KKRB", "KKRT"}));
+    }
+  }
+}
+
+TEST(ScriptReader, KeepsWhatEachCommandGives) {
+  Drawing d;
+  ReadScript(SampleScript(PreviewKind::kGrid).lines.Bytes(), "grid.scr", d);
+  ASSERT_EQ(d.layers[d.lines[0].layer], "AFR03");
+  EXPECT_EQ(d.lines[0].from.x, 1650);
+  EXPECT_EQ(d.lines[0].from.y, 2550);
+  EXPECT_EQ(d.lines[0].to.y, 3450);
+  // "-text J BC 1650,2600 0.7 90 KONNEKTIONSLINJE 1650": the text runs to the line's end.
+  auto label = std::find_if(d.texts.begin(), d.texts.end(),
+                            [&](const DrawText& t) { return d.layers[t.layer] == "AFR05T-K"; });
+  ASSERT_NE(label, d.texts.end());
+  EXPECT_EQ(d.Text(label->text), "KONNEKTIONSLINJE 1650");
+  EXPECT_EQ(label->at.x, 1650);
+  EXPECT_EQ(label->at.y, 2600);
+  EXPECT_DOUBLE_EQ(label->height, 0.7);
+  EXPECT_EQ(label->rotation, 90);
+  EXPECT_EQ(label->horizontal, HorizontalAlign::kCenter);
+  EXPECT_EQ(label->vertical, VerticalAlign::kBottom);
+
+  Drawing cross;
+  ReadScript(SampleScript(PreviewKind::kCross).lines.Bytes(), "cross.scr", cross);
+  const DrawInsertion& first = cross.insertions[0];
+  EXPECT_EQ(cross.blocks[first.block], "KK");
+  EXPECT_EQ(cross.layers[first.layer], "AFR11");
+  EXPECT_EQ(first.at.x, 1660);
+  ASSERT_EQ(first.attributeCount, 2u);
+  EXPECT_EQ(cross.Text(cross.attributes[first.firstAttribute]), "Y=2560");
+  EXPECT_EQ(cross.Text(cross.attributes[first.firstAttribute + 1]), "X=1660");
+  EXPECT_EQ(cross.blocks[cross.insertions[1].block], "KKLB");
+  EXPECT_EQ(cross.layers[cross.insertions[1].layer], "0");
+
+  Drawing plot;
+  ReadScript(SampleScript(PreviewKind::kPlot).lines.Bytes(), "plot.scr", plot);
+  std::vector<std::string> names;
+  for (const DrawSheet& s : plot.sheets) names.push_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"R36", "R35", "R34", "R46", "R45", "R44"}));
+  const DrawSheet& r36 = plot.sheets[0];
+  EXPECT_EQ(r36.centre.x, 1950);
+  EXPECT_EQ(r36.centre.y, 2900);
+  EXPECT_EQ(r36.drawingName, "R0-11-R36(A3)");
+  EXPECT_TRUE(r36.plotted);
+  ASSERT_GE(r36.keyPlanMark, 0);
+  const DrawInsertion& mark = plot.insertions[static_cast<std::size_t>(r36.keyPlanMark)];
+  EXPECT_TRUE(mark.paperSpace);
+  EXPECT_EQ(mark.at.x, 195);
+  EXPECT_EQ(mark.at.y, 290);
+  EXPECT_EQ(SheetSize(plot).x, 120);
+  EXPECT_EQ(SheetSize(plot).y, 100);
+}
+
+TEST(ScriptReader, EmptyInputsTakeTheirDefaultsAndLineEndsMayDiffer) {
+  Drawing d;
+  // An empty rotation (two spaces) is an Enter: 0. LF and lone CR end lines too.
+  ReadScript("-layer M A \n-text J MC 1710,2600 5  R19\r-insert KK\n1,2   0 Y=2\nX=1\n-layer M  \nline 0,0 1,1 2,0 \n"
+             "-LAYER s a \n-INSERT kk 3,4\n",
+             "hand.scr", d);
+  ASSERT_EQ(d.texts.size(), 1u);
+  EXPECT_EQ(d.texts[0].rotation, 0);
+  EXPECT_EQ(d.Text(d.texts[0].text), "R19");
+  // Names are one name in any case: "a" is layer "A", "kk" block "KK".
+  ASSERT_EQ(d.insertions.size(), 2u);
+  EXPECT_EQ(d.layers, (std::vector<std::string>{"0", "A"}));
+  EXPECT_EQ(d.insertions[1].block, d.insertions[0].block);
+  EXPECT_EQ(d.insertions[1].at.y, 4);
+  EXPECT_EQ(d.insertions[0].xScale, 1);
+  EXPECT_EQ(d.insertions[0].yScale, 1);
+  EXPECT_EQ(d.insertions[0].attributeCount, 2u);
+  // "-layer M " with no name keeps the layer; a line through three points is two.
+  ASSERT_EQ(d.lines.size(), 2u);
+  EXPECT_EQ(d.layers[d.lines[1].layer], "A");
+}
+
+TEST(ScriptReader, WhatItCannotDrawIsAnErrorNamingTheLine) {
+  const struct {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"; Koordinatkryss\r\n-layer M 0 \r\ncircle 1,1 5\r\n", "my.scr:3: unknown command 'circle'"},
+      {"-text J MC 1,1 abc 0 R1\r\n", "my.scr:1: the text height 'abc' is not a number"},
+      {"line 1650,2550\r\n", "my.scr:1: line needs two points"},
+      {"line 1650;2550 1,1\r\n", "my.scr:1: a point '1650;2550' is not a point x,y"},
+      {"-text J XX 1,1 1 0 A\r\n", "my.scr:1: text justification 'XX' is not drawn"},
+      {"-layer F A\r\n", "my.scr:1: -layer option 'F' is not drawn (only M and S are)"},
+      {"-insert KK\r\n", "my.scr:1: -insert needs an insertion point"},
+      {"line 0,0 inf,1\r\n", "my.scr:1: a point 'inf' is not a number"},
+  };
+  for (const auto& c : cases) {
+    Drawing d;
+    try {
+      ReadScript(c.script, "my.scr", d);
+      ADD_FAILURE() << "no error for " << c.script;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST(SvgWriter, ThePictureIsWellFormedWithAGroupPerLayerAndSharedSymbols) {
+  ScriptEnvironment env = TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200");
+  Drawing d = PreviewSection(env, PreviewKind::kAll);
+  // A layer name that XML must escape, and text outside ASCII.
+  d.texts.push_back({{0, 0}, 1, 0, HorizontalAlign::kLeft, VerticalAlign::kBaseline, d.Layer("A&<\"B"),
+                     d.Keep("K\xE4llare <1> & \x01")});
+  std::string svg = SvgText(d, "R-Test-1:200 & all");
+  EXPECT_EQ(testing::XmlProblem(svg), "");
+  std::string broken = svg;
+  broken.erase(broken.rfind("</g>"), 4);
+  EXPECT_NE(testing::XmlProblem(broken), "") << "the check itself";
+  EXPECT_NE(svg.find("K\xC3\xA4llare &lt;1&gt; &amp; \xEF\xBF\xBD"), std::string::npos);
+  for (const char* layer : {"AFR03", "AFR05T-C", "AFR05T-B", "AFR05T-K", "AFR05T-H", "AFR05T-R", "AFR11", "0"}) {
+    EXPECT_NE(svg.find(std::string("<g id=\"layer-") + layer + "\" inkscape:groupmode=\"layer\" inkscape:label=\"" +
+                       layer + "\""),
+              std::string::npos)
+        << layer;
+  }
+  EXPECT_NE(svg.find("inkscape:label=\"A&amp;&lt;&quot;B\""), std::string::npos);
+  // One symbol per block, one use per insertion; y up in the drawing's own numbers.
+  auto count = [&](std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<symbol "), d.blocks.size());
+  // The sheet script's key-plan marks and stamps stand in paper space, in a box of their own.
+  const std::size_t paper = static_cast<std::size_t>(
+      std::count_if(d.insertions.begin(), d.insertions.end(), [](const DrawInsertion& i) { return i.paperSpace; }));
+  EXPECT_EQ(paper, 12u);
+  EXPECT_EQ(count("<use "), d.insertions.size() - paper);
+  EXPECT_NE(svg.find("<g id=\"paper-space\">"), std::string::npos);
+  EXPECT_NE(svg.find("<g transform=\"scale(1 -1)\">"), std::string::npos);
+  EXPECT_NE(svg.find("M1650 2550L1650 3450 "), std::string::npos);
+  EXPECT_NE(svg.find("<g id=\"legend\""), std::string::npos);
+  EXPECT_NE(svg.find("<g id=\"sheets\""), std::string::npos);
+}
+
+TEST(SvgWriter, ADrawingBeyondTheRangeOfNumbersIsAnErrorAndLeavesTheOldFile) {
+  Drawing d;
+  ReadScript("line -1e308,0 1e308,0 \r\n", "far.scr", d);
+  testing::TempFolder folder;
+  const std::string out = folder.Write("far.svg", "old picture");
+  EXPECT_THROW(WriteSvgFile(d, "far", out), Error);
+  EXPECT_EQ(testing::ReadBytes(out), "old picture");
+}
+
+}  // namespace
+}  // namespace tessarin
