@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "checks/section_keys_standin.h"
+#include "settings/section_keys.h"
 #include "scripts/generators.h"
 #include "settings/section_settings.h"
 #include "uLib/cp1252.h"
@@ -355,7 +355,7 @@ class Checker {
     if (known.kind == KeyKind::kInteger && !ReadsAsInteger(v)) {
       Add(k.line, Quoted(k.key + "=" + v) + " does not read as a whole number; " + std::string(known.key) + " is " +
                       Resolved(s.name, known.key) + " instead");
-    } else if (known.kind == KeyKind::kNumber && !ReadsAsNumber(v, r_.decimalSeparator)) {
+    } else if (known.kind == KeyKind::kRegionalNumber && !ReadsAsNumber(v, r_.decimalSeparator)) {
       const char other = r_.decimalSeparator == ',' ? '.' : ',';
       std::string message;
       if (v.find(other) != std::string::npos && ReadsAsNumber(v, other)) {
