@@ -1,6 +1,5 @@
 // The command line's "save" and "plot": the sheet scripts written to a folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
