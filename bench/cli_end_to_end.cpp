@@ -137,8 +137,9 @@ void Measure(const std::string& cli, const std::string& folder, const char* comm
              const std::string& ini) {
   std::string input = folder + "/e2e.ini";
   std::ofstream(input) << ini;
-  std::vector<std::string> args = {cli,      command,  "--input", input,   "--section", "Big",
-                                   "--folder", folder, "--time",  "2024-03-05 14:07:09", "--user", "bench"};
+  std::vector<std::string> args = {cli,      command,    "--input", input,    "--section",
+                                   "Big",    "--folder", folder,    "--time", "2024-03-05 14:07:09",
+                                   "--user", "bench"};
   auto removeScripts = [&] {
     for (const auto& entry : fs::directory_iterator(folder)) {
       if (entry.path().extension() == ".scr") fs::remove(entry.path());
@@ -180,12 +181,12 @@ void Measure(const std::string& cli, const std::string& folder, const char* comm
   RunCli(baseArgs, baseKb);
 
   double cliMedian = Median(cliTimes), plainMedian = Median(plainTimes), cpMedian = Median(cpTimes);
-  std::printf("%-26s %9zu bytes  cli %7.1f ms  plain write %6.1f ms  ratio %4.2f (target <= 3)\n", label,
-              script.size(), cliMedian * 1000, plainMedian * 1000, cliMedian / plainMedian);
+  std::printf("%-26s %9zu bytes  cli %7.1f ms  plain write %6.1f ms  ratio %4.2f (target <= 3)\n", label, script.size(),
+              cliMedian * 1000, plainMedian * 1000, cliMedian / plainMedian);
   std::printf("%-26s cp of the same bytes %6.1f ms  ratio %4.2f (aim <= 1.5)\n", "", cpMedian * 1000,
               cliMedian / cpMedian);
-  std::printf("%-26s peak %ld KB, baseline %ld KB: (peak - baseline) / script = %.2f (target <= 2)\n", "",
-              peakKb, baseKb, (peakKb - baseKb) * 1024.0 / static_cast<double>(script.size()));
+  std::printf("%-26s peak %ld KB, baseline %ld KB: (peak - baseline) / script = %.2f (target <= 2)\n", "", peakKb,
+              baseKb, (peakKb - baseKb) * 1024.0 / static_cast<double>(script.size()));
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() == ".scr") fs::remove(entry.path());
   }
@@ -219,8 +220,9 @@ int main(int argc, char** argv) {
   launcher = StartLauncher();
   std::string folder = argc > 2 ? argv[2] : "/tmp/tessarin-e2e";
   fs::create_directories(folder);
-  const char* layers = "LayL=AFR03\nLayC=AFR05T-C\nLayB=AFR05T-B\nLayK=AFR05T-K\nLayH=AFR05T-H\nLayR=AFR05T-R\n"
-                       "LayS=AFR11\nPrefixK=KONNEKTIONSLINJE\nTextB=35\nTextC=5\nTextH=0.5\nTextK=0.7\nTextR=24\n";
+  const char* layers =
+      "LayL=AFR03\nLayC=AFR05T-C\nLayB=AFR05T-B\nLayK=AFR05T-K\nLayH=AFR05T-H\nLayR=AFR05T-R\n"
+      "LayS=AFR11\nPrefixK=KONNEKTIONSLINJE\nTextB=35\nTextC=5\nTextH=0.5\nTextK=0.7\nTextR=24\n";
   std::string cross = std::string("[Big]\nXo=1650\nYo=2550\nXd=120\nYd=100\nXs=20\nYs=20\nXn=100\nYn=100\n") + layers;
   std::string grid = std::string("[Big]\nXo=1650\nYo=2550\nXd=120\nYd=100\nXs=20\nYs=20\nXn=300\nYn=300\n") + layers;
   MeasureStartUp(argv[1], folder);

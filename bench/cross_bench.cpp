@@ -51,7 +51,6 @@ void CrossBench(benchmark::State& state, bool metres) {
   });
 }
 
-
 // The sample section's labels: whole drawing units.
 void BM_CrossScript100(benchmark::State& state) { CrossBench(state, false); }
 // Labels in thousands with three decimals (DivS 1000, DecS 3).
@@ -63,9 +62,10 @@ BENCHMARK(BM_CrossScript100Metres)->Unit(benchmark::kMillisecond);
 // The same built straight into its file, as the command line does:
 // generation and the write together, no buffer of the script's size.
 void BM_CrossScript100Written(benchmark::State& state) {
-  WrittenBench(state, LargeGrid(false), [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env) {
-    return *tessarin::BuildCrossScript(settings, env);
-  });
+  WrittenBench(state, LargeGrid(false),
+               [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env) {
+                 return *tessarin::BuildCrossScript(settings, env);
+               });
 }
 BENCHMARK(BM_CrossScript100Written)->Unit(benchmark::kMillisecond);
 

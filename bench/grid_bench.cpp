@@ -56,7 +56,6 @@ void GridBench(benchmark::State& state, bool upright) {
   });
 }
 
-
 // The sample section's layout: upright texts, whole-number labels.
 void BM_GridScript300Upright(benchmark::State& state) { GridBench(state, true); }
 // Turned texts and labels with three decimals (DivK 1000).

@@ -6,8 +6,8 @@
 // through the clipboard; and a 7,680,005-line run (200 x 200 cells) in the
 // window against the command line's run of the same section, side by side.
 // Usage: output_pane [--cli PATH-TO-tessarin-cli] [--screenshot FILE]
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,8 +35,8 @@
 #include <vector>
 
 #include "scripts/generators.h"
-#include "tessarin_main/pane_text.h"
 #include "scripts/regional.h"
+#include "tessarin_main/pane_text.h"
 #include "tessarin_main/script_pane.h"
 #include "tessarin_main/tf.h"
 #include "uLib/file_io.h"
@@ -95,7 +95,8 @@ double RunCli(const std::vector<std::string>& args, double& cpuMs) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  cpuMs =
+      (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "tessarin-cli failed\n");
   return Ms(t);
 }
@@ -235,8 +236,9 @@ int main(int argc, char** argv) {
   const long peak = StatusKb("VmHWM:");
   const long after = StatusKb("VmRSS:");
   std::printf("%-26s button press to painted, generation and file included: %.1f ms\n", "", click);
-  std::printf("%-26s script %zu bytes; peak while building %+ld KB = %.2f x the script (target <= 2); held after: %+ld KB\n",
-              "", bytes, peak - before, (peak - before) * 1024.0 / static_cast<double>(bytes), after - before);
+  std::printf(
+      "%-26s script %zu bytes; peak while building %+ld KB = %.2f x the script (target <= 2); held after: %+ld KB\n",
+      "", bytes, peak - before, (peak - before) * 1024.0 / static_cast<double>(bytes), after - before);
 
   // Usable afterwards: every step below is one user action, painted.
   ScriptPane* pane = b.pane;
@@ -256,8 +258,10 @@ int main(int argc, char** argv) {
     QScrollBar* bar = pane->verticalScrollBar();
     bar->setValue(bar->value() + bar->maximum() / 25);
   });
-  std::printf("%-26s scrolling, slowest step: Ctrl+End/Ctrl+Home %.2f ms, page down %.2f ms, wheel %.2f ms, scroll bar %.2f ms\n",
-              "", toEnd, pages, wheel, drag);
+  std::printf(
+      "%-26s scrolling, slowest step: Ctrl+End/Ctrl+Home %.2f ms, page down %.2f ms, wheel %.2f ms, scroll bar %.2f "
+      "ms\n",
+      "", toEnd, pages, wheel, drag);
 
   QTest::mouseClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 20));
   const double typing = Slowest(b, 40, [&] { QTest::keyClick(pane, Qt::Key_A); });
@@ -295,8 +299,8 @@ int main(int argc, char** argv) {
   // command line as a whole process, in turns.
   if (!cli.empty()) {
     const std::string folder = scriptFolder.path().toStdString();
-    const std::vector<std::string> args = {cli, "cross", "--input", program.InputFile(), "--section", "Huge",
-                                           "--folder", folder + "/", "--user", "bench"};
+    const std::vector<std::string> args = {
+        cli, "cross", "--input", program.InputFile(), "--section", "Huge", "--folder", folder + "/", "--user", "bench"};
     b.window->findChild<QComboBox*>("CBuse")->setEditText(QStringLiteral("Huge"));
     auto* button = b.window->findChild<QPushButton*>("Bkryss");
     std::vector<double> windowTimes, windowCpu, cliTimes, cliCpu;
@@ -319,10 +323,11 @@ int main(int argc, char** argv) {
       cliCpu.push_back(cpu);
     }
     const double w = Median(windowTimes), c = Median(cliTimes);
-    std::printf("KRYSS 200 x 200           %9zu lines  window, click to painted %7.1f ms (CPU %.0f ms)  "
-                "tessarin-cli cross %6.1f ms (CPU %.0f ms)  ratio %.2f (target <= 2), of CPU times %.2f\n",
-                static_cast<std::size_t>(b.pane->LineCount()), w, Median(windowCpu), c, Median(cliCpu), w / c,
-                Median(windowCpu) / Median(cliCpu));
+    std::printf(
+        "KRYSS 200 x 200           %9zu lines  window, click to painted %7.1f ms (CPU %.0f ms)  "
+        "tessarin-cli cross %6.1f ms (CPU %.0f ms)  ratio %.2f (target <= 2), of CPU times %.2f\n",
+        static_cast<std::size_t>(b.pane->LineCount()), w, Median(windowCpu), c, Median(cliCpu), w / c,
+        Median(windowCpu) / Median(cliCpu));
     std::printf("%-26s window runs %.0f-%.0f ms, command line runs %.0f-%.0f ms\n", "",
                 *std::min_element(windowTimes.begin(), windowTimes.end()),
                 *std::max_element(windowTimes.begin(), windowTimes.end()),

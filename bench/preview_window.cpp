@@ -121,12 +121,13 @@ int main(int argc, char** argv) {
   std::printf("first picture of the 100 x 100 grid with crosses: median %.0f ms of 5 (target < 1000 ms); runs:",
               Median(firsts));
   for (double f : firsts) std::printf(" %.0f", f);
-  std::printf("\nslowest frame zooming or panning, whole grid in view:  %.1f ms (%zu dots, %zu crosses, %zu texts of "
-              "which %zu bars, %zu texts skipped)\n",
-              fitFrame, fitCounts.dots, fitCounts.crosses, fitCounts.texts, fitCounts.bars, fitCounts.skippedTexts);
-  std::printf("slowest frame zooming or panning, close in:           %.1f ms (%zu dots, %zu crosses, %zu texts of "
-              "which %zu bars, %zu texts skipped)\n",
-              closeFrame, closeCounts.dots, closeCounts.crosses, closeCounts.texts, closeCounts.bars,
-              closeCounts.skippedTexts);
+  std::printf(
+      "\nslowest frame zooming or panning, whole grid in view:  %.1f ms (%zu dots, %zu crosses, %zu texts of "
+      "which %zu bars, %zu texts skipped)\n",
+      fitFrame, fitCounts.dots, fitCounts.crosses, fitCounts.texts, fitCounts.bars, fitCounts.skippedTexts);
+  std::printf(
+      "slowest frame zooming or panning, close in:           %.1f ms (%zu dots, %zu crosses, %zu texts of "
+      "which %zu bars, %zu texts skipped)\n",
+      closeFrame, closeCounts.dots, closeCounts.crosses, closeCounts.texts, closeCounts.bars, closeCounts.skippedTexts);
   return 0;
 }

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "fixtures/script_env.h"
+#include "fuzz_limits.h"
 #include "scripts/generators.h"
 #include "scripts/sheet_format.h"
+#include "settings/ini_file.h"
 #include "settings/section_settings.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
-#include "fuzz_limits.h"
-#include "settings/ini_file.h"
 
 namespace {
 

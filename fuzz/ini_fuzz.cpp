@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz_limits.h"
 #include "settings/ini_file.h"
 #include "settings/section_settings.h"
 #include "uLib/error.h"
-#include "fuzz_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tessarin;

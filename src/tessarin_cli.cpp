@@ -12,9 +12,9 @@
 #include "preview/section_preview.h"
 #include "preview/svg_writer.h"
 #include "scripts/generators.h"
+#include "scripts/regional.h"
 #include "settings/ini_file.h"
 #include "settings/section_settings.h"
-#include "scripts/regional.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -123,8 +123,8 @@ Options ParseArguments(const std::vector<std::string>& argv) {
 DateTime ParseTime(const std::string& text) {
   DateTime t;
   char tail = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                  &t.second, &tail) != 6 ||
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second,
+                  &tail) != 6 ||
       t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 59 ||
       t.year < 0 || t.hour < 0 || t.minute < 0 || t.second < 0) {
     throw UsageError{"--time wants \"YYYY-MM-DD hh:mm:ss\", not \"" + text + "\""};

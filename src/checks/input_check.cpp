@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "settings/section_keys.h"
 #include "scripts/generators.h"
+#include "settings/section_keys.h"
 #include "settings/section_settings.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
@@ -40,7 +40,8 @@ std::string_view Unquote(std::string_view v) {
 char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
 }
 
 // Edits (insert, delete, change, swap of neighbours) from a to b, case ignored.
@@ -158,7 +159,8 @@ class Checker {
         if (!s.repeated && !s.name.empty()) CheckSizes(s.name, s.line);
       }
     }
-    std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    std::stable_sort(findings_.begin(), findings_.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
     return std::move(findings_);
   }
 
@@ -202,9 +204,8 @@ class Checker {
       }
       std::size_t eq = line.find('=');
       if (eq == std::string_view::npos) {
-        Add(number, line.front() == '['
-                        ? "this line opens no section, as its ']' is missing; it is ignored"
-                        : "this line is neither a section, a key, a comment nor blank; it is ignored");
+        Add(number, line.front() == '[' ? "this line opens no section, as its ']' is missing; it is ignored"
+                                        : "this line is neither a section, a key, a comment nor blank; it is ignored");
         continue;
       }
       std::string_view key = Trim(line.substr(0, eq));
@@ -218,7 +219,8 @@ class Checker {
   }
 
   bool Holds(std::string_view name) const {
-    return std::any_of(sections_.begin(), sections_.end(), [&](const SectionBlock& s) { return SameName(s.name, name); });
+    return std::any_of(sections_.begin(), sections_.end(),
+                       [&](const SectionBlock& s) { return SameName(s.name, name); });
   }
 
   const SectionBlock* Section(std::string_view name) const {
@@ -290,8 +292,8 @@ class Checker {
         continue;
       }
       if (known->key != k.key) {
-        Add(k.line, "unknown key " + Quoted(k.key) + "; did you mean " + Quoted(known->key) +
-                        "? It is read as " + Quoted(known->key) + " all the same, as keys are read regardless of case");
+        Add(k.line, "unknown key " + Quoted(k.key) + "; did you mean " + Quoted(known->key) + "? It is read as " +
+                        Quoted(known->key) + " all the same, as keys are read regardless of case");
       }
       const KeyLine* first = nullptr;
       for (const KeyLine* other : seen) {
@@ -336,8 +338,8 @@ class Checker {
       if (columns || rows) {
         const std::string count = Resolved(s.name, columns ? "Xn" : "Yn");
         if (std::stoll(count) > static_cast<long long>(kMaxValueBytes)) {
-          message += ", fewer than the " + count + (columns ? " columns" : " rows") +
-                     ", so generated labels are used instead";
+          message +=
+              ", fewer than the " + count + (columns ? " columns" : " rows") + ", so generated labels are used instead";
         }
       }
       Add(k.line, message);
@@ -383,7 +385,8 @@ class Checker {
       const char* kind;
       long double bound;
     } kinds[] = {
-        {"grid", 19 + 8 * cells + 4.0L * (std::abs(static_cast<long double>(s.Xn)) + std::abs(static_cast<long double>(s.Yn)) + 2)},
+        {"grid", 19 + 8 * cells +
+                     4.0L * (std::abs(static_cast<long double>(s.Xn)) + std::abs(static_cast<long double>(s.Yn)) + 2)},
         {"cross", 5 + 8 * cells * crossesAlong(s.Xd, s.Xs) * crossesAlong(s.Yd, s.Ys)},
         {"save", 10 + 15 * cells},
         {"plot", 10 + 20 * cells},
@@ -409,7 +412,8 @@ class Checker {
         message = e.what();
       }
       if (!message.empty()) {
-        Add(line, "the " + std::string(k.kind) + " script of section " + Quoted(section) + " would be refused: " + message);
+        Add(line,
+            "the " + std::string(k.kind) + " script of section " + Quoted(section) + " would be refused: " + message);
       }
     }
   }

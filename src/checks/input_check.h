@@ -13,8 +13,8 @@ struct Finding {
 
 struct CheckRequest {
   std::string inputFile;
-  std::string section;        // with sectionGiven: the section to be used
-  bool sectionGiven = false;  // then only it and its parent are looked into
+  std::string section;          // with sectionGiven: the section to be used
+  bool sectionGiven = false;    // then only it and its parent are looked into
   char decimalSeparator = '.';  // regional, for Xo and Yo
 };
 

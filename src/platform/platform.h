@@ -53,10 +53,10 @@ std::vector<std::string> Arguments(int argc, char** argv);
 void UseBinaryStandardStreams();
 
 enum class FileKind {
-  kMissing,   // nothing stands under the name (or its folder is missing)
+  kMissing,  // nothing stands under the name (or its folder is missing)
   kFolder,
-  kRegular,   // an ordinary file
-  kOther,     // a device, pipe, socket, or a name that cannot be looked at
+  kRegular,  // an ordinary file
+  kOther,    // a device, pipe, socket, or a name that cannot be looked at
 };
 FileKind KindOf(const std::string& path);
 

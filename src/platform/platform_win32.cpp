@@ -64,8 +64,8 @@ bool IsDeviceName(const std::wstring& path) {
   for (const wchar_t* device : kDevices) {
     if (name == device) return true;
   }
-  return name.size() == 4 && (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0) &&
-         name[3] >= L'0' && name[3] <= L'9';
+  return name.size() == 4 && (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0) && name[3] >= L'0' &&
+         name[3] <= L'9';
 }
 
 // The folder part of a path, with its delimiter ("" for a bare name).

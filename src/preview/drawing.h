@@ -57,9 +57,9 @@ struct DrawInsertion {
 
 // One sheet of a sheet script, in the order the script visits them.
 struct DrawSheet {
-  std::string name;          // the cell's name ("; RUTA:" comment or key-plan text)
-  DrawPoint centre;          // where the model view is panned to
-  std::string drawingName;   // the name it is saved under; empty when not saved
+  std::string name;         // the cell's name ("; RUTA:" comment or key-plan text)
+  DrawPoint centre;         // where the model view is panned to
+  std::string drawingName;  // the name it is saved under; empty when not saved
   bool plotted = false;
   std::int32_t keyPlanMark = -1;  // index into Drawing::insertions
 };

@@ -102,9 +102,9 @@ class Reader {
   static bool IsCommand(std::string_view w) {
     // Every command word starts with one of these; most attribute values do not.
     if (w.empty() || !std::strchr("-lLsSmMpPuUtTfF", w.front())) return false;
-    return Is(w, "line") || Is(w, "-text") || Is(w, "-insert") || Is(w, "-layer") || Is(w, "-pan") ||
-           Is(w, "saveas") || Is(w, "-plot") || Is(w, "mspace") || Is(w, "pspace") || Is(w, "undo") ||
-           Is(w, "ucs") || Is(w, "tilemode") || Is(w, "filedia") || Is(w, "-osnap");
+    return Is(w, "line") || Is(w, "-text") || Is(w, "-insert") || Is(w, "-layer") || Is(w, "-pan") || Is(w, "saveas") ||
+           Is(w, "-plot") || Is(w, "mspace") || Is(w, "pspace") || Is(w, "undo") || Is(w, "ucs") || Is(w, "tilemode") ||
+           Is(w, "filedia") || Is(w, "-osnap");
   }
 
   void Command(std::string_view line) {
@@ -208,7 +208,9 @@ class Reader {
     VerticalAlign v = VerticalAlign::kBaseline;
     if (lower.size() == 2 && std::strchr("tmb", lower[0]) && std::strchr("lcr", lower[1])) {
       v = lower[0] == 't' ? VerticalAlign::kTop : lower[0] == 'm' ? VerticalAlign::kMiddle : VerticalAlign::kBottom;
-      h = lower[1] == 'l' ? HorizontalAlign::kLeft : lower[1] == 'c' ? HorizontalAlign::kCenter : HorizontalAlign::kRight;
+      h = lower[1] == 'l'   ? HorizontalAlign::kLeft
+          : lower[1] == 'c' ? HorizontalAlign::kCenter
+                            : HorizontalAlign::kRight;
     } else if (lower == "l") {
     } else if (lower == "c") {
       h = HorizontalAlign::kCenter;

@@ -191,8 +191,7 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
   const double width = b.Width() + 2 * margin + legendWidth;
   // The key plan: paper space in a box of its own under the legend.
   const double insetSize = paper.empty ? 0 : legendWidth - 2 * row;
-  const double height =
-      std::max(b.Height() + 2 * margin, row * (static_cast<double>(legendRows) + 3) + insetSize);
+  const double height = std::max(b.Height() + 2 * margin, row * (static_cast<double>(legendRows) + 3) + insetSize);
   const double pixels = 1200 / std::max(width, height);
 
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -366,8 +365,8 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
       const double size = sheetSize.x > 0 ? label : extent / 40;
       out << "<text ";
       // The number in the sheet's upper left corner, the names along its foot.
-      const DrawPoint corner = sheetSize.x > 0 ? DrawPoint{s.centre.x - sheetSize.x * 0.45, s.centre.y + sheetSize.y * 0.45}
-                                               : s.centre;
+      const DrawPoint corner =
+          sheetSize.x > 0 ? DrawPoint{s.centre.x - sheetSize.x * 0.45, s.centre.y + sheetSize.y * 0.45} : s.centre;
       TextTransform(out, corner, 0);
       out << " font-size=\"";
       out.Num(size * kFontPerHeight, 6) << "\" dy=\"0.7em\" font-weight=\"bold\">" << number;
@@ -423,7 +422,8 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
     auto at = [&](DrawPoint p) { return DrawPoint{ox + (p.x - paper.minX) * fit, oy - (p.y - paper.minY) * fit}; };
     out << "<text x=\"";
     out.Num(lx, 6) << "\" y=\"";
-    out.Num(ly, 6) << "\">Key plan and stamps (paper space)</text>\n<g id=\"paper-space\"><rect class=\"sym\" stroke=\"#404040\" x=\"";
+    out.Num(ly, 6) << "\">Key plan and stamps (paper space)</text>\n<g id=\"paper-space\"><rect class=\"sym\" "
+                      "stroke=\"#404040\" x=\"";
     out.Num(boxLeft, 6) << "\" y=\"";
     out.Num(boxTop, 6) << "\" width=\"";
     out.Num(insetSize, 6) << "\" height=\"";
@@ -442,7 +442,8 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
       out.Num(2 * mark, 6) << "\"><title>";
       out.Escaped(d.blocks[ins.block]) << "</title></path>\n";
       // A key-plan mark carries its sheet's number, a stamp its text.
-      const bool keyPlan = ins.sheet >= 0 && d.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark == static_cast<std::int32_t>(k);
+      const bool keyPlan =
+          ins.sheet >= 0 && d.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark == static_cast<std::int32_t>(k);
       out << "<text x=\"";
       out.Num(p.x + mark, 6) << "\" y=\"";
       out.Num(p.y - mark, 6) << "\" font-size=\"";

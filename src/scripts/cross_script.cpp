@@ -112,7 +112,7 @@ CellCount CountCell(std::int32_t nx, std::int32_t ny, const bool (&second)[5]) {
     std::int64_t index;
     std::uint64_t size;
   };
-  auto classes = [](std::int32_t last, Class (&out)[3]) {
+  auto classes = [](std::int32_t last, Class(&out)[3]) {
     int k = 0;
     out[k++] = {0, 1};
     if (last >= 1) out[k++] = {last, 1};
@@ -138,8 +138,7 @@ std::size_t TextLength(double value, std::uint8_t maxDecimals, std::uint8_t minD
 
 class CrossGenerator {
  public:
-  explicit CrossGenerator(const SectionSettings& s)
-      : s_(s), names_{&s.KKLB, &s.KKLT, &s.KKRB, &s.KKRT, &s.KK} {
+  explicit CrossGenerator(const SectionSettings& s) : s_(s), names_{&s.KKLB, &s.KKLT, &s.KKRB, &s.KKRT, &s.KK} {
     for (int k = 0; k < 5; ++k) second_[k] = *names_[k] != s.KK;
     anySecond_ = std::find(std::begin(second_), std::end(second_), true) != std::end(second_);
   }

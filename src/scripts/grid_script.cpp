@@ -53,11 +53,11 @@ class GridGenerator {
   void CheckSize(bool /*completing*/) const {
     using U = LineCount;
     U cells = U(Below(xn_)) * Below(yn_);
-    CheckScriptSize(17 + U(UpTo(xn_)) + UpTo(yn_)                     // grid lines
-                    + 2 * cells                                        // centre names, both sizes
+    CheckScriptSize(17 + U(UpTo(xn_)) + UpTo(yn_)                            // grid lines
+                    + 2 * cells                                              // centre names, both sizes
                     + U(UpTo(xn_)) * Below(yn_) + U(Below(xn_)) * UpTo(yn_)  // value labels
-                    + 4 * cells                                        // corner names
-                    + 2 * (U(Below(xn_)) + Below(yn_)));               // headings
+                    + 4 * cells                                              // corner names
+                    + 2 * (U(Below(xn_)) + Below(yn_)));                     // headings
   }
 
   // Everything behind the header, closing line included.
@@ -139,7 +139,9 @@ class GridGenerator {
   void ReserveOutput() {
     const std::uint64_t cols = Below(xn_), rows = Below(yn_), cells = cols * rows;
     const std::uint64_t xLines = UpTo(xn_), yLines = UpTo(yn_);
-    auto length = [](long double v) { return static_cast<double>(FormatNumber(static_cast<double>(v), 255, 0).size()); };
+    auto length = [](long double v) {
+      return static_cast<double>(FormatNumber(static_cast<double>(v), 255, 0).size());
+    };
 
     const double x = MeanLength(xLines, [this](std::int64_t i) { return X(i); });
     const double y = MeanLength(yLines, [this](std::int64_t j) { return Y(j); });
@@ -151,8 +153,10 @@ class GridGenerator {
     const double top = MeanLength(rows, [this](std::int64_t j) { return Y(j + 1) - d_; });
     double xLabel = 0, yLabel = 0;
     if (s_.DivK != 0) {
-      xLabel = MeanLength(xLines, [this](std::int64_t i) { return Label(X(i)); }, decK_, decK_);
-      yLabel = MeanLength(yLines, [this](std::int64_t j) { return Label(Y(j)); }, decK_, decK_);
+      xLabel = MeanLength(
+          xLines, [this](std::int64_t i) { return Label(X(i)); }, decK_, decK_);
+      yLabel = MeanLength(
+          yLines, [this](std::int64_t j) { return Label(Y(j)); }, decK_, decK_);
     }
     const double nameC = static_cast<double>(s_.PrefixC.size() + 2);
     const double nameH = static_cast<double>(s_.PrefixH.size() + 2);
@@ -164,9 +168,12 @@ class GridGenerator {
     bytes += static_cast<double>(yLines) * (11 + length(s_.Xo) + length(X(xn_)) + 2 * y);
     bytes += static_cast<double>(cells) *
              (34 + 2 * (cx + cy + nameC) + static_cast<double>(s_.TextC.size() + s_.TextB.size() + 2 * s_.RotC.size()));
-    bytes += static_cast<double>(xLines * rows) * (20 + x + cy + static_cast<double>(s_.TextK.size()) + prefix + xLabel);
-    bytes += static_cast<double>(cols * yLines) * (21 + cx + y + static_cast<double>(s_.TextK.size()) + prefix + yLabel);
-    bytes += static_cast<double>(cells) * 2 * (38 + left + right + bottom + top + 2 * static_cast<double>(s_.TextH.size()) + 2 * nameH);
+    bytes +=
+        static_cast<double>(xLines * rows) * (20 + x + cy + static_cast<double>(s_.TextK.size()) + prefix + xLabel);
+    bytes +=
+        static_cast<double>(cols * yLines) * (21 + cx + y + static_cast<double>(s_.TextK.size()) + prefix + yLabel);
+    bytes += static_cast<double>(cells) * 2 *
+             (38 + left + right + bottom + top + 2 * static_cast<double>(s_.TextH.size()) + 2 * nameH);
     bytes += static_cast<double>(cols) * 2 *
              (20 + cx + std::max(length(Y(yn_) + f_), length(s_.Yo - static_cast<long double>(f_))) +
               static_cast<double>(s_.TextR.size()));
@@ -311,10 +318,14 @@ class GridGenerator {
       bool right;
       bool upper;
     };
-    static constexpr Corner kUpright[4] = {
-        {"-text J BL ", false, false}, {"-text J BR ", true, false}, {"-text J TL ", false, true}, {"-text J TR ", true, true}};
-    static constexpr Corner kTurned[4] = {
-        {"-text J TL ", false, false}, {"-text J TR ", false, true}, {"-text J BL ", true, false}, {"-text J BR ", true, true}};
+    static constexpr Corner kUpright[4] = {{"-text J BL ", false, false},
+                                           {"-text J BR ", true, false},
+                                           {"-text J TL ", false, true},
+                                           {"-text J TR ", true, true}};
+    static constexpr Corner kTurned[4] = {{"-text J TL ", false, false},
+                                          {"-text J TR ", false, true},
+                                          {"-text J BL ", true, false},
+                                          {"-text J BR ", true, true}};
     const Corner* corners = uprightH_ ? kUpright : kTurned;
     const std::string_view rotation = uprightH_ ? " 0 " : " 90 ";
 
@@ -338,7 +349,8 @@ class GridGenerator {
       for (int k = 0; k < 4; ++k) AddHead(column, corners[k].head, corners[k].right ? right : left);
       for (std::int64_t j = 0; j < yn_; ++j) {
         MakeCellTail(tail, i, j);
-        const LinePiece lower = rows[2 * static_cast<std::size_t>(j)], upper = rows[2 * static_cast<std::size_t>(j) + 1];
+        const LinePiece lower = rows[2 * static_cast<std::size_t>(j)],
+                        upper = rows[2 * static_cast<std::size_t>(j) + 1];
         for (int k = 0; k < 4; ++k) {
           out_->Append(column[static_cast<std::size_t>(k)]).Append(corners[k].upper ? upper : lower);
           out_->AddLines(tail.Piece(), 1);

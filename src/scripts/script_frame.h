@@ -42,9 +42,9 @@ struct DateTime {
 
 // What a generator run needs from outside the core. Texts are code page 1252.
 struct ScriptEnvironment {
-  std::string folder;       // the folder box's text, as it stands
-  std::string section;      // the section box's text, as it stands
-  std::string inputFile;    // where the sections are read from
+  std::string folder;           // the folder box's text, as it stands
+  std::string section;          // the section box's text, as it stands
+  std::string inputFile;        // where the sections are read from
   char decimalSeparator = '.';  // regional, for Xo and Yo
   std::function<DateTime()> clock;
   // Regional short date, then (unless exactly midnight) " " and the long time.

@@ -30,7 +30,7 @@ struct LabelClasses {
 
 int ClassAt(const std::string& labels, std::int32_t i) {
   return static_cast<std::size_t>(i) < labels.size() ? static_cast<unsigned char>(labels[static_cast<std::size_t>(i)])
-                                                      : kNoLabel;
+                                                     : kNoLabel;
 }
 
 LabelClasses Classify(const std::string& labels, std::int32_t n) {
@@ -65,7 +65,8 @@ LabelClasses ClassifyCompleted(const std::string& labels, std::int32_t n) {
 // CellName of a column and a row of these classes.
 std::string ClassName(const SectionSettings& s, int columnClass, int rowClass) {
   std::string name = s.PrefixC;
-  for (int k : s.Labels == "XY" ? std::array<int, 2>{columnClass, rowClass} : std::array<int, 2>{rowClass, columnClass}) {
+  for (int k :
+       s.Labels == "XY" ? std::array<int, 2>{columnClass, rowClass} : std::array<int, 2>{rowClass, columnClass}) {
     if (k != kNoLabel) name.push_back(static_cast<char>(k));
   }
   return name;
@@ -113,8 +114,7 @@ std::vector<std::int32_t> SelectedRows(const Selection& selection, int columnCla
   std::vector<std::int32_t> rows;
   if (n <= 0) return rows;
   const auto row = selection.pair.begin() + columnClass * kClasses;
-  const std::int32_t labelled =
-      static_cast<std::int32_t>(std::min(static_cast<std::size_t>(n), labels.size()));
+  const std::int32_t labelled = static_cast<std::int32_t>(std::min(static_cast<std::size_t>(n), labels.size()));
   for (std::int32_t r = 0; r < labelled; ++r) {
     if (row[static_cast<unsigned char>(labels[static_cast<std::size_t>(r)])]) rows.push_back(r);
   }
@@ -138,11 +138,11 @@ class SheetGenerator {
     // A cell's bytes with each of its four numbers counted as one digit: the
     // line ends, the fixed words, the settings' texts, the name twice, and
     // the sheet number and drawing name as padded by their formats.
-    const LineCount fixed =
-        2 * perCell + 1 + 8 + 9 + 6 + (5 + 1 + 1 + 1 + 19) + 6 + 8 + (1 + 1 + 1 + 7) + 9 + 8 + (1 + 7) + 8 + 9 +
-        (ucs_ ? 6 + s_.UCS.size() : 0) + (ucsPs_ ? 6 + s_.UCS_PS.size() : 0) + (plotAfterSave_ ? 8 + 5 : 0) +
-        s_.BlockKeyplanNr.size() + s_.BlockStamp.size() + s_.BlockStampX.size() + s_.BlockStampY.size() +
-        s_.NrPrefix.size() + s_.NrSuffix.size() + s_.DwgPrefix.size() + s_.DwgSuffix.size();
+    const LineCount fixed = 2 * perCell + 1 + 8 + 9 + 6 + (5 + 1 + 1 + 1 + 19) + 6 + 8 + (1 + 1 + 1 + 7) + 9 + 8 +
+                            (1 + 7) + 8 + 9 + (ucs_ ? 6 + s_.UCS.size() : 0) + (ucsPs_ ? 6 + s_.UCS_PS.size() : 0) +
+                            (plotAfterSave_ ? 8 + 5 : 0) + s_.BlockKeyplanNr.size() + s_.BlockStamp.size() +
+                            s_.BlockStampX.size() + s_.BlockStampY.size() + s_.NrPrefix.size() + s_.NrSuffix.size() +
+                            s_.DwgPrefix.size() + s_.DwgSuffix.size();
     auto formatted = [](const std::string& format, std::size_t nameLength) -> LineCount {
       return format.empty() ? nameLength : FormattedCellLength(format, nameLength);
     };
@@ -172,8 +172,8 @@ class SheetGenerator {
     constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 30;
     const std::uint64_t perCellBytes =
         220 + s_.UCS.size() + s_.UCS_PS.size() + s_.BlockKeyplanNr.size() + s_.BlockStamp.size() +
-        s_.BlockStampX.size() + s_.BlockStampY.size() + s_.NrPrefix.size() + s_.NrSuffix.size() +
-        s_.NrFormat.size() + s_.DwgPrefix.size() + s_.DwgSuffix.size() + s_.DwgFormat.size() + 4 * s_.PrefixC.size();
+        s_.BlockStampX.size() + s_.BlockStampY.size() + s_.NrPrefix.size() + s_.NrSuffix.size() + s_.NrFormat.size() +
+        s_.DwgPrefix.size() + s_.DwgSuffix.size() + s_.DwgFormat.size() + 4 * s_.PrefixC.size();
     const std::uint64_t bytes = selection_.cells > kMaxReserve / perCellBytes
                                     ? kMaxReserve
                                     : std::min(kMaxReserve, 400 + selection_.cells * perCellBytes);
@@ -217,7 +217,8 @@ class SheetGenerator {
     LineSink& out = *out_;
     const long double scale = s_.UCS_PS_Skala;
     const std::string name = CellName(s_, s_.PrefixC, c, r);
-    const long double cy = static_cast<long double>(s_.Yo) + WrappedProduct(r, s_.Yd) + static_cast<long double>(s_.Yd) / 2;
+    const long double cy =
+        static_cast<long double>(s_.Yo) + WrappedProduct(r, s_.Yd) + static_cast<long double>(s_.Yd) / 2;
 
     out.Add(";");
     out.Append("; RUTA: ").Append(name).EndLine();

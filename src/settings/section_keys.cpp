@@ -16,7 +16,11 @@ constexpr SectionKey Parent(std::string_view key) {
 }
 constexpr SectionKey Integer(std::string_view key, std::int32_t S::*member, std::string_view fallback,
                              KeyDefault from = KeyDefault::kLiteral, KeyFix fix = KeyFix::kNone) {
-  return {.key = key, .kind = KeyKind::kInteger, .integer = member, .defaultFrom = from, .defaultText = fallback,
+  return {.key = key,
+          .kind = KeyKind::kInteger,
+          .integer = member,
+          .defaultFrom = from,
+          .defaultText = fallback,
           .fix = fix};
 }
 constexpr SectionKey Regional(std::string_view key, double S::*member) {
@@ -27,8 +31,7 @@ constexpr SectionKey Number(std::string_view key, double S::*member, std::string
 }
 constexpr SectionKey Text(std::string_view key, std::string S::*member, std::string_view fallback,
                           KeyDefault from = KeyDefault::kLiteral, KeyFix fix = KeyFix::kNone) {
-  return {.key = key, .kind = KeyKind::kText, .text = member, .defaultFrom = from, .defaultText = fallback,
-          .fix = fix};
+  return {.key = key, .kind = KeyKind::kText, .text = member, .defaultFrom = from, .defaultText = fallback, .fix = fix};
 }
 
 constexpr KeyDefault kFromKey = KeyDefault::kKey;

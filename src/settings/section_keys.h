@@ -21,17 +21,17 @@ enum class KeyKind : std::uint8_t {
 
 // Where a key's default comes from when neither the section nor its parent gives a value.
 enum class KeyDefault : std::uint8_t {
-  kLiteral,          // defaultText
-  kKey,              // the resolved value of the key named in defaultText, an earlier row
-  kSectionInitial,   // the section name's first byte
-  kFourTenthsOfXd,   // Xd * 0.4, rounded, as integer text
+  kLiteral,         // defaultText
+  kKey,             // the resolved value of the key named in defaultText, an earlier row
+  kSectionInitial,  // the section name's first byte
+  kFourTenthsOfXd,  // Xd * 0.4, rounded, as integer text
 };
 
 // What is done with a value once it is resolved.
 enum class KeyFix : std::uint8_t {
   kNone,
-  kUpperCase,   // a..z upper-cased
-  kZeroIsOne,   // a divisor: 0 becomes 1
+  kUpperCase,  // a..z upper-cased
+  kZeroIsOne,  // a divisor: 0 becomes 1
 };
 
 // One key of an input section. Rows with no member feed other rows' defaults

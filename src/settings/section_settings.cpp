@@ -214,7 +214,7 @@ std::string CellName(const SectionSettings& settings, const std::string& prefix,
   // A position outside a label text contributes no character.
   auto at = [](const std::string& labels, int i) {
     return i >= 0 && static_cast<std::size_t>(i) < labels.size() ? std::string_view(labels).substr(i, 1)
-                                                                  : std::string_view();
+                                                                 : std::string_view();
   };
   std::string_view x = at(settings.Xl, column);
   std::string_view y = at(settings.Yl, row);

@@ -12,25 +12,25 @@ class IniFile;
 // Each field is filled by the key of its name (SectionKeys() in
 // section_keys.h gives the key, its kind and its default).
 struct SectionSettings {
-  double Xo = 0;         // grid corner, regional number
+  double Xo = 0;  // grid corner, regional number
   double Yo = 0;
-  std::int32_t Xd = 0;   // cell width and height
+  std::int32_t Xd = 0;  // cell width and height
   std::int32_t Yd = 0;
-  std::int32_t Xs = 0;   // coordinate-cross spacing
+  std::int32_t Xs = 0;  // coordinate-cross spacing
   std::int32_t Ys = 0;
-  std::int32_t Xn = 0;   // column and row counts
+  std::int32_t Xn = 0;  // column and row counts
   std::int32_t Yn = 0;
-  std::string Xl;        // column and row label characters, completed to the counts
+  std::string Xl;  // column and row label characters, completed to the counts
   std::string Yl;
-  std::string Labels;    // "XY": the column character first in a cell name
-  std::string LayL;      // grid lines: layer
-  std::string LayC;      // centre names: layer, height, rotation, prefix
+  std::string Labels;  // "XY": the column character first in a cell name
+  std::string LayL;    // grid lines: layer
+  std::string LayC;    // centre names: layer, height, rotation, prefix
   std::string TextC;
   std::string RotC;
   std::string PrefixC;
-  std::string LayB;      // large centre names: layer, height
+  std::string LayB;  // large centre names: layer, height
   std::string TextB;
-  std::string LayK;      // value labels: layer, height, rotation, prefix, divisor, decimals
+  std::string LayK;  // value labels: layer, height, rotation, prefix, divisor, decimals
   std::string TextK;
   std::string RotK;
   std::string PrefixK;
@@ -38,28 +38,28 @@ struct SectionSettings {
   std::int32_t DecK = 0;
   std::int32_t DivS = 0;  // cross labels: divisor, decimals
   std::int32_t DecS = 0;
-  std::string LayH;      // corner names: layer, height, rotation, prefix
+  std::string LayH;  // corner names: layer, height, rotation, prefix
   std::string TextH;
   std::string RotH;
   std::string PrefixH;
-  std::string LayR;      // headings: layer, height, rotation
+  std::string LayR;  // headings: layer, height, rotation
   std::string TextR;
   std::string RotR;
-  std::string LayS;      // crosses: layer, rotation, scale
+  std::string LayS;  // crosses: layer, rotation, scale
   std::string RotS;
   std::string SkalaS;
-  std::string LayT;      // border crosses: layer, scale
+  std::string LayT;  // border crosses: layer, scale
   std::string SkalaT;
   std::string PrefixSX;  // cross label prefixes
   std::string PrefixSY;
-  std::string UCS;           // model-space UCS of the sheet script
-  std::string UCS_PS;        // key "UCS-PS": paper-space UCS
-  double UCS_PS_Skala = 0;   // key "UCS-PS-Skala": key-plan scale
+  std::string UCS;             // model-space UCS of the sheet script
+  std::string UCS_PS;          // key "UCS-PS": paper-space UCS
+  double UCS_PS_Skala = 0;     // key "UCS-PS-Skala": key-plan scale
   std::string BlockKeyplanNr;  // sheet script blocks and the stamp's insertion point
   std::string BlockStamp;
   std::string BlockStampX;
   std::string BlockStampY;
-  std::string KK;        // cross block names: inside, then by border
+  std::string KK;  // cross block names: inside, then by border
   std::string KKLB;
   std::string KKLT;
   std::string KKRB;
@@ -67,10 +67,10 @@ struct SectionSettings {
   std::string DwgPrefix;  // drawing name: prefix, suffix, format
   std::string DwgSuffix;
   std::string DwgFormat;
-  std::string NrPrefix;   // sheet number: prefix, suffix, format
+  std::string NrPrefix;  // sheet number: prefix, suffix, format
   std::string NrSuffix;
   std::string NrFormat;
-  std::string NrUrval;    // cell names to save; empty: every cell
+  std::string NrUrval;  // cell names to save; empty: every cell
 };
 
 // The section of that name in ini, its parent (key "Default", one level) and
@@ -95,8 +95,7 @@ std::string CompletedLabels(std::string labels, std::int32_t count);
 std::size_t CompletedLabelLength(std::size_t labelsLength, std::int32_t count);
 
 // Prefix, then the column and row label characters ("XY": column first).
-std::string CellName(const SectionSettings& settings, const std::string& prefix, int column,
-                     int row);
+std::string CellName(const SectionSettings& settings, const std::string& prefix, int column, int row);
 
 // "1".."8" -> next digit, "9" -> "A", "A".."Y" -> next letter, else "?".
 char NextLabelChar(char c);

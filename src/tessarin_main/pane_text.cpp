@@ -80,8 +80,7 @@ std::string FileTextFromPane(const QString& rawText) {
         out.append("\r\n", 2);
         afterCr = true;
         return;
-      default:
-        AppendCp1252(out, c);
+      default: AppendCp1252(out, c);
     }
   });
   return out;

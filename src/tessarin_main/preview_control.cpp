@@ -54,8 +54,8 @@ bool FileHoldsSection(const std::string& inputFile, const std::string& section) 
 }  // namespace
 
 PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
-                               std::function<ScriptEnvironment()> environment,
-                               std::function<std::string()> inputFile, std::string appBaseName)
+                               std::function<ScriptEnvironment()> environment, std::function<std::string()> inputFile,
+                               std::string appBaseName)
     : main_(window),
       sectionBox_(sectionBox),
       environment_(std::move(environment)),

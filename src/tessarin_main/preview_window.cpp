@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "preview/svg_writer.h"
@@ -228,7 +228,9 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
     const QString shown = FromCp1252(text);
     const double textWidth = metrics->horizontalAdvance(shown);
     double dx = ha == HorizontalAlign::kLeft ? 0 : ha == HorizontalAlign::kCenter ? -textWidth / 2 : -textWidth;
-    double dy = va == VerticalAlign::kMiddle ? metrics->capHeight() / 2 : va == VerticalAlign::kTop ? metrics->capHeight() : 0;
+    double dy = va == VerticalAlign::kMiddle ? metrics->capHeight() / 2
+                : va == VerticalAlign::kTop  ? metrics->capHeight()
+                                             : 0;
     p.save();
     p.translate(Pixel(at.x, at.y));
     if (rotation != 0) p.rotate(-rotation);
@@ -244,9 +246,11 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
     const double scale = std::fabs(ins->yScale) > 0 ? std::fabs(ins->yScale) : 1;
     for (std::uint32_t a = 0; a < ins->attributeCount; ++a) {
       const DrawPoint at{ins->at.x + crossSize_ * 0.25 * scale,
-                         a == 0 ? ins->at.y + crossSize_ * 0.2 * scale : ins->at.y - crossSize_ * 0.2 * scale - attribute * scale * (a - 1)};
-      drawText(at, attribute * scale, 0, HorizontalAlign::kLeft, a == 0 ? VerticalAlign::kBaseline : VerticalAlign::kTop,
-               d.Text(d.attributes[ins->firstAttribute + a]), colours[ins->layer], false);
+                         a == 0 ? ins->at.y + crossSize_ * 0.2 * scale
+                                : ins->at.y - crossSize_ * 0.2 * scale - attribute * scale * (a - 1)};
+      drawText(at, attribute * scale, 0, HorizontalAlign::kLeft,
+               a == 0 ? VerticalAlign::kBaseline : VerticalAlign::kTop, d.Text(d.attributes[ins->firstAttribute + a]),
+               colours[ins->layer], false);
     }
   }
 
@@ -295,7 +299,8 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
       p.setPen(QPen(colours[ins.layer], 0));
       p.drawLine(at - QPointF(3, 0), at + QPointF(3, 0));
       p.drawLine(at - QPointF(0, 3), at + QPointF(0, 3));
-      const bool keyPlan = ins.sheet >= 0 && d.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark == static_cast<std::int32_t>(k);
+      const bool keyPlan =
+          ins.sheet >= 0 && d.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark == static_cast<std::int32_t>(k);
       if (keyPlan && d.sheets.size() <= kMostNumberedMarks) {
         p.setPen(Qt::black);
         p.drawText(at + QPointF(4, -3), QString::number(ins.sheet + 1));

@@ -317,7 +317,8 @@ qsizetype ScriptPane::LineCount() const { return pieceEnds_.empty() ? 0 : static
 
 QString ScriptPane::LineText(qsizetype row) const {
   const auto r = static_cast<std::uint64_t>(row);
-  const std::size_t i = static_cast<std::size_t>(std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), r) - pieceEnds_.begin());
+  const std::size_t i =
+      static_cast<std::size_t>(std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), r) - pieceEnds_.begin());
   const std::uint64_t start = i == 0 ? 0 : pieceEnds_[i - 1];
   return PieceLine(source_.get(), *edits_, pieces_[i], r - start);
 }
@@ -331,7 +332,8 @@ QString ScriptPane::Text() const {
 
 std::size_t ScriptPane::SplitAt(qsizetype row) {
   const auto r = static_cast<std::uint64_t>(row);
-  const std::size_t i = static_cast<std::size_t>(std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), r) - pieceEnds_.begin());
+  const std::size_t i =
+      static_cast<std::size_t>(std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), r) - pieceEnds_.begin());
   if (i == pieces_.size()) return i;
   const std::uint64_t start = i == 0 ? 0 : pieceEnds_[i - 1];
   if (start == r) return i;
@@ -348,7 +350,8 @@ std::vector<Piece> ScriptPane::ReplaceRows(qsizetype row, qsizetype count, const
   const std::size_t end = SplitAt(row + count);
   std::vector<Piece> removed(pieces_.begin() + static_cast<std::ptrdiff_t>(begin),
                              pieces_.begin() + static_cast<std::ptrdiff_t>(end));
-  pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(begin), pieces_.begin() + static_cast<std::ptrdiff_t>(end));
+  pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(begin),
+                pieces_.begin() + static_cast<std::ptrdiff_t>(end));
   pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(begin), pieces.begin(), pieces.end());
   RecountFrom(begin);
   return removed;
@@ -435,7 +438,8 @@ QMimeData* ScriptPane::MimeOfSelection() const {
   std::vector<Piece> pieces;
   // The pieces of the selected rows, cut to them.
   const auto first = static_cast<std::uint64_t>(start.row), last = static_cast<std::uint64_t>(end.row);
-  std::size_t i = static_cast<std::size_t>(std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), first) - pieceEnds_.begin());
+  std::size_t i =
+      static_cast<std::size_t>(std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), first) - pieceEnds_.begin());
   for (; i < pieces_.size(); ++i) {
     const std::uint64_t pieceStart = i == 0 ? 0 : pieceEnds_[i - 1];
     if (pieceStart > last) break;
@@ -468,7 +472,8 @@ void ScriptPane::paste() {
 
 void ScriptPane::OfferPrimarySelection() {
   QClipboard* clipboard = QApplication::clipboard();
-  if (HasSelection() && clipboard->supportsSelection()) clipboard->setMimeData(MimeOfSelection(), QClipboard::Selection);
+  if (HasSelection() && clipboard->supportsSelection())
+    clipboard->setMimeData(MimeOfSelection(), QClipboard::Selection);
 }
 
 QMenu* ScriptPane::createStandardContextMenu() {
@@ -609,7 +614,8 @@ void ScriptPane::focusOutEvent(QFocusEvent* event) {
 
 ScriptPane::Position ScriptPane::PositionAt(QPointF point) const {
   const qsizetype row = std::clamp<qsizetype>(
-      FirstVisibleLine() + static_cast<qsizetype>(std::floor((point.y() - kMargin) / LineHeight())), 0, LineCount() - 1);
+      FirstVisibleLine() + static_cast<qsizetype>(std::floor((point.y() - kMargin) / LineHeight())), 0,
+      LineCount() - 1);
   return {row, LineLayout(LineText(row), font()).Column(point.x() - kMargin + scrollX_)};
 }
 
@@ -750,12 +756,8 @@ void ScriptPane::keyPressEvent(QKeyEvent* event) {
         MoveCursor(cursor_.row + 1, 0, false, shift);
       }
       return;
-    case Qt::Key_Up:
-      vertical(cursor_.row - 1);
-      return;
-    case Qt::Key_Down:
-      vertical(cursor_.row + 1);
-      return;
+    case Qt::Key_Up: vertical(cursor_.row - 1); return;
+    case Qt::Key_Down: vertical(cursor_.row + 1); return;
     case Qt::Key_PageUp:
       verticalScrollBar()->setValue(verticalScrollBar()->value() - VisibleLines());
       vertical(cursor_.row - VisibleLines());
@@ -764,9 +766,7 @@ void ScriptPane::keyPressEvent(QKeyEvent* event) {
       verticalScrollBar()->setValue(verticalScrollBar()->value() + VisibleLines());
       vertical(cursor_.row + VisibleLines());
       return;
-    case Qt::Key_Home:
-      MoveCursor(control ? 0 : cursor_.row, 0, false, shift);
-      return;
+    case Qt::Key_Home: MoveCursor(control ? 0 : cursor_.row, 0, false, shift); return;
     case Qt::Key_End:
       if (control) {
         MoveCursor(LineCount() - 1, LineText(LineCount() - 1).size(), false, shift);
@@ -775,9 +775,7 @@ void ScriptPane::keyPressEvent(QKeyEvent* event) {
       }
       return;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      ReplaceSelection(QStringLiteral("\n"));
-      return;
+    case Qt::Key_Enter: ReplaceSelection(QStringLiteral("\n")); return;
     case Qt::Key_Backspace:
       if (HasSelection()) {
         DeleteSelection();
@@ -805,8 +803,7 @@ void ScriptPane::keyPressEvent(QKeyEvent* event) {
         Replace(cursor_, {cursor_.row + 1, 0}, QString());
       }
       return;
-    default:
-      break;
+    default: break;
   }
   // Text typed: not with Ctrl or Alt alone (shortcuts, access keys); both
   // together are AltGr on some systems.
@@ -827,18 +824,12 @@ void ScriptPane::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant ScriptPane::inputMethodQuery(Qt::InputMethodQuery query) const {
   switch (query) {
-    case Qt::ImEnabled:
-      return true;
-    case Qt::ImCursorRectangle:
-      return CursorRect();
-    case Qt::ImCursorPosition:
-      return static_cast<int>(cursor_.column);
-    case Qt::ImSurroundingText:
-      return LineText(cursor_.row);
-    case Qt::ImCurrentSelection:
-      return cursor_.row == anchor_.row ? SelectedText() : QString();
-    default:
-      return QAbstractScrollArea::inputMethodQuery(query);
+    case Qt::ImEnabled: return true;
+    case Qt::ImCursorRectangle: return CursorRect();
+    case Qt::ImCursorPosition: return static_cast<int>(cursor_.column);
+    case Qt::ImSurroundingText: return LineText(cursor_.row);
+    case Qt::ImCurrentSelection: return cursor_.row == anchor_.row ? SelectedText() : QString();
+    default: return QAbstractScrollArea::inputMethodQuery(query);
   }
 }
 

@@ -21,15 +21,15 @@
 #include <vector>
 
 #include "scripts/generators.h"
+#include "scripts/regional.h"
 #include "settings/ini_file.h"
 #include "tessarin_main/designed_font.h"
 #include "tessarin_main/pane_text.h"
-#include "scripts/regional.h"
 #include "tessarin_main/preview_control.h"
 #include "tessarin_main/script_pane.h"
-#include "ui_tf.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
+#include "ui_tf.h"
 #include "version.h"
 
 namespace tessarin {
@@ -56,12 +56,9 @@ enum class InputFileState { Missing, Regular, Unreadable };
 InputFileState StateOf(const std::string& path) {
   switch (platform::KindOf(NativePath(path))) {
     case platform::FileKind::kMissing:
-    case platform::FileKind::kFolder:
-      return InputFileState::Missing;
-    case platform::FileKind::kRegular:
-      return InputFileState::Regular;
-    case platform::FileKind::kOther:
-      break;
+    case platform::FileKind::kFolder: return InputFileState::Missing;
+    case platform::FileKind::kRegular: return InputFileState::Regular;
+    case platform::FileKind::kOther: break;
   }
   return InputFileState::Unreadable;
 }
@@ -333,8 +330,7 @@ bool TF::eventFilter(QObject* watched, QEvent* e) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return QWidget::eventFilter(watched, e);
 }
@@ -359,8 +355,9 @@ void TF::MindataExit() {
   if (onDisk && onDisk != inputFileKnown_) {
     int answer = 1;  // not edited here: the file's text is the newer
     if (HasUnsavedInput()) {
-      answer = Ask(FromCp1252("The file " + path + " was changed by another program since it was loaded or saved here."),
-                   {QStringLiteral("Keep my text"), QStringLiteral("Load the file")});
+      answer =
+          Ask(FromCp1252("The file " + path + " was changed by another program since it was loaded or saved here."),
+              {QStringLiteral("Keep my text"), QStringLiteral("Load the file")});
     }
     if (answer == 1) {
       ShowInputText(*onDisk);
@@ -394,8 +391,8 @@ void TF::CBuseEnter() {
 
 void TF::ChkDirExistChange(const QString& text) {
   QPalette p = ui->Eroot->palette();
-  p.setColor(QPalette::Text, FolderExists(ToCp1252(text)) ? QApplication::palette(ui->Eroot).color(QPalette::Text)
-                                                          : QColor(255, 0, 0));
+  p.setColor(QPalette::Text,
+             FolderExists(ToCp1252(text)) ? QApplication::palette(ui->Eroot).color(QPalette::Text) : QColor(255, 0, 0));
   ui->Eroot->setPalette(p);
 }
 
@@ -449,9 +446,10 @@ void TF::OpenHelpPage() {
     helpWindow_ = browser;
   }
   auto* browser = static_cast<QTextBrowser*>(helpWindow_);
-  const QUrl page = address.isLocalFile()
-                        ? address
-                        : QUrl::fromLocalFile(QString::fromStdString(NativePath(program_.AppFolder + "help/index.html")));
+  const QUrl page =
+      address.isLocalFile()
+          ? address
+          : QUrl::fromLocalFile(QString::fromStdString(NativePath(program_.AppFolder + "help/index.html")));
   browser->setSource(page);
   browser->setWindowTitle(browser->documentTitle().isEmpty() ? QString::fromLatin1(kApplicationTitle)
                                                              : browser->documentTitle());

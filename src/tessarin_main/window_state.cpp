@@ -24,8 +24,8 @@
 
 #include "tessarin_main/pane_text.h"
 #include "tessarin_main/tf.h"
-#include "ui_tf.h"
 #include "uLib/error.h"
+#include "ui_tf.h"
 
 namespace tessarin {
 
@@ -43,25 +43,20 @@ std::unique_ptr<QSettings> OpenKey(const std::string& appBaseName) {
   return key;
 }
 
-[[noreturn]] void InvalidType(const char* name) {
-  throw Error(std::string("Invalid data type for '") + name + "'");
-}
+[[noreturn]] void InvalidType(const char* name) { throw Error(std::string("Invalid data type for '") + name + "'"); }
 
 [[noreturn]] void CannotGet(const char* name) { throw Error(std::string("Failed to get data for '") + name + "'"); }
 
 std::int32_t ReadInteger(const QSettings& key, const char* name) {
   const QVariant value = key.value(QLatin1String(name));
   switch (value.typeId()) {
-    case QMetaType::Int:
-      return value.toInt();
+    case QMetaType::Int: return value.toInt();
     case QMetaType::UInt:  // four bytes read as signed
       return static_cast<std::int32_t>(value.toUInt());
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-      CannotGet(name);
+    case QMetaType::ULongLong: CannotGet(name);
 #ifndef _WIN32
-    case QMetaType::QString:
-      break;
+    case QMetaType::QString: break;
 #endif
     default:
       // In the registry, which keeps types, a text is of the wrong type too.

@@ -31,14 +31,9 @@ void AtomicFileWriter::Commit() {
   state_ = State::kDone;
   if (state == State::kOpen) {
     switch (file_.Commit()) {
-      case platform::SafeFileWrite::Status::kOk:
-        return;
-      case platform::SafeFileWrite::Status::kWriteFailed:
-        state = State::kWriteFailed;
-        break;
-      case platform::SafeFileWrite::Status::kCannotCreate:
-        state = State::kCannotCreate;
-        break;
+      case platform::SafeFileWrite::Status::kOk: return;
+      case platform::SafeFileWrite::Status::kWriteFailed: state = State::kWriteFailed; break;
+      case platform::SafeFileWrite::Status::kCannotCreate: state = State::kCannotCreate; break;
     }
   }
   file_.Discard();

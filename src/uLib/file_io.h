@@ -24,8 +24,7 @@ enum class Durability { kSynced, kUnsynced };
 // permissions. On failure the old file is untouched, no temporary file is
 // left, and Error is raised with "Cannot create file <path>" (cannot create)
 // or "Stream write error".
-void WriteFileAtomically(const std::string& path, std::string_view data,
-                         Durability durability = Durability::kSynced);
+void WriteFileAtomically(const std::string& path, std::string_view data, Durability durability = Durability::kSynced);
 
 // The same, for content that comes in pieces: a script written while it is
 // built. The temporary file is made on the first piece. Write never raises:

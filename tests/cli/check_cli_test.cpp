@@ -18,10 +18,12 @@ TEST(CliCheck, PrintsFindingsAsFileLineWarningAndExitsByWhatItFound) {
   std::string input = folder.Write("in.ini", "[R]\r\nXo=1650.5\r\nxN=7\r\n");
   CliRun run = RunCli({"check", "--input", input, "--decimal-separator", ","}, folder);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.out, input + ":2: warning: 'Xo=1650.5' has '.' as its decimal separator, which the regional "
-                             "separator ',' does not take; Xo is 0 instead\n" +
-                         input + ":3: warning: unknown key 'xN'; did you mean 'Xn'? It is read as 'Xn' all the "
-                                 "same, as keys are read regardless of case\n");
+  EXPECT_EQ(run.out, input +
+                         ":2: warning: 'Xo=1650.5' has '.' as its decimal separator, which the regional "
+                         "separator ',' does not take; Xo is 0 instead\n" +
+                         input +
+                         ":3: warning: unknown key 'xN'; did you mean 'Xn'? It is read as 'Xn' all the "
+                         "same, as keys are read regardless of case\n");
 
   CliRun nope = RunCli({"check", "--input", input, "--section", "Nope", "--decimal-separator", "."}, folder);
   EXPECT_EQ(nope.status, 1);

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/sample_input.h"
 #include "fixtures/cli_run.h"
+#include "fixtures/sample_input.h"
 
 namespace {
 
 using tessarin::testing::TempFolder;
 
 using CrossRun = tessarin::testing::CliRun;
-using tessarin::testing::ReadBytes;
 using tessarin::testing::kDelimiter;
+using tessarin::testing::ReadBytes;
 
 class CliCross : public tessarin::testing::CliTest {
  protected:

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/sample_input.h"
 #include "fixtures/cli_run.h"
+#include "fixtures/sample_input.h"
 
 namespace {
 
 using tessarin::testing::TempFolder;
 
 using GridRun = tessarin::testing::CliRun;
-using tessarin::testing::ReadBytes;
 using tessarin::testing::kDelimiter;
+using tessarin::testing::ReadBytes;
 
 GridRun RunGrid(std::vector<std::string> args, const TempFolder& work) {
   args.insert(args.begin(), "grid");
@@ -48,8 +48,8 @@ class CliGrid : public tessarin::testing::CliTest {};
 
 TEST_F(CliGrid, WritesTheScriptAndPrintsItsName) {
   // The folder is completed with the delimiter, as the folder box completes it.
-  GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_,
-                         "--time", "2024-03-05 14:07:09", "--user", "tester"},
+  GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_, "--time",
+                         "2024-03-05 14:07:09", "--user", "tester"},
                         work_);
   const std::string name = scripts_ + kDelimiter + "R-Test-1200_Blad_240305140709.scr";
   ASSERT_EQ(run.status, 0) << run.err;
@@ -72,8 +72,8 @@ TEST_F(CliGrid, WritesTheScriptAndPrintsItsName) {
 }
 
 TEST_F(CliGrid, AtMidnightTheHeaderShowsOnlyTheDate) {
-  GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_ + kDelimiter,
-                         "--time", "2024-03-06 00:00:00", "--user", "tester"},
+  GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder",
+                         scripts_ + kDelimiter, "--time", "2024-03-06 00:00:00", "--user", "tester"},
                         work_);
   const std::string name = scripts_ + kDelimiter + "R-Test-1200_Blad_240306000000.scr";
   ASSERT_EQ(run.status, 0) << run.err;
@@ -89,12 +89,18 @@ TEST_F(CliGrid, AtMidnightTheHeaderShowsOnlyTheDate) {
 // the wide command line), in code page 1252 in the script.
 TEST_F(CliGrid, TheUserNameComesAsTyped) {
   GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_, "--time",
-                         "2024-03-05 14:07:09", "--user", "\xC3\x85" "sa \xC3\x96" "berg"},
+                         "2024-03-05 14:07:09", "--user",
+                         "\xC3\x85"
+                         "sa \xC3\x96"
+                         "berg"},
                         work_);
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> lines = CrLfLines(ReadBytes(scripts_ + kDelimiter + "R-Test-1200_Blad_240305140709.scr"));
   ASSERT_GT(lines.size(), 2u);
-  EXPECT_EQ(lines[1].substr(lines[1].size() - 12), " / \xC5" "sa \xD6" "berg");
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 12),
+            " / \xC5"
+            "sa \xD6"
+            "berg");
 }
 
 TEST_F(CliGrid, ErrorsGoToStderrWithStatusOne) {
@@ -116,9 +122,10 @@ TEST_F(CliGrid, ErrorsGoToStderrWithStatusOne) {
     std::string err;
   };
   const Case cases[] = {
-      {{"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", scripts_ + kDelimiter + "nosuchfolder",
-        "--time", "2024-03-05 14:07:09"},
-       "Cannot create file " + scripts_ + kDelimiter + "nosuchfolder" + kDelimiter + "R-Test-1200_Blad_240305140709.scr.\n"},
+      {{"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder",
+        scripts_ + kDelimiter + "nosuchfolder", "--time", "2024-03-05 14:07:09"},
+       "Cannot create file " + scripts_ + kDelimiter + "nosuchfolder" + kDelimiter +
+           "R-Test-1200_Blad_240305140709.scr.\n"},
       {{"--input", big, "--section", "Big", "--folder", scripts_, "--time", "2024-03-05 14:07:09"},
        "Script too large: 56280419 lines, at most 50000000.\n"},
       // Refused before the labels of two billion columns and rows are made.

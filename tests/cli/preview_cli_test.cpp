@@ -20,9 +20,9 @@ using tessarin::testing::XmlProblem;
 TEST(CliPreview, DrawsASectionAndAScriptFileTheSameWay) {
   TempFolder folder;
   std::string input = folder.Write("Tessarin.ini", ReadBytes(TESSARIN_SAMPLE_INPUT));
-  CliRun section = RunCli({"preview", "--section", "R-Test-1:200", "--input", input, "--kind", "grid", "--svg",
-                           folder.File("section.svg")},
-                          folder);
+  CliRun section = RunCli(
+      {"preview", "--section", "R-Test-1:200", "--input", input, "--kind", "grid", "--svg", folder.File("section.svg")},
+      folder);
   ASSERT_EQ(section.status, 0) << section.err;
   std::string fromSection = ReadBytes(folder.File("section.svg"));
   EXPECT_EQ(XmlProblem(fromSection), "");
@@ -40,10 +40,13 @@ TEST(CliPreview, DrawsASectionAndAScriptFileTheSameWay) {
   std::string fromScript = ReadBytes(folder.File("script.svg"));
   EXPECT_EQ(XmlProblem(fromScript), "");
   // Only the titles differ.
-  auto body = [](const std::string& svg) { return svg.substr(svg.find("<defs>"), svg.find("<g id=\"legend\"") - svg.find("<defs>")); };
+  auto body = [](const std::string& svg) {
+    return svg.substr(svg.find("<defs>"), svg.find("<g id=\"legend\"") - svg.find("<defs>"));
+  };
   EXPECT_EQ(body(fromScript), body(fromSection));
 
-  CliRun all = RunCli({"preview", "--section", "R-Test-1:200", "--input", input, "--svg", folder.File("all.svg")}, folder);
+  CliRun all =
+      RunCli({"preview", "--section", "R-Test-1:200", "--input", input, "--svg", folder.File("all.svg")}, folder);
   ASSERT_EQ(all.status, 0) << all.err;
   std::string allSvg = ReadBytes(folder.File("all.svg"));
   EXPECT_EQ(XmlProblem(allSvg), "");

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/sample_input.h"
 #include "fixtures/cli_run.h"
+#include "fixtures/sample_input.h"
 
 namespace {
 
 using tessarin::testing::CliRun;
-using tessarin::testing::ReadBytes;
 using tessarin::testing::kDelimiter;
+using tessarin::testing::ReadBytes;
 using tessarin::testing::TempFolder;
 
 std::size_t LineCount(const std::string& bytes) {
@@ -29,14 +29,14 @@ class SheetCli : public tessarin::testing::CliTest {
   void SetUp() override {
     CliTest::SetUp();
     input_ = work_.Write("Tessarin.ini", ReadBytes(TESSARIN_SAMPLE_INPUT) +
-                                                "[R-Bad]\r\nDefault=R-Test-1:200\r\nNrFormat=%d\r\n"
-                                                "[R-Two]\r\nDefault=R-Test-1:200\r\nNrFormat=%s-%s\r\n"
-                                                "[R-Nul]\r\nDefault=R-Test-1:200\r\nNrFormat=%" +
-                                                std::string(1, '\0') +
-                                                "\r\n"
-                                                "[R-Far]\r\nDefault=R-Test-1:200\r\nXo=1e10\r\nUCS-PS-Skala=1e308\r\n"
-                                                "[R-Wide]\r\nDefault=R-Test-1:200\r\nDwgFormat=%99999999999s\r\n"
-                                                "[R-Huge]\r\nXn=2147483647\r\nYn=2147483647\r\n");
+                                             "[R-Bad]\r\nDefault=R-Test-1:200\r\nNrFormat=%d\r\n"
+                                             "[R-Two]\r\nDefault=R-Test-1:200\r\nNrFormat=%s-%s\r\n"
+                                             "[R-Nul]\r\nDefault=R-Test-1:200\r\nNrFormat=%" +
+                                             std::string(1, '\0') +
+                                             "\r\n"
+                                             "[R-Far]\r\nDefault=R-Test-1:200\r\nXo=1e10\r\nUCS-PS-Skala=1e308\r\n"
+                                             "[R-Wide]\r\nDefault=R-Test-1:200\r\nDwgFormat=%99999999999s\r\n"
+                                             "[R-Huge]\r\nXn=2147483647\r\nYn=2147483647\r\n");
   }
   CliRun Sheet(const std::string& command, const std::string& section) { return RunScript(command, input_, section); }
 
@@ -65,7 +65,8 @@ TEST_F(SheetCli, SaveAndPlotWriteTheScriptAndPrintItsName) {
   EXPECT_EQ(plot.out, file + "\n");
   bytes = ReadBytes(file);
   EXPECT_EQ(LineCount(bytes), 130u);
-  EXPECT_NE(bytes.find("\r\nSAVEAS  R0-11-R36(A3)\r\n-PLOT No\r\n\r\n\r\n\r\nN N Y\r\nUNDO Back\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\nSAVEAS  R0-11-R36(A3)\r\n-PLOT No\r\n\r\n\r\n\r\nN N Y\r\nUNDO Back\r\n"),
+            std::string::npos);
   EXPECT_EQ(Scripts(), std::vector<std::string>{"R-Test-1200_Save_240305140709.scr"});
 }
 

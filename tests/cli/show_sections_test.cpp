@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/sample_input.h"
 #include "fixtures/cli_run.h"
+#include "fixtures/sample_input.h"
 
 namespace {
 

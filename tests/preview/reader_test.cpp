@@ -86,8 +86,8 @@ TEST(ScriptReader, KeepsWhatEachCommandGives) {
   EXPECT_EQ(d.lines[0].from.y, 2550);
   EXPECT_EQ(d.lines[0].to.y, 3450);
   // "-text J BC 1650,2600 0.7 90 KONNEKTIONSLINJE 1650": the text runs to the line's end.
-  auto label = std::find_if(d.texts.begin(), d.texts.end(),
-                            [&](const DrawText& t) { return d.layers[t.layer] == "AFR05T-K"; });
+  auto label =
+      std::find_if(d.texts.begin(), d.texts.end(), [&](const DrawText& t) { return d.layers[t.layer] == "AFR05T-K"; });
   ASSERT_NE(label, d.texts.end());
   EXPECT_EQ(d.Text(label->text), "KONNEKTIONSLINJE 1650");
   EXPECT_EQ(label->at.x, 1650);
@@ -131,9 +131,10 @@ TEST(ScriptReader, KeepsWhatEachCommandGives) {
 TEST(ScriptReader, EmptyInputsTakeTheirDefaultsAndLineEndsMayDiffer) {
   Drawing d;
   // An empty rotation (two spaces) is an Enter: 0. LF and lone CR end lines too.
-  ReadScript("-layer M A \n-text J MC 1710,2600 5  R19\r-insert KK\n1,2   0 Y=2\nX=1\n-layer M  \nline 0,0 1,1 2,0 \n"
-             "-LAYER s a \n-INSERT kk 3,4\n",
-             "hand.scr", d);
+  ReadScript(
+      "-layer M A \n-text J MC 1710,2600 5  R19\r-insert KK\n1,2   0 Y=2\nX=1\n-layer M  \nline 0,0 1,1 2,0 \n"
+      "-LAYER s a \n-INSERT kk 3,4\n",
+      "hand.scr", d);
   ASSERT_EQ(d.texts.size(), 1u);
   EXPECT_EQ(d.texts[0].rotation, 0);
   EXPECT_EQ(d.Text(d.texts[0].text), "R19");
@@ -179,7 +180,12 @@ TEST(SvgWriter, ThePictureIsWellFormedWithAGroupPerLayerAndSharedSymbols) {
   ScriptEnvironment env = TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200");
   Drawing d = PreviewSection(env, PreviewKind::kAll);
   // A layer name that XML must escape, and text outside ASCII.
-  d.texts.push_back({{0, 0}, 1, 0, HorizontalAlign::kLeft, VerticalAlign::kBaseline, d.Layer("A&<\"B"),
+  d.texts.push_back({{0, 0},
+                     1,
+                     0,
+                     HorizontalAlign::kLeft,
+                     VerticalAlign::kBaseline,
+                     d.Layer("A&<\"B"),
                      d.Keep("K\xE4llare <1> & \x01")});
   std::string svg = SvgText(d, "R-Test-1:200 & all");
   EXPECT_EQ(testing::XmlProblem(svg), "");

@@ -119,9 +119,8 @@ TEST(CrossScript, WorkedExampleOfTheSampleSection) {
             (std::vector<std::string>{"-layer M AFR11 ", "-insert KK", "1660,2640 1 1 0 Y=2640", "X=1660",
                                       "-layer M 0 ", "-insert KKLT", "1660,2640 1 1 0 Y=2640", "X=1660"}));
   // (1680, 2580) lies inside: four lines, then the next cross.
-  EXPECT_EQ(Lines(*script, 52, 5), (std::vector<std::string>{"-layer M AFR11 ", "-insert KK",
-                                                             "1680,2580 1 1 0 Y=2580", "X=1680",
-                                                             "-layer M AFR11 "}));
+  EXPECT_EQ(Lines(*script, 52, 5), (std::vector<std::string>{"-layer M AFR11 ", "-insert KK", "1680,2580 1 1 0 Y=2580",
+                                                             "X=1680", "-layer M AFR11 "}));
 
   // Cells run column by column, rows inside; the first cross of each cell.
   auto firstPoint = [&](int column, int row) {
@@ -134,7 +133,7 @@ TEST(CrossScript, WorkedExampleOfTheSampleSection) {
 
   std::vector<Cross> crosses = Crosses(*script, SampleSettings());
   ASSERT_EQ(crosses.size(), 63u * 30u);
-  EXPECT_EQ(crosses[29].Point(), "1760,2640");   // last cross of the first cell
+  EXPECT_EQ(crosses[29].Point(), "1760,2640");  // last cross of the first cell
   EXPECT_EQ(crosses[29].second, "KKRT");
   EXPECT_EQ(crosses.back().Point(), "2480,3440");
 }
@@ -146,11 +145,11 @@ TEST(CrossScript, SampleInputFileGivesNameHeaderAndAllLines) {
   ASSERT_TRUE(script);
   EXPECT_EQ(script->fileName, "c:\\temp\\R-Test-1200_Kryss_240305140709.scr");
   ASSERT_EQ(script->lines.Count(), 12101u);
-  EXPECT_EQ(Lines(*script, 0, 5),
-            (std::vector<std::string>{"; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9",
-                                      "; 2024-03-05 14:07:09 / tester",
-                                      "; Skript sparat i filen: c:\\temp\\R-Test-1200_Kryss_240305140709.scr",
-                                      "; Koordinatkryss", "-layer M AFR11 "}));
+  EXPECT_EQ(
+      Lines(*script, 0, 5),
+      (std::vector<std::string>{"; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9", "; 2024-03-05 14:07:09 / tester",
+                                "; Skript sparat i filen: c:\\temp\\R-Test-1200_Kryss_240305140709.scr",
+                                "; Koordinatkryss", "-layer M AFR11 "}));
   EXPECT_EQ(script->lines.Line(6), "1660,2560 1 1 0 Y=2560");
   EXPECT_EQ(script->lines.Line(12100), "-layer M 0 ");
   Script hand = *Build(SampleSettings());
@@ -162,7 +161,7 @@ struct AxisCase {
   const char* name;
   double origin;
   std::int32_t size, spacing, cells;
-  int last;  // index of the last cross in a cell; -1: none
+  int last;                                       // index of the last cross in a cell; -1: none
   std::vector<std::pair<int, long>> firstOfCell;  // cell -> first cross
 };
 
@@ -223,14 +222,22 @@ struct BlockCase {
 
 TEST(CrossScript, BorderBlocksByPlaceInTheLattice) {
   const BlockCase cases[] = {
-      {"5 x 4", 120, 100, "LB",
-       {"LB LB LB LB LT", "LB - - - LT", "LB - - - LT", "LB - - - LT", "LB - - - LT", "RB RB RB RB RT"}, 192},
+      {"5 x 4",
+       120,
+       100,
+       "LB",
+       {"LB LB LB LB LT", "LB - - - LT", "LB - - - LT", "LB - - - LT", "LB - - - LT", "RB RB RB RB RT"},
+       192},
       {"1 x 1", 40, 40, "LB", {"LB LT", "RB RT"}, 32},
       {"one column: the top takes the right-top block", 15, 60, "LB", {"LB LB RT"}, 24},
       {"one row: the right end takes the right-top block", 60, 15, "LB", {"LB", "LB", "RT"}, 24},
       {"a single cross", 15, 15, "LB", {"LB"}, 8},
-      {"left-bottom block named like the plain one", 120, 100, "K",
-       {"- - - - LT", "- - - - LT", "- - - - LT", "- - - - LT", "- - - - LT", "RB RB RB RB RT"}, 160},
+      {"left-bottom block named like the plain one",
+       120,
+       100,
+       "K",
+       {"- - - - LT", "- - - - LT", "- - - - LT", "- - - - LT", "- - - - LT", "RB RB RB RB RT"},
+       160},
       {"names compare with case", 15, 15, "k", {"k"}, 8},
   };
   for (const BlockCase& c : cases) {
@@ -284,8 +291,7 @@ TEST(CrossScript, SettingTextsAreWrittenAsTheyStand) {
   ASSERT_TRUE(script);
   EXPECT_EQ(Lines(*script, 4, 8),
             (std::vector<std::string>{"-layer M  ", "-insert kors", "1660,2560 2 2 0 N 2560", "1660",
-                                      "-layer M KRYSS T ", "-insert h\xF6rn", "1660,2560 0,5 0,5 0 N 2560",
-                                      "1660"}));
+                                      "-layer M KRYSS T ", "-insert h\xF6rn", "1660,2560 0,5 0,5 0 N 2560", "1660"}));
 }
 
 TEST(CrossScript, LabelsDivideAndTakeTheDecimalsAsAByte) {
@@ -299,8 +305,8 @@ TEST(CrossScript, LabelsDivideAndTakeTheDecimalsAsAByte) {
       {128, 1000, "X=1.66", "Y=2.56"},
       {200, 1000, "X=1.66", "Y=2.56"},
       {255, 1000, "X=1.66", "Y=2.56"},
-      {-56, 1000, "X=1.66", "Y=2.56"},   // 200 as a byte
-      {256, 1000, "X=2", "Y=3"},         // 0 as a byte
+      {-56, 1000, "X=1.66", "Y=2.56"},                  // 200 as a byte
+      {256, 1000, "X=2", "Y=3"},                        // 0 as a byte
       {266, 1000, "X=1.6600000000", "Y=2.5600000000"},  // 10 as a byte
       {200, 3, "X=553.333333333333", "Y=853.333333333333"},
       {1, -1, "X=-1660.0", "Y=-2560.0"},
@@ -313,9 +319,9 @@ TEST(CrossScript, LabelsDivideAndTakeTheDecimalsAsAByte) {
     std::optional<Script> script = Build(s);
     ASSERT_TRUE(script);
     // The coordinates themselves keep the general form; both insertions carry the labels.
-    EXPECT_EQ(Lines(*script, 6, 6), (std::vector<std::string>{std::string("1660,2560 1 1 0 ") + c.yLabel, c.xLabel,
-                                                              "-layer M 0 ", "-insert KKLB",
-                                                              std::string("1660,2560 1 1 0 ") + c.yLabel, c.xLabel}));
+    EXPECT_EQ(Lines(*script, 6, 6),
+              (std::vector<std::string>{std::string("1660,2560 1 1 0 ") + c.yLabel, c.xLabel, "-layer M 0 ",
+                                        "-insert KKLB", std::string("1660,2560 1 1 0 ") + c.yLabel, c.xLabel}));
   }
 }
 
@@ -331,9 +337,8 @@ TEST(CrossScript, NotUprightOrNoCrossesGivesOnlyTheFrame) {
       {"negative rows", [](SectionSettings& s) { s.Yn = -3; }},
       {"negative spacing", [](SectionSettings& s) { s.Xs = -20; }},
       // Nothing to draw in any cell: the cells are not even visited.
-      {"no room in countless cells", [](SectionSettings& s) {
-         s.Xo = 1600, s.Xd = 15, s.Xn = s.Yn = std::numeric_limits<std::int32_t>::max();
-       }},
+      {"no room in countless cells",
+       [](SectionSettings& s) { s.Xo = 1600, s.Xd = 15, s.Xn = s.Yn = std::numeric_limits<std::int32_t>::max(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

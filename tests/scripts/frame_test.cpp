@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "fixtures/faults.h"
-#include "fixtures/script_env.h"
 #include "fixtures/sample_input.h"
+#include "fixtures/script_env.h"
+#include "fixtures/temp_folder.h"
 #include "scripts/generators.h"
 #include "scripts/script_frame.h"
-#include "fixtures/temp_folder.h"
 #include "uLib/error.h"
 
 namespace tessarin {

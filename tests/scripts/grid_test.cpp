@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "fixtures/sample_input.h"
 #include "fixtures/faults.h"
+#include "fixtures/sample_input.h"
 #include "fixtures/script_env.h"
 #include "fixtures/temp_folder.h"
 #include "scripts/generators.h"
@@ -30,9 +30,7 @@ void ExpectLines(const ScriptLines& lines, std::size_t count, const std::vector<
   }
 }
 
-SectionSettings SampleSettings() {
-  return LoadSectionSettings(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", '.');
-}
+SectionSettings SampleSettings() { return LoadSectionSettings(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", '.'); }
 
 // The sample section changed by `change`, built with an empty section box so
 // that the record is used as it stands.
@@ -46,7 +44,8 @@ using testing::ErrorOf;
 
 TEST(GridScript, SampleSection) {
   SectionSettings settings;
-  Script script = *MakeScript(ScriptKind::kGrid, settings, TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", "c:\\temp\\"));
+  Script script =
+      *MakeScript(ScriptKind::kGrid, settings, TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", "c:\\temp\\"));
   EXPECT_EQ(script.fileName, "c:\\temp\\R-Test-1200_Blad_240305140709.scr");
   EXPECT_EQ(settings.Xl, "1234567");  // the settings were loaded into the caller's record
   ExpectLines(script.lines, 587,
@@ -129,8 +128,7 @@ TEST(GridScript, EmptySectionBoxUsesTheRecordAsItStands) {
   SectionSettings untouched;  // no load yet: every field zero or empty
   Script script = *MakeScript(ScriptKind::kGrid, untouched, TestEnvironment(TESSARIN_SAMPLE_INPUT, "", "c:\\temp\\"));
   EXPECT_EQ(script.fileName, "c:\\temp\\_Blad_240305140709.scr");
-  ExpectLines(script.lines, 19,
-              {{5, "-layer M  "}, {6, "line 0,0 0,0 "}, {7, "line 0,0 0,0 "}, {18, "-layer M 0 "}},
+  ExpectLines(script.lines, 19, {{5, "-layer M  "}, {6, "line 0,0 0,0 "}, {7, "line 0,0 0,0 "}, {18, "-layer M 0 "}},
               "zero record");
 }
 
@@ -337,16 +335,16 @@ TEST(GridScript, Variants) {
 TEST(GridScript, ValueLabelDivisorAndDecimals) {
   const struct {
     std::int32_t divK, decK;
-    const char* first;  // the label of vertical line 0
-    const char* second; // the label of horizontal line 0
-    const char* last;   // the label of the right-hand line
+    const char* first;   // the label of vertical line 0
+    const char* second;  // the label of horizontal line 0
+    const char* last;    // the label of the right-hand line
   } cases[] = {
       {1000, 2, "1.65", "2.55", "2.49"},
       {1000, 3, "1.650", "2.550", "2.490"},
       {1, 2, "1650.00", "2550.00", "2490.00"},
-      {1000, 200, "1.65", "2.55", "2.49"},     // a byte of 128 or more: general form
-      {1000, -1, "1.65", "2.55", "2.49"},      // 255 as a byte
-      {1, 256, "1650", "2550", "2490"},        // 0 as a byte
+      {1000, 200, "1.65", "2.55", "2.49"},  // a byte of 128 or more: general form
+      {1000, -1, "1.65", "2.55", "2.49"},   // 255 as a byte
+      {1, 256, "1650", "2550", "2490"},     // 0 as a byte
       {-10, 0, "-165", "-255", "-249"},
       {7, 4, "235.7143", "364.2857", "355.7143"},
   };
@@ -368,8 +366,8 @@ TEST(GridScript, LineCountFollowsTheLoops) {
     std::int32_t xn, yn;
     std::size_t count;
   } cases[] = {
-      {1, 1, 35},  {3, 2, 8 * 6 + 12 + 8 + 19}, {5, 0, 39}, {0, 5, 39},
-      {-1, -1, 17}, {-3, 4, 17 + 5 + 8},        {4, -3, 17 + 5 + 8},
+      {1, 1, 35},   {3, 2, 8 * 6 + 12 + 8 + 19}, {5, 0, 39},          {0, 5, 39},
+      {-1, -1, 17}, {-3, 4, 17 + 5 + 8},         {4, -3, 17 + 5 + 8},
   };
   for (const auto& c : cases) {
     Script script = GridOf([&](SectionSettings& s) {

@@ -8,8 +8,8 @@
 
 #include "fixtures/sample_input.h"
 #include "fixtures/script_env.h"
-#include "scripts/generators.h"
 #include "fixtures/temp_folder.h"
+#include "scripts/generators.h"
 #include "uLib/error.h"
 
 namespace tessarin {
@@ -183,19 +183,17 @@ TEST_P(SheetSelection, SelectsBySubstring) {
   EXPECT_EQ(lines.size(), 10 + 15 * c.cells.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SheetSelection,
-    ::testing::Values(
-        SelectionCase{"NrUrval=R345\r\n", {"R34"}},
-        SelectionCase{"NrUrval=R3\r\n", {}},  // no three-character name occurs in it
-        SelectionCase{"NrUrval=R34 R35;R36\r\n", {"R36", "R35", "R34"}},
-        SelectionCase{"NrUrval=r34,R71\r\n", {"R71"}},  // case-sensitive
-        SelectionCase{"NrUrval=xxR19R71yy\r\n", {"R19", "R71"}},
-        // Row label first: "R34" is now row "3", column "4".
-        SelectionCase{"Labels=YX\r\nNrUrval=R34,R43\r\n", {"R43", "R34"}},
-        SelectionCase{"Xn=2\r\nYn=2\r\nNrUrval=\r\n", {"R19", "R18", "R29", "R28"}},
-        SelectionCase{"Xn=0\r\nNrUrval=\r\n", {}},
-        SelectionCase{"Yn=-3\r\nNrUrval=\r\n", {}}));
+INSTANTIATE_TEST_SUITE_P(Cases, SheetSelection,
+                         ::testing::Values(SelectionCase{"NrUrval=R345\r\n", {"R34"}},
+                                           SelectionCase{"NrUrval=R3\r\n", {}},  // no three-character name occurs in it
+                                           SelectionCase{"NrUrval=R34 R35;R36\r\n", {"R36", "R35", "R34"}},
+                                           SelectionCase{"NrUrval=r34,R71\r\n", {"R71"}},  // case-sensitive
+                                           SelectionCase{"NrUrval=xxR19R71yy\r\n", {"R19", "R71"}},
+                                           // Row label first: "R34" is now row "3", column "4".
+                                           SelectionCase{"Labels=YX\r\nNrUrval=R34,R43\r\n", {"R43", "R34"}},
+                                           SelectionCase{"Xn=2\r\nYn=2\r\nNrUrval=\r\n", {"R19", "R18", "R29", "R28"}},
+                                           SelectionCase{"Xn=0\r\nNrUrval=\r\n", {}},
+                                           SelectionCase{"Yn=-3\r\nNrUrval=\r\n", {}}));
 
 TEST_F(SheetScript, RowFirstNamesSelectOtherCells) {
   // With "YX" the name R34 belongs to column 3 (label "4") and row 6 (label "3").
@@ -373,12 +371,13 @@ TEST_F(SheetScript, SizeGuard) {
   // The padded lines are counted too: with each number as one digit, a cell
   // of the sample counts 215 bytes, then its sheet number and drawing name
   // (the name's 3 characters, or the width it is padded to).
-  EXPECT_EQ(BuildError("DwgFormat=%99999999999s\r\n"), "Script too large: at least 600000001302 bytes, at most 2000000000");
+  EXPECT_EQ(BuildError("DwgFormat=%99999999999s\r\n"),
+            "Script too large: at least 600000001302 bytes, at most 2000000000");
   EXPECT_EQ(BuildError("NrFormat=%333333333s\r\n"), "Script too large: at least 2000001306 bytes, at most 2000000000");
   // The largest counts are refused before the labels are completed (that
   // alone would take gigabytes), selection or not.
-  for (const char* keys : {"Xn=2147483647\r\nYn=2147483647\r\nNrUrval=\r\n",
-                           "Xn=2147483647\r\nYn=2147483647\r\nNrUrval=R??\r\n"}) {
+  for (const char* keys :
+       {"Xn=2147483647\r\nYn=2147483647\r\nNrUrval=\r\n", "Xn=2147483647\r\nYn=2147483647\r\nNrUrval=R??\r\n"}) {
     message = BuildError(keys);
     EXPECT_EQ(message.rfind("Script too large: ", 0), 0u) << message;
   }

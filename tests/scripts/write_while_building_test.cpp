@@ -50,10 +50,26 @@ TEST_F(WriteWhileBuildingTest, TheFileHoldsExactlyTheBytesOfTheKeptScript) {
     const char* name;
     std::function<std::optional<Script>(const ScriptEnvironment&)> build;
   } generators[] = {
-      {"grid", [](const ScriptEnvironment& env) { SectionSettings s; return MakeScript(ScriptKind::kGrid, s, env); }},
-      {"cross", [](const ScriptEnvironment& env) { SectionSettings s; return MakeScript(ScriptKind::kCross, s, env); }},
-      {"save", [](const ScriptEnvironment& env) { SectionSettings s; return MakeScript(ScriptKind::kSave, s, env); }},
-      {"plot", [](const ScriptEnvironment& env) { SectionSettings s; return MakeScript(ScriptKind::kPlot, s, env); }},
+      {"grid",
+       [](const ScriptEnvironment& env) {
+         SectionSettings s;
+         return MakeScript(ScriptKind::kGrid, s, env);
+       }},
+      {"cross",
+       [](const ScriptEnvironment& env) {
+         SectionSettings s;
+         return MakeScript(ScriptKind::kCross, s, env);
+       }},
+      {"save",
+       [](const ScriptEnvironment& env) {
+         SectionSettings s;
+         return MakeScript(ScriptKind::kSave, s, env);
+       }},
+      {"plot",
+       [](const ScriptEnvironment& env) {
+         SectionSettings s;
+         return MakeScript(ScriptKind::kPlot, s, env);
+       }},
   };
   for (const auto& g : generators) {
     SCOPED_TRACE(g.name);

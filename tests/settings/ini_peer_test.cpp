@@ -23,8 +23,8 @@ namespace {
 std::optional<std::string> SystemValue(const std::string& path, const std::string& section, const std::string& key) {
   const char kMissing[] = "\x01missing\x01";
   std::string buf(2048, '\0');
-  DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), kMissing, buf.data(),
-                                     static_cast<DWORD>(buf.size()), path.c_str());
+  DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), kMissing, buf.data(), static_cast<DWORD>(buf.size()),
+                                     path.c_str());
   buf.resize(n);
   if (buf == kMissing) return std::nullopt;
   return buf;
@@ -62,21 +62,27 @@ struct PeerCase {
 TEST(IniPeer, SameAnswersAsTheSystemsProfileReader) {
   const std::string longValue(3000, 'v');
   const std::vector<PeerCase> cases = {
-      {"spaces around names and values", "[ S ]\r\n  Key  =  value with spaces  \r\n\tTab\t=\tx\t\r\n",
+      {"spaces around names and values",
+       "[ S ]\r\n  Key  =  value with spaces  \r\n\tTab\t=\tx\t\r\n",
        {{"S", "Key"}, {"S", "Tab"}, {" S ", "Key"}, {"S", " Key "}}},
-      {"duplicate keys and sections", "[S]\r\nk=1\r\nk=2\r\n[T]\r\nk=3\r\n[S]\r\nk=4\r\nj=5\r\n",
+      {"duplicate keys and sections",
+       "[S]\r\nk=1\r\nk=2\r\n[T]\r\nk=3\r\n[S]\r\nk=4\r\nj=5\r\n",
        {{"S", "k"}, {"T", "k"}, {"S", "j"}}},
-      {"case of names", "[Sect]\r\nKey=v\r\n[\xC4ngen]\r\nLay=1\r\n",
+      {"case of names",
+       "[Sect]\r\nKey=v\r\n[\xC4ngen]\r\nLay=1\r\n",
        {{"SECT", "KEY"}, {"sect", "key"}, {"\xC4ngen", "lay"}, {"\xE4ngen", "Lay"}}},
-      {"comments", ";c=1\r\n[S]\r\n;k=2\r\nk=3 ; not a comment\r\n# h=4\r\n",
+      {"comments",
+       ";c=1\r\n[S]\r\n;k=2\r\nk=3 ; not a comment\r\n# h=4\r\n",
        {{"S", ";k"}, {"S", "k"}, {"S", "# h"}, {"S", "#h"}}},
-      {"quotes", "[S]\r\na=\"x\"\r\nb='y'\r\nc=\"z'\r\nd=\"\r\ne=\" q \"\r\nf=\"\"\r\n",
+      {"quotes",
+       "[S]\r\na=\"x\"\r\nb='y'\r\nc=\"z'\r\nd=\"\r\ne=\" q \"\r\nf=\"\"\r\n",
        {{"S", "a"}, {"S", "b"}, {"S", "c"}, {"S", "d"}, {"S", "e"}, {"S", "f"}}},
       // The system files keys before the first section under a nameless one;
       // here they belong to no section, and a nameless section is never asked for.
       {"keys before the first section", "k=0\r\n[S]\r\nk=1\r\n", {{"S", "k"}, {"", "k", "(none)"}}},
       {"long lines", "[S]\r\nlong=" + longValue + "\r\nafter=1\r\n", {{"S", "long"}, {"S", "after"}}},
-      {"empty values and names", "[S]\r\nempty=\r\n=novalue\r\nnoequals\r\n[]\r\nk=1\r\n",
+      {"empty values and names",
+       "[S]\r\nempty=\r\n=novalue\r\nnoequals\r\n[]\r\nk=1\r\n",
        {{"S", "empty"}, {"S", "noequals"}, {"", "k"}}},
       {"line ends", "[S]\na=1\rb=2\r\nc=3", {{"S", "a"}, {"S", "b"}, {"S", "c"}}},
       {"section lines", "[S] trailing\r\nk=1\r\n[U\r\nk=2\r\n", {{"S", "k"}, {"U", "k"}}},

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "fixtures/sample_input.h"
 #include "fixtures/temp_folder.h"
@@ -126,40 +126,39 @@ class SectionSettingsResolve : public ::testing::TestWithParam<ResolveCase> {};
 
 TEST_P(SectionSettingsResolve, TakesTheRightLevel) {
   const ResolveCase& c = GetParam();
-  SectionSettings s = Load("[P]\n" + c.ini.substr(0, c.ini.find('|')) + "\n[C]\nDefault=P\n" +
-                               c.ini.substr(c.ini.find('|') + 1) + "\n",
-                           "C");
+  SectionSettings s =
+      Load("[P]\n" + c.ini.substr(0, c.ini.find('|')) + "\n[C]\nDefault=P\n" + c.ini.substr(c.ini.find('|') + 1) + "\n",
+           "C");
   EXPECT_EQ(s.*c.field, c.expected) << c.what;
 }
 
 // "parent lines|chosen lines"
 INSTANTIATE_TEST_SUITE_P(
     Precedence, SectionSettingsResolve,
-    ::testing::Values(
-        ResolveCase{"chosen over parent", "LayL=P|LayL=C", &SectionSettings::LayL, "C"},
-        ResolveCase{"parent over default", "LayL=P|", &SectionSettings::LayL, "P"},
-        ResolveCase{"empty text hides the parent's", "LayL=A|LayL=", &SectionSettings::LayL, ""},
-        ResolveCase{"quoted empty text hides too", "LayL=A|LayL=\"\"", &SectionSettings::LayL, ""},
-        ResolveCase{"specific parent over general chosen", "RotC=90|Rot=0", &SectionSettings::RotC, "90"},
-        ResolveCase{"general chosen over default", "RotC=90|Rot=0", &SectionSettings::RotK, "0"},
-        ResolveCase{"general parent feeds every rotation", "Rot=45|", &SectionSettings::RotS, "45"},
-        ResolveCase{"general chosen over general parent", "Rot=45|Rot=30", &SectionSettings::RotR, "30"},
-        ResolveCase{"specific chosen wins", "Rot=45|RotH=15", &SectionSettings::RotH, "15"},
-        ResolveCase{"parent Prefix gives PrefixC", "Prefix=P|", &SectionSettings::PrefixC, "P"},
-        ResolveCase{"parent Prefix gives PrefixH", "Prefix=P|", &SectionSettings::PrefixH, "P"},
-        ResolveCase{"chosen PrefixC gives PrefixH", "|PrefixC=Q", &SectionSettings::PrefixH, "Q"},
-        ResolveCase{"PrefixH given", "|PrefixC=Q\nPrefixH=H", &SectionSettings::PrefixH, "H"},
-        ResolveCase{"Prefix default is the name's first byte", "|", &SectionSettings::PrefixH, "C"},
-        ResolveCase{"SkalaT from chosen SkalaS", "SkalaT=3|SkalaS=2", &SectionSettings::SkalaT, "3"},
-        ResolveCase{"SkalaT from parent SkalaS", "SkalaS=2|", &SectionSettings::SkalaT, "2"},
-        ResolveCase{"TextB from parent Xd", "Xd=300|", &SectionSettings::TextB, "120"},
-        ResolveCase{"TextB from chosen Xd", "Xd=300|Xd=4", &SectionSettings::TextB, "2"},
-        ResolveCase{"TextB given in parent", "TextB=7|Xd=300", &SectionSettings::TextB, "7"},
-        ResolveCase{"Labels upper-cased a..z only", "|Labels=x\xE4y", &SectionSettings::Labels, "X\xE4Y"},
-        ResolveCase{"block names", "KKLT=PL|KK=CK", &SectionSettings::KKLT, "PL"},
-        ResolveCase{"keys named in any case", "|ucs-ps=Paper", &SectionSettings::UCS_PS, "Paper"},
-        ResolveCase{"Default is no field but names the parent", "BlockStamp=B|", &SectionSettings::BlockStamp,
-                    "B"}));
+    ::testing::Values(ResolveCase{"chosen over parent", "LayL=P|LayL=C", &SectionSettings::LayL, "C"},
+                      ResolveCase{"parent over default", "LayL=P|", &SectionSettings::LayL, "P"},
+                      ResolveCase{"empty text hides the parent's", "LayL=A|LayL=", &SectionSettings::LayL, ""},
+                      ResolveCase{"quoted empty text hides too", "LayL=A|LayL=\"\"", &SectionSettings::LayL, ""},
+                      ResolveCase{"specific parent over general chosen", "RotC=90|Rot=0", &SectionSettings::RotC, "90"},
+                      ResolveCase{"general chosen over default", "RotC=90|Rot=0", &SectionSettings::RotK, "0"},
+                      ResolveCase{"general parent feeds every rotation", "Rot=45|", &SectionSettings::RotS, "45"},
+                      ResolveCase{"general chosen over general parent", "Rot=45|Rot=30", &SectionSettings::RotR, "30"},
+                      ResolveCase{"specific chosen wins", "Rot=45|RotH=15", &SectionSettings::RotH, "15"},
+                      ResolveCase{"parent Prefix gives PrefixC", "Prefix=P|", &SectionSettings::PrefixC, "P"},
+                      ResolveCase{"parent Prefix gives PrefixH", "Prefix=P|", &SectionSettings::PrefixH, "P"},
+                      ResolveCase{"chosen PrefixC gives PrefixH", "|PrefixC=Q", &SectionSettings::PrefixH, "Q"},
+                      ResolveCase{"PrefixH given", "|PrefixC=Q\nPrefixH=H", &SectionSettings::PrefixH, "H"},
+                      ResolveCase{"Prefix default is the name's first byte", "|", &SectionSettings::PrefixH, "C"},
+                      ResolveCase{"SkalaT from chosen SkalaS", "SkalaT=3|SkalaS=2", &SectionSettings::SkalaT, "3"},
+                      ResolveCase{"SkalaT from parent SkalaS", "SkalaS=2|", &SectionSettings::SkalaT, "2"},
+                      ResolveCase{"TextB from parent Xd", "Xd=300|", &SectionSettings::TextB, "120"},
+                      ResolveCase{"TextB from chosen Xd", "Xd=300|Xd=4", &SectionSettings::TextB, "2"},
+                      ResolveCase{"TextB given in parent", "TextB=7|Xd=300", &SectionSettings::TextB, "7"},
+                      ResolveCase{"Labels upper-cased a..z only", "|Labels=x\xE4y", &SectionSettings::Labels, "X\xE4Y"},
+                      ResolveCase{"block names", "KKLT=PL|KK=CK", &SectionSettings::KKLT, "PL"},
+                      ResolveCase{"keys named in any case", "|ucs-ps=Paper", &SectionSettings::UCS_PS, "Paper"},
+                      ResolveCase{"Default is no field but names the parent", "BlockStamp=B|",
+                                  &SectionSettings::BlockStamp, "B"}));
 
 struct IntegerCase {
   std::optional<std::string> chosen;  // value of DecK in the chosen section; nullopt: no key
@@ -177,7 +176,7 @@ TEST(SectionSettingsInteger, ReadableValuesOnly) {
       {"abc", "5", 5},
       {"2.5", "5", 5},
       {"12x", "5", 5},
-      {"\"12 \"", "5", 5},  // trailing blank kept by the quotes
+      {"\"12 \"", "5", 5},    // trailing blank kept by the quotes
       {"\"  12\"", "5", 12},  // leading blanks allowed
       {"+7", "5", 7},
       {"-7", "5", -7},
@@ -232,12 +231,8 @@ TEST(SectionSettingsInteger, DivisorsNeverZero) {
     std::string lines;
     std::int32_t divK, divS;
   } cases[] = {
-      {"DivK=0", 1, 1},
-      {"DivK=-2", -2, -2},
-      {"DivK=5\nDivS=0", 5, 1},
-      {"DivS=0", 1, 1},
-      {"DivK=0x0\nDivS=3", 1, 3},
-      {"", 1, 1},
+      {"DivK=0", 1, 1}, {"DivK=-2", -2, -2},        {"DivK=5\nDivS=0", 5, 1},
+      {"DivS=0", 1, 1}, {"DivK=0x0\nDivS=3", 1, 3}, {"", 1, 1},
   };
   for (const Case& c : cases) {
     SectionSettings s = Load("[C]\n" + c.lines + "\n", "C");
@@ -315,9 +310,16 @@ TEST(SectionSettingsNumber, PaperSpaceScaleOverflowRaisesAndKeepsTheRecord) {
 
 TEST(SectionSettingsDerived, TextBIsFourTenthsOfXdRounded) {
   const std::pair<std::string, std::string> cases[] = {
-      {"120", "48"}, {"300", "120"}, {"3", "1"},         {"4", "2"},
-      {"0", "0"},    {"-120", "-48"}, {"-3", "-1"},      {"2147483647", "858993459"},
-      {"-2147483648", "-858993459"}, {"x", "0"},
+      {"120", "48"},
+      {"300", "120"},
+      {"3", "1"},
+      {"4", "2"},
+      {"0", "0"},
+      {"-120", "-48"},
+      {"-3", "-1"},
+      {"2147483647", "858993459"},
+      {"-2147483648", "-858993459"},
+      {"x", "0"},
   };
   for (const auto& [xd, textB] : cases) {
     EXPECT_EQ(Load("[C]\nXd=" + xd + "\n", "C").TextB, textB) << xd;

@@ -83,8 +83,8 @@ TEST_F(ControlsTest, HelpLinkReplacesTheOutputWithOneLineAndOpensThePage) {
   QTest::mouseClick(Control<QLabel>("Lhelp"), Qt::LeftButton);
   EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("Linking help page, wait..."));
   const std::string configured = TESSARIN_HELP_PAGE_ADDRESS;
-  const QUrl expected = configured.empty() ? QUrl::fromLocalFile(appFolder.path() + "/help/index.html")
-                                           : QUrl(FromCp1252(configured));
+  const QUrl expected =
+      configured.empty() ? QUrl::fromLocalFile(appFolder.path() + "/help/index.html") : QUrl(FromCp1252(configured));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], expected);
   EXPECT_EQ(Focused(), Pane("Mindata")) << "a label takes no focus";
@@ -115,12 +115,13 @@ TEST_F(ControlsTest, AccessKeysMoveTheFocusOrDoNothing) {
     Qt::Key key;
     const char* focusAfter;
   };
-  const Step steps[] = {{Qt::Key_S, "Eroot"},  {Qt::Key_U, "CBuse"},   {Qt::Key_I, "Mindata"},
+  const Step steps[] = {{Qt::Key_S, "Eroot"},   {Qt::Key_U, "CBuse"},   {Qt::Key_I, "Mindata"},
                         {Qt::Key_M, "Mindata"}, {Qt::Key_H, "Mindata"}, {Qt::Key_U, "CBuse"},
                         {Qt::Key_H, "CBuse"},   {Qt::Key_M, "CBuse"},   {Qt::Key_S, "Eroot"}};
   for (const Step& s : steps) {
     QTest::keyClick(Focused(), s.key, Qt::AltModifier);
-    EXPECT_EQ(Focused()->objectName(), QString::fromLatin1(s.focusAfter)) << QKeySequence(s.key).toString().toStdString();
+    EXPECT_EQ(Focused()->objectName(), QString::fromLatin1(s.focusAfter))
+        << QKeySequence(s.key).toString().toStdString();
   }
   EXPECT_TRUE(opened.empty());
   EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("kept"));

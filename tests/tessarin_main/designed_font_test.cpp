@@ -31,7 +31,8 @@ TEST(DesignedFontTest, KeepsTheDesignedFaceOnlyWhereListedAndAlwaysThePitch) {
     designed.setUnderline(true);
     const QFont font = DesignedFont(designed, c.pixelSize, c.pitch);
     const QFontInfo info(font);
-    EXPECT_EQ(info.fixedPitch(), c.pitch == Pitch::Fixed) << c.family.toStdString() << " became " << info.family().toStdString();
+    EXPECT_EQ(info.fixedPitch(), c.pitch == Pitch::Fixed)
+        << c.family.toStdString() << " became " << info.family().toStdString();
     EXPECT_EQ(font.pixelSize(), c.pixelSize) << c.family.toStdString();
     EXPECT_TRUE(font.underline()) << "the rest of the designed font is kept";
     if (!QFontDatabase::families().contains(c.family, Qt::CaseInsensitive)) {

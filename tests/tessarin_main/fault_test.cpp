@@ -78,7 +78,8 @@ TEST_F(FaultTest, AScriptFolderThatVanishesIsReported) {
   ASSERT_TRUE(QDir(folder).removeRecursively());
   QTest::mouseClick(Control<QPushButton>("Bkryss"), Qt::LeftButton);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], QStringLiteral("Cannot create file ") + folder + QStringLiteral("R-Test-1200_Kryss_240305140709.scr."));
+  EXPECT_EQ(errors[0],
+            QStringLiteral("Cannot create file ") + folder + QStringLiteral("R-Test-1200_Kryss_240305140709.scr."));
   EXPECT_TRUE(EntriesOf(scriptFolder.path()).isEmpty());
 }
 

@@ -57,7 +57,8 @@ TEST_F(InputPaneTest, LoadsAndSavesCodePage1252AndItsLineEnds) {
     std::string saved;  // after the first exit
   };
   const Case cases[] = {
-      {"byte E4 is a-umlaut", "[S\xE4]\r\nLayL=\xE4\r\n", FromCp1252("[S\xE4]\nLayL=\xE4\n"), "[S\xE4]\r\nLayL=\xE4\r\n"},
+      {"byte E4 is a-umlaut", "[S\xE4]\r\nLayL=\xE4\r\n", FromCp1252("[S\xE4]\nLayL=\xE4\n"),
+       "[S\xE4]\r\nLayL=\xE4\r\n"},
       {"every byte but the line ends survives", std::string("\x80\x81\x9F\xA0\xFF\t", 6),
        QString::fromUtf16(u"\u20AC\u0081\u0178\u00A0\u00FF\t"), std::string("\x80\x81\x9F\xA0\xFF\t", 6)},
       {"bare LF and CR each end a line, LF CR gives two", "a\nb\rc\n\rd", QStringLiteral("a\nb\nc\n\nd"),

@@ -43,7 +43,8 @@ class OutputPaneTest : public WindowTest {
   // Clicks into a line of those in view, left of its first character.
   void ClickLine(qsizetype visibleRow) {
     const int height = pane.fontMetrics().height();
-    QTest::mouseClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 4 + height / 2 + height * static_cast<int>(visibleRow)));
+    QTest::mouseClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(1, 4 + height / 2 + height * static_cast<int>(visibleRow)));
   }
 
   // Types text into the pane, whatever has the focus.
@@ -59,7 +60,8 @@ TEST_F(OutputPaneTest, ShowsEveryLineAsTheFileReadsIt) {
     const char* what;
     std::shared_ptr<const ScriptLines> script;
   } cases[] = {
-      {"plain lines, code page 1252", ScriptOf({"; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9", "-layer M AFR11 ", "", "X=1660"})},
+      {"plain lines, code page 1252",
+       ScriptOf({"; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9", "-layer M AFR11 ", "", "X=1660"})},
       // Texts of the script with line ends of their own (an odd folder name
       // in the header, say) end lines in the pane, as in the file.
       {"LF in a text", ScriptOf({"; Skript sparat i filen: /tmp/a\nb/x.scr", "-layer M 0 "})},
@@ -83,7 +85,8 @@ TEST_F(OutputPaneTest, ShowsEveryLineAsTheFileReadsIt) {
     pane.ShowScript(script);
     EXPECT_EQ(pane.Text(), PaneTextFromScript(script->Bytes()));
     ASSERT_EQ(pane.LineCount(), 1000);
-    for (int i : {0, 1, 63, 64, 65, 127, 128, 999}) EXPECT_EQ(pane.LineText(i), FromCp1252("-text \xE4 ") + QString::number(i));
+    for (int i : {0, 1, 63, 64, 65, 127, 128, 999})
+      EXPECT_EQ(pane.LineText(i), FromCp1252("-text \xE4 ") + QString::number(i));
   }
 }
 
@@ -106,7 +109,7 @@ TEST_F(OutputPaneTest, TypingEditsTheShownLinesAndLeavesTheScriptAlone) {
   QTest::keyClick(&pane, Qt::Key_Backspace);
   QTest::keyClick(&pane, Qt::Key_Up);
   QTest::keyClick(&pane, Qt::Key_End);
-  QTest::keyClick(&pane, Qt::Key_Delete);  // joins the last line
+  QTest::keyClick(&pane, Qt::Key_Delete);              // joins the last line
   QTest::keyClick(&pane, Qt::Key_A, Qt::AltModifier);  // an access key, not text
   QTest::keyClick(&pane, Qt::Key_C, Qt::ControlModifier);
 
@@ -153,7 +156,8 @@ TEST_F(OutputPaneTest, InTheWindowItShowsTheScriptTakesTypingAndTabLeavesIt) {
   CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
   QTest::mouseClick(Control<QPushButton>("Bkryss"), Qt::LeftButton);
   ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
-  const std::optional<std::string> file = ReadWholeFile(scriptFolder.path().toStdString() + "/R-Test-1200_Kryss_240305140709.scr");
+  const std::optional<std::string> file =
+      ReadWholeFile(scriptFolder.path().toStdString() + "/R-Test-1200_Kryss_240305140709.scr");
   ASSERT_TRUE(file);
   EXPECT_EQ(OutputPane()->LineCount(), 12101);
   EXPECT_EQ(TextOf(OutputPane()), PaneTextFromScript(*file));
@@ -165,7 +169,6 @@ TEST_F(OutputPaneTest, InTheWindowItShowsTheScriptTakesTypingAndTabLeavesIt) {
   EXPECT_EQ(Focused(), Pane("Mbild")) << "Tab moves on instead of typing a tab";
   EXPECT_EQ(OutputPane()->LineText(0), ";;" + FromCp1252("; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9"));
 }
-
 
 TEST_F(OutputPaneTest, SelectsByMouseAndKeysAndCopiesThroughTheClipboard) {
   // Code page 1252 letters in every line; enough lines that the copy runs

@@ -61,7 +61,8 @@ TEST_F(PreviewTest, DrawsTheSectionFromTheSavedPaneAndRedrawsOnChanges) {
   QStringList findings = FindingTexts();
   ASSERT_EQ(findings.size(), 2);
   EXPECT_TRUE(findings[0].startsWith(QStringLiteral("8: warning: unknown key 'xN'"))) << findings[0].toStdString();
-  EXPECT_TRUE(findings[1].startsWith(QStringLiteral("8: warning: key 'xN' is given again"))) << findings[1].toStdString();
+  EXPECT_TRUE(findings[1].startsWith(QStringLiteral("8: warning: key 'xN' is given again")))
+      << findings[1].toStdString();
 
   // Saving the pane (the focus leaves it) redraws.
   QTest::mouseClick(Pane("Mindata"), Qt::LeftButton);

@@ -1,7 +1,7 @@
 // The window as it first shows: layout, texts, captions, tab order.
 #include <QFontInfo>
-#include <QTextBlock>
 #include <QTest>
+#include <QTextBlock>
 
 #include "fixtures/sample_input.h"
 #include "tessarin_main/pane_text.h"
@@ -101,8 +101,11 @@ TEST_F(StartTest, ControlsStandWhereDesignedInTabOrder) {
     Tab();
   }
   EXPECT_EQ(Focused(), Pane("Mindata")) << "the tab order wraps around";
-  const Place labels[] = {{"Linput", {0, 8, 0, 0}}, {"Lhelp", {256, 8, 0, 0}}, {"Luse", {0, 296, 0, 0}},
-                          {"Lroot", {0, 336, 0, 0}}, {"Lscript", {0, 384, 0, 0}}};
+  const Place labels[] = {{"Linput", {0, 8, 0, 0}},
+                          {"Lhelp", {256, 8, 0, 0}},
+                          {"Luse", {0, 296, 0, 0}},
+                          {"Lroot", {0, 336, 0, 0}},
+                          {"Lscript", {0, 384, 0, 0}}};
   for (const Place& p : labels) {
     QWidget* label = Control<QWidget>(p.control);
     EXPECT_EQ(label->pos(), p.rect.topLeft()) << p.control;

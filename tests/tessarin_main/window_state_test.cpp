@@ -46,8 +46,11 @@ TEST_F(WindowStateTest, PositionSectionAndFolderComeBackAsTheyWere) {
     bool red;
   };
   const Case cases[] = {
-      {{300, 200}, QStringLiteral("S-Test-1:500"), QStringLiteral("/no/such/folder/"),
-       QStringLiteral("/no/such/folder/"), true},
+      {{300, 200},
+       QStringLiteral("S-Test-1:500"),
+       QStringLiteral("/no/such/folder/"),
+       QStringLiteral("/no/such/folder/"),
+       true},
       // A monitor left of the main one; texts as the box holds them, commas
       // and all, in code page 1252.
       {{-600, 50}, QString::fromUtf16(u"a, b \u00E4\u0142"), QStringLiteral("/tmp"), QStringLiteral("/tmp"), false},
@@ -92,14 +95,12 @@ TEST_F(WindowStateTest, AValueOfTheWrongTypeStopsTheReadingThere) {
   };
   const Case cases[] = {
       {"WinTop=77\nWinLeft=abc\nUse=Sec\nRoot=/nowhere/\n", "Invalid data type for 'WinLeft'", {1167, 77}, ""},
-      {"WinTop=77\nWinLeft=99999999999\nUse=Sec\nRoot=/nowhere/\n", "Failed to get data for 'WinLeft'", {1167, 77},
-       ""},
+      {"WinTop=77\nWinLeft=99999999999\nUse=Sec\nRoot=/nowhere/\n", "Failed to get data for 'WinLeft'", {1167, 77}, ""},
       {"WinTop=2147483648\nWinLeft=5\n", "Failed to get data for 'WinTop'", {1167, 128}, ""},
       {"WinTop=1.5\nWinLeft=5\n", "Invalid data type for 'WinTop'", {1167, 128}, ""},
       {"WinTop=\nWinLeft=5\n", "Invalid data type for 'WinTop'", {1167, 128}, ""},
       // Read as signed, then moved from far above onto the screen.
-      {"WinTop=-2147483648\nWinLeft=5\nUse=one, two\nRoot=/nowhere/\n", "Invalid data type for 'Use'",
-       {5, 0}, ""},
+      {"WinTop=-2147483648\nWinLeft=5\nUse=one, two\nRoot=/nowhere/\n", "Invalid data type for 'Use'", {5, 0}, ""},
       {"WinTop=1\nWinLeft=2\nUse=Sec\nRoot=@ByteArray(/x)\n", "Invalid data type for 'Root'", {2, 1}, "Sec"},
   };
   WriteInputFile("[Mine]\r\n");

@@ -62,8 +62,7 @@ TEST(FormatNumber, WritesTheDigitsOfTheRules) {
       {12.5, 130, 0, "12.5"},  // 128..255 mean 12 decimals
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FormatNumber(c.value, static_cast<std::uint8_t>(c.maxDecimals),
-                           static_cast<std::uint8_t>(c.minDecimals)),
+    EXPECT_EQ(FormatNumber(c.value, static_cast<std::uint8_t>(c.maxDecimals), static_cast<std::uint8_t>(c.minDecimals)),
               c.text)
         << c.value << " (" << c.maxDecimals << ", " << c.minDecimals << ")";
   }
@@ -106,11 +105,11 @@ struct ParseCase {
 TEST(ParseNumber, ReadsTheWholeTextOrGivesTheDefault) {
   const double def = 1;
   const ParseCase cases[] = {
-      {"0,1", 0.1},   {"0.1", 0.1},  {" 0.1", 0.1},    {"0.1 ", def}, {"1,000.5", def}, {"1 000", def},
-      {"abc", def},   {"", def},     {".", 0},         {"1e3", 1000}, {"1e", def},      {"-", def},
+      {"0,1", 0.1},   {"0.1", 0.1},  {" 0.1", 0.1},    {"0.1 ", def}, {"1,000.5", def},  {"1 000", def},
+      {"abc", def},   {"", def},     {".", 0},         {"1e3", 1000}, {"1e", def},       {"-", def},
       {"5.", 5},      {".5", 0.5},   {"-2.5", -2.5},   {"+2.5", 2.5}, {"2.5E-2", 0.025}, {"1e+2", 100},
-      {"\t1", def},   {"1e-400", 0}, {"0x10", def},    {"inf", def},  {"nan", def},     {"--1", def},
-      {"1.2.3", def}, {"24", 24},    {"0.333", 0.333}, {"e5", def},   {"+", def},       {"1,5", 1.5},
+      {"\t1", def},   {"1e-400", 0}, {"0x10", def},    {"inf", def},  {"nan", def},      {"--1", def},
+      {"1.2.3", def}, {"24", 24},    {"0.333", 0.333}, {"e5", def},   {"+", def},        {"1,5", 1.5},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseNumber(c.text, def), c.expected) << '"' << c.text << '"';
 }
@@ -179,9 +178,7 @@ TEST(FormatNumber, AgreesWithTheExactReference) {
         std::memcpy(&value, &bits, sizeof value);
         break;
       }
-      case 1:
-        value = coordinate(random);
-        break;
+      case 1: value = coordinate(random); break;
       case 2:  // decimals with few digits, near the rounding ties
         value = static_cast<double>(scale(random)) / 1000.0 + 0.0005 * (round % 3);
         break;
@@ -208,16 +205,37 @@ namespace {
 // and the values near the edges of the 18 kept digits.
 TEST(FormatNumber, AgreesWithTheExactReferenceForEveryKindOfByteArguments) {
   const int bytes[] = {0, 1, 2, 3, 5, 12, 16, 17, 18, 20, 127, 128, 147, 200, 254, 255};
-  const double values[] = {0.0,      1,         10,          100,    1650,        2550.5,   0.5,
-                           0.05,     0.995,     9.5,         99.5,   1650.1665,   0.1,      1e-7,
-                           123.456,  1e16,      99999999999999984.0, 1e17,        1.5e17,   1e19,
-                           1e22,     5e-324,    999999.9999995,      2549.8335};
+  const double values[] = {0.0,
+                           1,
+                           10,
+                           100,
+                           1650,
+                           2550.5,
+                           0.5,
+                           0.05,
+                           0.995,
+                           9.5,
+                           99.5,
+                           1650.1665,
+                           0.1,
+                           1e-7,
+                           123.456,
+                           1e16,
+                           99999999999999984.0,
+                           1e17,
+                           1.5e17,
+                           1e19,
+                           1e22,
+                           5e-324,
+                           999999.9999995,
+                           2549.8335};
   for (double magnitude : values) {
     for (double value : {magnitude, -magnitude}) {
       for (int maxD : bytes) {
         for (int minD : bytes) {
-          ASSERT_EQ(FormatNumber(value, static_cast<std::uint8_t>(maxD), static_cast<std::uint8_t>(minD)),
-                    testing::ReferenceFormatNumber(value, static_cast<std::uint8_t>(maxD), static_cast<std::uint8_t>(minD)))
+          ASSERT_EQ(
+              FormatNumber(value, static_cast<std::uint8_t>(maxD), static_cast<std::uint8_t>(minD)),
+              testing::ReferenceFormatNumber(value, static_cast<std::uint8_t>(maxD), static_cast<std::uint8_t>(minD)))
               << std::hexfloat << value << " (" << maxD << ", " << minD << ")";
         }
       }

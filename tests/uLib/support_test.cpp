@@ -43,12 +43,15 @@ TEST(Cp1252, EveryByteSurvivesARoundTrip) {
 
 TEST(Cp1252, CharactersTheCodePageLacksBecomeTheReplacement) {
   EXPECT_EQ(UnicodeToCp1252(0x0100), -1);
-  EXPECT_EQ(Utf8ToCp1252("a\xE2\x82\xAC" "b"), "a\x80" "b");     // euro sign
-  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");                   // a CJK character
-  EXPECT_EQ(Utf8ToCp1252("\xF0\x9F\x98\x80!"), "?!");             // outside the BMP
-  EXPECT_EQ(Utf8ToCp1252("\xC3"), "?");                           // cut short
-  EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "??");                      // overlong form
-  EXPECT_EQ(Utf8ToCp1252("\xED\xA0\x80"), "???");                 // a surrogate
+  EXPECT_EQ(Utf8ToCp1252("a\xE2\x82\xAC"
+                         "b"),
+            "a\x80"
+            "b");                                      // euro sign
+  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");        // a CJK character
+  EXPECT_EQ(Utf8ToCp1252("\xF0\x9F\x98\x80!"), "?!");  // outside the BMP
+  EXPECT_EQ(Utf8ToCp1252("\xC3"), "?");                // cut short
+  EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "??");           // overlong form
+  EXPECT_EQ(Utf8ToCp1252("\xED\xA0\x80"), "???");      // a surrogate
 }
 
 TEST(ShownMessage, AddsAFullStopAfterCharactersSortingAfterThePoint) {
@@ -66,9 +69,15 @@ TEST(ProgramInfo, BaseNameCutsTwelveCharactersFromTheFirstPoint) {
     const char* fileName;
     const char* baseName;
   } cases[] = {
-      {"Tessarin.exe", "Tessarin"}, {"Tessarin.v2.exe", "Tessarin"},   {"a.b.c", "a"},
-      {"prog.version2.exe", "proge"}, {"ab.0123456789abc.exe", "abbc.exe"}, {"Tessarin", "Tessarin"},
-      {"tessarin-cli", "tessarin-cli"}, {".hidden", ""},                {"", ""},
+      {"Tessarin.exe", "Tessarin"},
+      {"Tessarin.v2.exe", "Tessarin"},
+      {"a.b.c", "a"},
+      {"prog.version2.exe", "proge"},
+      {"ab.0123456789abc.exe", "abbc.exe"},
+      {"Tessarin", "Tessarin"},
+      {"tessarin-cli", "tessarin-cli"},
+      {".hidden", ""},
+      {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(AppBaseNameOf(c.fileName), c.baseName) << c.fileName;
 }
@@ -162,7 +171,7 @@ TEST_F(FolderExistsTest, TellsFoldersFromFilesAndNothing) {
   EXPECT_FALSE(FolderExists(dir_ + sep_ + "missing"));
   EXPECT_FALSE(FolderExists(""));
   fs::create_directory(fs::path(dir_) / fs::path(u8"k\u00E4llare"));  // a name with "ä" on disk
-  EXPECT_TRUE(FolderExists(dir_ + sep_ + "k\xE4llare"));               // asked for in code page 1252
+  EXPECT_TRUE(FolderExists(dir_ + sep_ + "k\xE4llare"));              // asked for in code page 1252
 }
 
 using WriteFileTest = TempFolder;
@@ -264,8 +273,13 @@ TEST_F(WriteFileTest, AWriteThatFailsPartWayKeepsTheOldFile) {
 
 TEST_F(WriteFileTest, ReadWholeFileGivesTheBytesOrNothing) {
   std::string path = dir_ + sep_ + "in.ini";
-  std::ofstream(path, std::ios::binary) << std::string("a\r\n\xE4\0b\n\x1A" "c", 9);
-  EXPECT_EQ(ReadWholeFile(path), std::string("a\r\n\xE4\0b\n\x1A" "c", 9));
+  std::ofstream(path, std::ios::binary) << std::string(
+      "a\r\n\xE4\0b\n\x1A"
+      "c",
+      9);
+  EXPECT_EQ(ReadWholeFile(path), std::string("a\r\n\xE4\0b\n\x1A"
+                                             "c",
+                                             9));
   EXPECT_EQ(ReadWholeFile(dir_ + sep_ + "missing"), std::nullopt);
   EXPECT_EQ(ReadWholeFile(dir_), std::nullopt);
   // Never waits for a writer or a device.

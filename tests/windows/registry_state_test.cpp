@@ -33,9 +33,9 @@ class RegistryStateTest : public WindowTest {
 
   void Put(const char* name, DWORD type, const void* data, DWORD size) const {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, keyPath_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, keyPath_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
     RegCloseKey(key);
   }
@@ -56,8 +56,8 @@ class RegistryStateTest : public WindowTest {
     Stored stored;
     BYTE buf[1024];
     DWORD size = sizeof buf;
-    if (RegGetValueA(HKEY_CURRENT_USER, keyPath_.c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &stored.type, buf,
-                     &size) == ERROR_SUCCESS) {
+    if (RegGetValueA(HKEY_CURRENT_USER, keyPath_.c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &stored.type, buf, &size) ==
+        ERROR_SUCCESS) {
       stored.bytes.assign(reinterpret_cast<const char*>(buf), size);
     }
     return stored;
@@ -107,12 +107,10 @@ TEST_F(RegistryStateTest, AValueOfTheWrongTypeGivesTheDesignedMessage) {
     QString message;
   };
   const Case cases[] = {
-      {"WinLeft as text", [this] { PutText("WinLeft", "12"); },
-       QStringLiteral("Invalid data type for 'WinLeft'")},
+      {"WinLeft as text", [this] { PutText("WinLeft", "12"); }, QStringLiteral("Invalid data type for 'WinLeft'")},
       {"WinTop of eight bytes", [&] { Put("WinTop", REG_QWORD, &wide, sizeof wide); },
        QStringLiteral("Failed to get data for 'WinTop'")},
-      {"Use as a number", [this] { PutDword("Use", 1); },
-       QStringLiteral("Invalid data type for 'Use'")},
+      {"Use as a number", [this] { PutDword("Use", 1); }, QStringLiteral("Invalid data type for 'Use'")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
