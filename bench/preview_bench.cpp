@@ -1,14 +1,16 @@
 // The SVG preview of a 100 x 100 grid with crosses against writing its cross
-// script (target: within 3 x): the grid and cross scripts built in memory,
-// read back and written as SVG, against the cross script built straight into
-// its file as the command line does. Also the parts: reading back, and the
-// SVG alone.
+// script (target: within 3 x): the scripts built and read back piece by piece
+// as they are built, the SVG written to a file, against the cross script built
+// straight into its file as the command line does. Also the parts: the
+// reading alone, into a drawing, into the picture, and the SVG alone.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "bench_support.h"
 #include "preview/script_reader.h"
@@ -64,10 +66,14 @@ BENCHMARK(BM_CrossScriptWritten)->Unit(benchmark::kMillisecond);
 void PreviewSvg(benchmark::State& state, PreviewKind kind) {
   const std::string out = Shared().folder + "/preview.svg";
   for (auto _ : state) {
-    Drawing drawing = PreviewSection(Shared().env, kind);
-    WriteSvgFile(drawing, "Big", out);
+    WriteSectionSvg(Shared().env, kind, "Big", out);
+    // As for the script: a new file each time (replacing one costs the file
+    // system more than writing it).
+    state.PauseTiming();
+    state.counters["svg bytes"] = static_cast<double>(std::filesystem::file_size(out));
+    std::filesystem::remove(out);
+    state.ResumeTiming();
   }
-  state.counters["svg bytes"] = static_cast<double>(std::filesystem::file_size(out));
 }
 void BM_PreviewSvgCross(benchmark::State& state) { PreviewSvg(state, PreviewKind::kCross); }
 void BM_PreviewSvgGridAndCross(benchmark::State& state) { PreviewSvg(state, PreviewKind::kAll); }
@@ -75,22 +81,72 @@ BENCHMARK(BM_PreviewSvgCross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewSvgGridAndCross)->Unit(benchmark::kMillisecond);
 
 // The parts of it: reading the cross script back, and the SVG alone.
-void BM_ReadBackCross(benchmark::State& state) {
+// A receiver that keeps nothing: the reading alone.
+class Nothing final : public DrawingReceiver {
+ public:
+  Drawing& Model() override { return model_; }
+  void AddLine(const DrawLine&) override {}
+  void AddText(const DrawText&, std::string_view) override {}
+  std::int32_t AddInsertion(const DrawInsertion&, std::span<const std::string_view> values) override {
+    benchmark::DoNotOptimize(values.data());
+    return -1;
+  }
+
+ private:
+  Drawing model_;
+};
+
+// The cross script kept in memory, read back: into nothing, into a drawing
+// (as the window does), into the SVG picture without writing it.
+template <typename Receiver>
+void ReadBack(benchmark::State& state) {
   SectionSettings settings;
-  std::optional<Script> script = MakeScript(ScriptKind::kCross, settings, Shared().env);
+  ScriptEnvironment env = Shared().env;
+  env.lineIndex = false;
+  std::optional<Script> script = MakeScript(ScriptKind::kCross, settings, env);
   for (auto _ : state) {
     Drawing drawing;
-    ReadScript(script->lines.Bytes(), script->fileName, drawing);
-    benchmark::DoNotOptimize(drawing.insertions.data());
+    std::unique_ptr<DrawingReceiver> receiver;
+    if constexpr (std::is_same_v<Receiver, DrawingKeeper>) {
+      receiver = std::make_unique<DrawingKeeper>(drawing);
+    } else {
+      receiver = std::make_unique<Receiver>();
+    }
+    ScriptReader reader(script->fileName, *receiver);
+    reader.Feed(script->lines.Bytes());
+    reader.Finish();
+    benchmark::DoNotOptimize(receiver.get());
   }
   state.counters["lines"] = static_cast<double>(script->lines.Count());
 }
+void BM_ReadBackCross(benchmark::State& state) { ReadBack<Nothing>(state); }
+void BM_ReadBackCrossIntoDrawing(benchmark::State& state) { ReadBack<DrawingKeeper>(state); }
+void BM_ReadBackCrossIntoSvg(benchmark::State& state) { ReadBack<SvgPicture>(state); }
 BENCHMARK(BM_ReadBackCross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBackCrossIntoDrawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBackCrossIntoSvg)->Unit(benchmark::kMillisecond);
 
+// The cross script built and handed over in pieces, read into nothing: the
+// generator and the reader without the picture.
+void BM_CrossScriptReadWhileBuilt(benchmark::State& state) {
+  for (auto _ : state) {
+    Nothing nothing;
+    ReadSection(Shared().env, PreviewKind::kCross, nothing);
+  }
+}
+BENCHMARK(BM_CrossScriptReadWhileBuilt)->Unit(benchmark::kMillisecond);
+
+// The picture's writing alone, from a drawing kept (as `preview --script` and
+// the tests make it).
 void BM_SvgOfCross(benchmark::State& state) {
   Drawing drawing = PreviewSection(Shared().env, PreviewKind::kCross);
   const std::string out = Shared().folder + "/only.svg";
-  for (auto _ : state) WriteSvgFile(drawing, "Big", out);
+  for (auto _ : state) {
+    WriteSvgFile(drawing, "Big", out);
+    state.PauseTiming();
+    std::filesystem::remove(out);
+    state.ResumeTiming();
+  }
 }
 BENCHMARK(BM_SvgOfCross)->Unit(benchmark::kMillisecond);
 

@@ -148,27 +148,27 @@ void WriteBytes(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.s
 
 // Draws a script file, or the scripts a section gives, into an SVG file.
 int Preview(const Options& options, const std::string& inputFile) {
-  Drawing drawing;
-  std::string title;
   if (options.Has("--script")) {
     const std::string script = options.Get("--script");
     std::optional<std::string> bytes = ReadWholeFile(script);
     if (!bytes) throw Error("Cannot open file " + script);
-    ReadScript(*bytes, script, drawing);
-    title = script;
-  } else {
-    ScriptEnvironment env;
-    env.section = options.Get("--section");
-    env.inputFile = inputFile;
-    env.decimalSeparator = DecimalSeparator(options);
-    env.clock = LocalNow;
-    env.dateTimeText = RegionalDateTimeText;
-    env.userName = CurrentUserName;
-    const std::string kind = options.Get("--kind", "all");
-    drawing = PreviewSection(env, *PreviewKindNamed(kind));
-    title = env.section + " (" + kind + ")";
+    SvgPicture picture;
+    ScriptReader reader(script, picture);
+    reader.Feed(*bytes);
+    reader.Finish();
+    picture.WriteFile(script, options.Get("--svg"));
+    return 0;
   }
-  WriteSvgFile(drawing, title, options.Get("--svg"));
+  ScriptEnvironment env;
+  env.section = options.Get("--section");
+  env.inputFile = inputFile;
+  env.decimalSeparator = DecimalSeparator(options);
+  env.clock = LocalNow;
+  env.dateTimeText = RegionalDateTimeText;
+  env.userName = CurrentUserName;
+  const std::string kind = options.Get("--kind", "all");
+  // Each script drawn as it is built, never whole in memory.
+  WriteSectionSvg(env, *PreviewKindNamed(kind), env.section + " (" + kind + ")", options.Get("--svg"));
   return 0;
 }
 

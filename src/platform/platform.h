@@ -3,6 +3,7 @@
 // implementation, one of which the build picks. Every text here is UTF-8 (paths
 // included); callers convert to and from code page 1252 at their own edge.
 // Nothing here raises: failures come back as results.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -102,5 +103,14 @@ class SafeFileWrite {
   std::uint32_t keep_ = 0;  // POSIX mode or Windows attributes to give the file
   bool hasKeep_ = false;
 };
+
+// Memory for a large buffer that is filled once from its start: `size` bytes
+// (rounded up to kBulkUnit) aligned to kBulkUnit, which Linux is asked to
+// back with large pages (there only on request), so that the first touch of
+// its pages costs one fault per 2 MB instead of one per 4 KB. nullptr when
+// there is no memory. FreeBulk frees it.
+inline constexpr std::size_t kBulkUnit = std::size_t{2} << 20;
+void* AllocateBulk(std::size_t size);
+void FreeBulk(void* block);
 
 }  // namespace tessarin::platform

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 
@@ -260,5 +262,17 @@ void SafeFileWrite::Discard() {
     temp_.clear();
   }
 }
+
+void* AllocateBulk(std::size_t size) {
+  if (size > SIZE_MAX - kBulkUnit) return nullptr;
+  size = (size + kBulkUnit - 1) / kBulkUnit * kBulkUnit;
+  void* block = std::aligned_alloc(kBulkUnit, size);
+#if defined(MADV_HUGEPAGE)
+  if (block != nullptr) madvise(block, size, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+
+void FreeBulk(void* block) { std::free(block); }
 
 }  // namespace tessarin::platform

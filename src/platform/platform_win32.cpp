@@ -9,6 +9,8 @@
 #include <shellapi.h>
 #include <sys/stat.h>
 
+#include <malloc.h>
+#include <cstdint>
 #include <cstdio>
 #include <cwctype>
 
@@ -294,5 +296,13 @@ void SafeFileWrite::Discard() {
     temp_.clear();
   }
 }
+
+void* AllocateBulk(std::size_t size) {
+  if (size > SIZE_MAX - kBulkUnit) return nullptr;
+  size = (size + kBulkUnit - 1) / kBulkUnit * kBulkUnit;
+  return _aligned_malloc(size, kBulkUnit);
+}
+
+void FreeBulk(void* block) { _aligned_free(block); }
 
 }  // namespace tessarin::platform

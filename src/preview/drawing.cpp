@@ -17,6 +17,21 @@ TextRef Drawing::Keep(std::string_view text) {
   return ref;
 }
 
+void DrawingKeeper::AddText(const DrawText& text, std::string_view value) {
+  DrawText kept = text;
+  kept.text = d_.Keep(value);
+  d_.texts.push_back(kept);
+}
+
+std::int32_t DrawingKeeper::AddInsertion(const DrawInsertion& insertion, std::span<const std::string_view> attributes) {
+  DrawInsertion kept = insertion;
+  kept.firstAttribute = static_cast<std::uint32_t>(d_.attributes.size());
+  kept.attributeCount = static_cast<std::uint32_t>(attributes.size());
+  for (std::string_view a : attributes) d_.attributes.push_back(d_.Keep(a));
+  d_.insertions.push_back(kept);
+  return static_cast<std::int32_t>(d_.insertions.size() - 1);
+}
+
 namespace {
 
 // Layer and block names are one name whatever the case of their letters.

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,36 @@ struct Drawing {
   // spelling met is kept.
   std::uint32_t Layer(std::string_view name);
   std::uint32_t Block(std::string_view name);
+};
+
+// Where a script reader puts what it reads. The names and the sheets are kept
+// in Model(); the bulk (lines, texts, block insertions) is handed over one by
+// one, so a receiver may keep it (DrawingKeeper) or turn it into something
+// else at once (the SVG picture) without a model of every cross.
+class DrawingReceiver {
+ public:
+  virtual ~DrawingReceiver() = default;
+  // The layers, blocks and sheets so far.
+  virtual Drawing& Model() = 0;
+  virtual void AddLine(const DrawLine& line) = 0;
+  virtual void AddText(const DrawText& text, std::string_view value) = 0;
+  // insertion's firstAttribute and attributeCount are the receiver's to set.
+  // Returns the index by which DrawSheet::keyPlanMark names it, or -1 for
+  // one that the receiver keeps no index of.
+  virtual std::int32_t AddInsertion(const DrawInsertion& insertion, std::span<const std::string_view> attributes) = 0;
+};
+
+// Keeps everything in the drawing.
+class DrawingKeeper final : public DrawingReceiver {
+ public:
+  explicit DrawingKeeper(Drawing& drawing) : d_(drawing) {}
+  Drawing& Model() override { return d_; }
+  void AddLine(const DrawLine& line) override { d_.lines.push_back(line); }
+  void AddText(const DrawText& text, std::string_view value) override;
+  std::int32_t AddInsertion(const DrawInsertion& insertion, std::span<const std::string_view> attributes) override;
+
+ private:
+  Drawing& d_;
 };
 
 struct DrawBounds {

@@ -1,10 +1,13 @@
 #include "preview/script_reader.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "uLib/error.h"
 
@@ -31,14 +34,17 @@ class Inputs {
   bool Done() const { return done_; }
   std::string_view Next() {
     if (done_) return {};
-    std::size_t space = rest_.find(' ');
-    std::string_view input = rest_.substr(0, space);
-    if (space == std::string_view::npos) {
+    // Inputs are short: a plain loop beats a library search.
+    std::size_t at = 0;
+    while (at < rest_.size() && rest_[at] != ' ') ++at;
+    if (at == rest_.size()) {
       done_ = true;
+      std::string_view input = rest_;
       rest_ = {};
-    } else {
-      rest_.remove_prefix(space + 1);
+      return input;
     }
+    std::string_view input = rest_.substr(0, at);
+    rest_.remove_prefix(at + 1);
     return input;
   }
   // Everything not yet taken, spaces included (a text or attribute value).
@@ -54,77 +60,178 @@ class Inputs {
   bool done_ = false;
 };
 
-class Reader {
- public:
-  Reader(std::string_view bytes, const std::string& source, Drawing& drawing)
-      : bytes_(bytes), source_(source), d_(drawing) {}
+bool IsCommand(std::string_view w) {
+  // Every command word starts with one of these; most attribute values do not.
+  if (w.empty()) return false;
+  switch (Lower(w.front())) {
+    case '-':
+    case 'l':
+    case 's':
+    case 'm':
+    case 'p':
+    case 'u':
+    case 't':
+    case 'f': break;
+    default: return false;
+  }
+  return Is(w, "line") || Is(w, "-text") || Is(w, "-insert") || Is(w, "-layer") || Is(w, "-pan") || Is(w, "saveas") ||
+         Is(w, "-plot") || Is(w, "mspace") || Is(w, "pspace") || Is(w, "undo") || Is(w, "ucs") || Is(w, "tilemode") ||
+         Is(w, "filedia") || Is(w, "-osnap");
+}
 
-  void Run() {
-    while (NextLine()) Command(line_);
+// Short names equal, without a library call.
+bool Same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// The first CR or LF in [p, end), or end. Script lines are short, so eight
+// bytes at a time in a register, without a library call.
+const char* LineEnd(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    while (end - p >= 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      const std::uint64_t lf = v ^ (kOnes * '\n'), cr = v ^ (kOnes * '\r');
+      // The high bit of each byte that is zero (exact up to the first one).
+      const std::uint64_t zero = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
+      if (zero != 0) return p + (std::countr_zero(zero) >> 3);
+      p += 8;
+    }
+  }
+  while (p < end && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+}  // namespace
+
+// The reading of one line after another. What must outlive a line (names,
+// the values of an insertion not yet complete) is copied: a line's bytes may
+// be gone once it is read.
+class ScriptReader::Lines {
+ public:
+  Lines(std::string source, DrawingReceiver& out) : source_(std::move(source)), out_(out), d_(out.Model()) {
+    if (d_.layers.empty()) d_.layers.push_back("0");
+  }
+
+  void Feed(std::string_view piece) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    if (p == end) return;
+    if (skipLf_) {
+      skipLf_ = false;
+      if (*p == '\n') ++p;
+    }
+    if (!carry_.empty() || carrying_) {
+      // The end of the line begun in the last piece.
+      const char* stop = LineEnd(p, end);
+      carry_.append(p, static_cast<std::size_t>(stop - p));
+      if (stop == end) {
+        carrying_ = true;
+        return;
+      }
+      p = AfterLineEnd(stop, end);
+      carrying_ = false;
+      Line(carry_);
+      carry_.clear();
+    }
+    while (p < end) {
+      const char* stop = LineEnd(p, end);
+      if (stop == end) {
+        carry_.assign(p, static_cast<std::size_t>(end - p));
+        carrying_ = true;
+        return;
+      }
+      Line(std::string_view(p, static_cast<std::size_t>(stop - p)));
+      p = AfterLineEnd(stop, end);
+    }
+  }
+
+  void Finish() {
+    if (carrying_) {
+      carrying_ = false;
+      Line(carry_);
+      carry_.clear();
+    }
+    switch (state_) {
+      case State::kInsertionPoint: Fail("-insert needs an insertion point");
+      case State::kAttributes: EndInsertion(); break;
+      default: break;
+    }
+    state_ = State::kCommand;
   }
 
  private:
-  bool NextLine() {
-    if (pos_ >= bytes_.size()) return false;
-    const char* begin = bytes_.data() + pos_;
-    const std::size_t left = bytes_.size() - pos_;
-    const char* nl = static_cast<const char*>(std::memchr(begin, '\n', left));
-    std::size_t length = nl ? static_cast<std::size_t>(nl - begin) : left;
-    std::size_t next = pos_ + (nl ? length + 1 : length);
-    // CR LF, LF or a lone CR ends a line.
-    if (const char* cr = static_cast<const char*>(std::memchr(begin, '\r', length))) {
-      const std::size_t at = static_cast<std::size_t>(cr - begin);
-      if (at + 1 != length) next = pos_ + at + 1;
-      length = at;
+  enum class State { kCommand, kInsertionPoint, kAttributes, kPlotAnswers };
+
+  // Past the line end at stop (CR LF, LF or CR); a CR at the piece's end may
+  // have its LF in the next piece.
+  const char* AfterLineEnd(const char* stop, const char* end) {
+    if (*stop == '\n') return stop + 1;
+    if (stop + 1 == end) {
+      skipLf_ = true;
+      return end;
     }
-    pos_ = next;
-    line_ = std::string_view(begin, length);
-    ++lineNumber_;
-    return true;
+    return stop[1] == '\n' ? stop + 2 : stop + 1;
   }
 
-  // Peeks whether the next line continues an insertion: not empty, no
-  // comment, and not the start of a command.
-  bool NextLineIsAttribute() {
-    if (pos_ >= bytes_.size()) return false;
-    const char* begin = bytes_.data() + pos_;
-    const char* nl = static_cast<const char*>(std::memchr(begin, '\n', bytes_.size() - pos_));
-    std::string_view next(begin, nl ? static_cast<std::size_t>(nl - begin) : bytes_.size() - pos_);
-    if (std::size_t cr = next.find('\r'); cr != std::string_view::npos) next = next.substr(0, cr);
-    if (next.empty() || next.front() == ';') return false;
-    return !IsCommand(next.substr(0, next.find(' ')));
+  void Line(std::string_view line) {
+    ++lineNumber_;
+    switch (state_) {
+      case State::kCommand: break;
+      case State::kAttributes:
+        if (!line.empty() && line.front() != ';') {
+          if (!IsCommand(Inputs(line).Next())) {
+            KeepValue(line);
+            return;
+          }
+        }
+        EndInsertion();
+        break;
+      case State::kInsertionPoint: {
+        Inputs data(line);
+        InsertionData(data);
+        return;
+      }
+      case State::kPlotAnswers:
+        // The answers to its questions: Enters up to the last answer.
+        if (!line.empty()) state_ = State::kCommand;
+        return;
+    }
+    Command(line);
   }
 
   [[noreturn]] void Fail(const std::string& what) const {
     throw Error(source_ + ":" + std::to_string(lineNumber_) + ": " + what);
   }
 
-  static bool IsCommand(std::string_view w) {
-    // Every command word starts with one of these; most attribute values do not.
-    if (w.empty() || !std::strchr("-lLsSmMpPuUtTfF", w.front())) return false;
-    return Is(w, "line") || Is(w, "-text") || Is(w, "-insert") || Is(w, "-layer") || Is(w, "-pan") || Is(w, "saveas") ||
-           Is(w, "-plot") || Is(w, "mspace") || Is(w, "pspace") || Is(w, "undo") || Is(w, "ucs") || Is(w, "tilemode") ||
-           Is(w, "filedia") || Is(w, "-osnap");
-  }
-
   void Command(std::string_view line) {
     if (line.empty()) return;  // an Enter
     if (line.front() == ';') {
       static constexpr std::string_view kSheetName = "; RUTA: ";
-      if (line.substr(0, kSheetName.size()) == kSheetName) pendingSheetName_ = line.substr(kSheetName.size());
+      if (line.size() >= kSheetName.size() && Same(line.substr(0, kSheetName.size()), kSheetName)) {
+        pendingSheetName_ = line.substr(kSheetName.size());
+      }
       return;
     }
     Inputs in(line);
     std::string_view word = in.Next();
+    // The drawing commands first, as written, then in any case.
+    if (Same(word, "-layer")) return LayerCommand(in);
+    if (Same(word, "-insert")) return InsertCommand(in);
     if (Is(word, "-layer")) return LayerCommand(in);
     if (Is(word, "-insert")) return InsertCommand(in);
     if (Is(word, "-text")) return TextCommand(in);
     if (Is(word, "line")) return LineCommand(in);
     if (Is(word, "-pan")) {
       DrawSheet sheet;
-      sheet.name = std::string(pendingSheetName_);
+      sheet.name = std::move(pendingSheetName_);
       sheet.centre = Point(in.Next(), "the view centre");
-      pendingSheetName_ = {};
+      pendingSheetName_.clear();
       d_.sheets.push_back(std::move(sheet));
       sheet_ = static_cast<std::int32_t>(d_.sheets.size() - 1);
       return;
@@ -139,14 +246,12 @@ class Reader {
     }
     if (Is(word, "saveas")) {
       in.Next();  // the file format; empty keeps the drawing's own
-      if (sheet_ >= 0) d_.sheets[sheet_].drawingName = std::string(in.Rest());
+      if (sheet_ >= 0) d_.sheets[static_cast<std::size_t>(sheet_)].drawingName = std::string(in.Rest());
       return;
     }
     if (Is(word, "-plot")) {
-      if (sheet_ >= 0) d_.sheets[sheet_].plotted = true;
-      // The answers to its questions: Enters up to the last answer.
-      while (NextLine() && line_.empty()) {
-      }
+      if (sheet_ >= 0) d_.sheets[static_cast<std::size_t>(sheet_)].plotted = true;
+      state_ = State::kPlotAnswers;
       return;
     }
     if (Is(word, "undo")) {
@@ -164,10 +269,7 @@ class Reader {
     }
     std::string_view name = in.Next();
     if (name.empty()) return;  // Enter keeps the current layer
-    if (name != lastLayerName_) {
-      layer_ = d_.Layer(name);
-      lastLayerName_ = name;
-    }
+    layer_ = Known(layerNames_, name, [this](std::string_view n) { return d_.Layer(n); });
   }
 
   void LineCommand(Inputs& in) {
@@ -175,7 +277,7 @@ class Reader {
     bool drawn = false;
     for (std::string_view p = in.Next(); !p.empty(); p = in.Next()) {
       DrawPoint to = Point(p, "a point");
-      d_.lines.push_back({from, to, layer_});
+      out_.AddLine({from, to, layer_});
       from = to;
       drawn = true;
     }
@@ -197,8 +299,7 @@ class Reader {
     t.height = textHeight_;
     std::string_view rotation = in.Next();
     t.rotation = rotation.empty() ? 0 : Number(rotation, "the text rotation");
-    t.text = d_.Keep(in.Rest());
-    d_.texts.push_back(t);
+    out_.AddText(t, in.Rest());
   }
 
   void Justification(std::string_view j, DrawText& t) {
@@ -229,45 +330,71 @@ class Reader {
   void InsertCommand(Inputs& in) {
     std::string_view name = in.Next();
     if (name.empty()) Fail("-insert needs a block name");
-    DrawInsertion ins;
-    if (blocksSeen_ && name == lastBlockName_) {
-      ins.block = lastBlock_;
-    } else {
-      ins.block = d_.Block(name);
-      lastBlock_ = ins.block;
-      lastBlockName_ = name;
-      blocksSeen_ = true;
-    }
-    ins.layer = layer_;
-    ins.paperSpace = paperSpace_;
-    Inputs data = in;
+    ins_ = DrawInsertion{};
+    ins_.block = Known(blockNames_, name, [this](std::string_view n) { return d_.Block(n); });
+    ins_.layer = layer_;
+    ins_.paperSpace = paperSpace_;
+    values_.clear();
+    valueEnds_.clear();
     if (in.Done() || in.OnlyEnters()) {
-      if (!NextLine()) Fail("-insert needs an insertion point");
-      data = Inputs(line_);
+      state_ = State::kInsertionPoint;  // on the next line
+      return;
     }
-    ins.at = Point(data.Next(), "the insertion point");
+    InsertionData(in);
+  }
+
+  // P XSCALE YSCALE ROTATION [first attribute value]
+  void InsertionData(Inputs& data) {
+    ins_.at = Point(data.Next(), "the insertion point");
     std::string_view xs = data.Next();
-    ins.xScale = xs.empty() ? 1 : Number(xs, "the X scale");
+    ins_.xScale = xs.empty() ? 1 : Number(xs, "the X scale");
     std::string_view ys = data.Next();
-    ins.yScale = ys.empty() ? ins.xScale : Number(ys, "the Y scale");
+    ins_.yScale = ys.empty() ? ins_.xScale : Number(ys, "the Y scale");
     std::string_view rot = data.Next();
-    ins.rotation = rot.empty() ? 0 : Number(rot, "the rotation");
-    ins.firstAttribute = static_cast<std::uint32_t>(d_.attributes.size());
-    if (!data.Done()) d_.attributes.push_back(d_.Keep(data.Rest()));
-    while (NextLineIsAttribute()) {
-      NextLine();
-      d_.attributes.push_back(d_.Keep(line_));
+    ins_.rotation = rot.empty() ? 0 : Number(rot, "the rotation");
+    if (!data.Done()) KeepValue(data.Rest());
+    state_ = State::kAttributes;
+  }
+
+  void KeepValue(std::string_view value) {
+    values_.append(value);
+    valueEnds_.push_back(values_.size());
+  }
+
+  void EndInsertion() {
+    state_ = State::kCommand;
+    views_.clear();
+    std::size_t begin = 0;
+    for (std::size_t end : valueEnds_) {
+      views_.push_back(std::string_view(values_).substr(begin, end - begin));
+      begin = end;
     }
-    ins.attributeCount = static_cast<std::uint32_t>(d_.attributes.size() - ins.firstAttribute);
-    if (paperSpace_ && sheet_ >= 0) {
-      DrawSheet& sheet = d_.sheets[sheet_];
-      ins.sheet = sheet_;
-      if (sheet.keyPlanMark < 0) {
-        sheet.keyPlanMark = static_cast<std::int32_t>(d_.insertions.size());
-        if (sheet.name.empty() && ins.attributeCount > 0) sheet.name = d_.Text(d_.attributes[ins.firstAttribute]);
+    if (ins_.paperSpace && sheet_ >= 0) ins_.sheet = sheet_;
+    const std::int32_t index = out_.AddInsertion(ins_, views_);
+    if (ins_.paperSpace && sheet_ >= 0) {
+      DrawSheet& sheet = d_.sheets[static_cast<std::size_t>(sheet_)];
+      if (sheet.keyPlanMark < 0 && index >= 0) {
+        sheet.keyPlanMark = index;
+        if (sheet.name.empty() && !views_.empty()) sheet.name = views_.front();
       }
     }
-    d_.insertions.push_back(ins);
+  }
+
+  // The index of a layer or block name: the spellings met so far are looked
+  // up as written (a script names the same few again and again), others
+  // through find, which compares them without regard to case.
+  struct Spelling {
+    std::string name;
+    std::uint32_t index;
+  };
+  template <typename Find>
+  static std::uint32_t Known(std::vector<Spelling>& known, std::string_view name, Find find) {
+    for (const Spelling& k : known) {
+      if (Same(k.name, name)) return k.index;
+    }
+    const std::uint32_t index = find(name);
+    if (known.size() < 64) known.push_back({std::string(name), index});
+    return index;
   }
 
   double Number(std::string_view text, const char* what) const {
@@ -293,43 +420,55 @@ class Reader {
   }
 
   DrawPoint Point(std::string_view text, const char* what) const {
-    std::size_t comma = text.find(',');
-    if (text.empty() || comma == std::string_view::npos) {
-      Fail(std::string(what) + " '" + std::string(text) + "' is not a point x,y");
-    }
-    std::string_view y = text.substr(comma + 1);
+    std::size_t at = 0;
+    while (at < text.size() && text[at] != ',') ++at;
+    if (at == text.size()) Fail(std::string(what) + " '" + std::string(text) + "' is not a point x,y");
+    std::string_view y = text.substr(at + 1);
     y = y.substr(0, y.find(','));  // a z is not drawn
-    return {Number(text.substr(0, comma), what), Number(y, what)};
+    return {Number(text.substr(0, at), what), Number(y, what)};
   }
 
-  std::string_view bytes_;
-  const std::string& source_;
+  std::string source_;
+  DrawingReceiver& out_;
   Drawing& d_;
-  std::size_t pos_ = 0;
+  std::string carry_;  // a line begun in the last piece
+  bool carrying_ = false;
+  bool skipLf_ = false;
+  State state_ = State::kCommand;
   std::size_t lineNumber_ = 0;
-  std::string_view line_;
   std::uint32_t layer_ = 0;
-  std::uint32_t lastBlock_ = 0;
-  std::string_view lastBlockName_;  // as last written
-  bool blocksSeen_ = false;
-  std::string_view lastLayerName_ = "0";  // as last written; the layer may be spelt otherwise
+  std::vector<Spelling> layerNames_, blockNames_;
   double textHeight_ = 2.5;
   bool paperSpace_ = false;
   std::int32_t sheet_ = -1;
-  std::string_view pendingSheetName_;
+  std::string pendingSheetName_;
+  // The insertion being read, and its attribute values so far.
+  DrawInsertion ins_;
+  std::string values_;
+  std::vector<std::size_t> valueEnds_;
+  std::vector<std::string_view> views_;
 };
 
-}  // namespace
+ScriptReader::ScriptReader(std::string source, DrawingReceiver& receiver)
+    : lines_(std::make_unique<Lines>(std::move(source), receiver)) {}
+
+ScriptReader::~ScriptReader() = default;
+
+void ScriptReader::Feed(std::string_view piece) { lines_->Feed(piece); }
+
+void ScriptReader::Finish() { lines_->Finish(); }
 
 void ReadScript(std::string_view bytes, const std::string& source, Drawing& drawing) {
-  if (drawing.layers.empty()) drawing.layers.push_back("0");
   // Room at once for what a large script holds, instead of growing (and
   // touching fresh memory) step by step: a cross takes about 60 bytes of
   // script, two attribute values of about 8 bytes each.
   drawing.textStore.reserve(drawing.textStore.size() + bytes.size() / 4);
   drawing.insertions.reserve(drawing.insertions.size() + bytes.size() / 48);
   drawing.attributes.reserve(drawing.attributes.size() + bytes.size() / 24);
-  Reader(bytes, source, drawing).Run();
+  DrawingKeeper keeper(drawing);
+  ScriptReader reader(source, keeper);
+  reader.Feed(bytes);
+  reader.Finish();
 }
 
 }  // namespace tessarin

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "preview/script_reader.h"
+#include "preview/svg_writer.h"
 #include "scripts/generators.h"
 #include "settings/section_settings.h"
 
@@ -17,20 +18,37 @@ std::optional<PreviewKind> PreviewKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-Drawing PreviewSection(const ScriptEnvironment& given, PreviewKind kind) {
-  ScriptEnvironment env = given;
-  env.writeWhileBuilding = false;  // the lines are read back, not written
-  Drawing drawing;
-  auto read = [&drawing](const Script& script) { ReadScript(script.lines.Bytes(), script.fileName, drawing); };
+void ReadSection(const ScriptEnvironment& given, PreviewKind kind, DrawingReceiver& receiver) {
   SectionSettings settings;
-  if (kind == PreviewKind::kGrid || kind == PreviewKind::kAll) read(*MakeScript(ScriptKind::kGrid, settings, env));
-  if (kind == PreviewKind::kCross || kind == PreviewKind::kAll) {
-    if (std::optional<Script> cross = MakeScript(ScriptKind::kCross, settings, env)) read(*cross);
-  }
-  if (kind == PreviewKind::kSave || kind == PreviewKind::kPlot || kind == PreviewKind::kAll) {
-    read(*MakeScript(kind == PreviewKind::kPlot ? ScriptKind::kPlot : ScriptKind::kSave, settings, env));
-  }
+  auto read = [&](ScriptKind script, const char* name) {
+    ScriptReader reader(name, receiver);
+    ScriptEnvironment env = given;
+    env.writeWhileBuilding = false;
+    env.lineIndex = false;
+    env.readWhileBuilding = [&reader](std::string_view piece) { reader.Feed(piece); };
+    if (std::optional<Script> built = MakeScript(script, settings, env)) {
+      built->pieces->Finish();
+      reader.Finish();
+    }
+  };
+  if (kind == PreviewKind::kGrid || kind == PreviewKind::kAll) read(ScriptKind::kGrid, "grid script");
+  if (kind == PreviewKind::kCross || kind == PreviewKind::kAll) read(ScriptKind::kCross, "cross script");
+  if (kind == PreviewKind::kSave || kind == PreviewKind::kAll) read(ScriptKind::kSave, "sheet script");
+  if (kind == PreviewKind::kPlot) read(ScriptKind::kPlot, "sheet script");
+}
+
+Drawing PreviewSection(const ScriptEnvironment& env, PreviewKind kind) {
+  Drawing drawing;
+  DrawingKeeper keeper(drawing);
+  ReadSection(env, kind, keeper);
   return drawing;
+}
+
+void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title,
+                     const std::string& path) {
+  SvgPicture picture;
+  ReadSection(env, kind, picture);
+  picture.WriteFile(title, path);
 }
 
 }  // namespace tessarin

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "preview/drawing.h"
@@ -14,10 +15,18 @@ enum class PreviewKind { kGrid, kCross, kSave, kPlot, kAll };
 // "grid", "cross", "save", "plot" or "all"; nullopt for anything else.
 std::optional<PreviewKind> PreviewKindNamed(std::string_view name);
 
-// Builds the scripts of that kind for env's section in memory, as the script
-// buttons would, and reads them back into one drawing: the picture shows what
-// the scripts do. A cross script that is not made (Xs or Ys 0) adds nothing.
-// Raises Error as the generators and ReadScript do.
+// Builds the scripts of that kind for env's section, as the script buttons
+// would, and reads each back as it is built into receiver: the picture shows
+// what the scripts do. A script is never whole in memory; it is neither kept
+// nor written. A cross script that is not made (Xs or Ys 0) adds nothing.
+// Raises Error as the generators and ScriptReader do; a reading error names
+// the script as "grid script", "cross script" or "sheet script".
+void ReadSection(const ScriptEnvironment& env, PreviewKind kind, DrawingReceiver& receiver);
+
+// The same, into one drawing.
 Drawing PreviewSection(const ScriptEnvironment& env, PreviewKind kind);
+
+// The same as an SVG picture written to path (SvgPicture::WriteFile).
+void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title, const std::string& path);
 
 }  // namespace tessarin

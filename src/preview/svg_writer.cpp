@@ -1,11 +1,16 @@
 #include "preview/svg_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <numbers>
+#include <utility>
 #include <vector>
 
+#include "platform/platform.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -15,15 +20,131 @@ namespace tessarin {
 
 namespace {
 
+using Sink = std::function<void(std::string_view)>;
+
 constexpr std::size_t kFlushBytes = 1 << 20;
 
 // Distinct colours that read on white; layer "0" is dark grey.
 constexpr const char* kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b",
                                     "#e377c2", "#17becf", "#bcbd22", "#7f7f7f", "#003f5c", "#a05195"};
 
+// Text heights are capital heights; a font size of 1.4 times gives them.
+constexpr double kFontPerHeight = 1.4;
+// An attribute value's height at scale 1, against the cross size.
+constexpr double kValuePerCross = 0.6;
+
+// Room enough for any one number written.
+constexpr std::size_t kNumberRoom = kMaxNumberText;
+
+// A number in drawing units, written at p: whole numbers (nearly all of a
+// script's) at once, others with at most `decimals` decimals (255: 12), as
+// the scripts write them. Never "-0".
+char* NumberTo(char* p, double v, std::uint8_t decimals = 255) {
+  if (v > -1e15 && v < 1e15) {
+    const auto whole = static_cast<std::int64_t>(v);
+    if (static_cast<double>(whole) == v) return std::to_chars(p, p + 24, whole).ptr;
+  }
+  return FormatNumberTo(p, v, decimals, 0);
+}
+
+char* TextTo(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+
+// Code page 1252 text as XML character data or attribute text, written at p
+// (room for 6 bytes a byte).
+char* EscapedTo(char* p, std::string_view text) {
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x80) {
+      switch (c) {
+        case '&': p = TextTo(p, "&amp;"); break;
+        case '<': p = TextTo(p, "&lt;"); break;
+        case '>': p = TextTo(p, "&gt;"); break;
+        case '"': p = TextTo(p, "&quot;"); break;
+        default: *p++ = ch;
+      }
+    } else if (c >= 0x80) {
+      p = TextTo(p, Cp1252ToUtf8(std::string_view(&ch, 1)));
+    } else if (c == '\t') {
+      *p++ = ' ';
+    } else {
+      p = TextTo(p, "\xEF\xBF\xBD");  // control characters have no place in XML
+    }
+  }
+  return p;
+}
+constexpr std::size_t kEscapedPerByte = 6;
+
+// Text kept in pieces: it grows without copying what it holds, and goes to
+// the file piece by piece. A large part of a picture comes to tens of
+// megabytes touched once, in pieces of large pages.
+class Pieces {
+ public:
+  Pieces() = default;
+  Pieces(Pieces&& other) noexcept { *this = std::move(other); }
+  Pieces& operator=(Pieces&& other) noexcept {
+    std::swap(chunks_, other.chunks_);
+    std::swap(end_, other.end_);
+    std::swap(limit_, other.limit_);
+    return *this;
+  }
+  ~Pieces() {
+    for (Chunk& c : chunks_) c.bulk ? platform::FreeBulk(c.data) : delete[] c.data;
+  }
+
+  // Where to write at least n bytes; Done(end) keeps them.
+  char* Room(std::size_t n) {
+    if (static_cast<std::size_t>(limit_ - end_) < n) Grow(n);
+    return end_;
+  }
+  void Done(char* end) { end_ = end; }
+  void Append(std::string_view s) { Done(TextTo(Room(s.size()), s)); }
+  bool Empty() const { return chunks_.empty() || (chunks_.size() == 1 && end_ == chunks_[0].data); }
+  void SendTo(const Sink& sink) const {
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+      const char* data = chunks_[i].data;
+      const std::size_t size = i + 1 == chunks_.size() ? static_cast<std::size_t>(end_ - data) : chunks_[i].size;
+      if (size > 0) sink(std::string_view(data, size));
+    }
+  }
+
+ private:
+  // Small pieces first (most layers hold little), growing to large pages.
+  static constexpr std::size_t kFirst = 4096, kLargest = 4 * platform::kBulkUnit;
+
+  void Grow(std::size_t n) {
+    std::size_t size = kFirst;
+    if (!chunks_.empty()) {
+      chunks_.back().size = static_cast<std::size_t>(end_ - chunks_.back().data);
+      size = std::min(chunks_.back().capacity * 2, kLargest);
+    }
+    size = std::max(size, n);
+    Chunk chunk{nullptr, 0, size, size >= platform::kBulkUnit};
+    chunk.data = chunk.bulk ? static_cast<char*>(platform::AllocateBulk(size)) : new char[size];
+    if (chunk.data == nullptr) throw std::bad_alloc();
+    chunks_.push_back(chunk);
+    end_ = chunk.data;
+    limit_ = end_ + size;
+  }
+
+  struct Chunk {
+    char* data;
+    std::size_t size;  // used, but for the last
+    std::size_t capacity;
+    bool bulk;
+  };
+  std::vector<Chunk> chunks_;
+  char* end_ = nullptr;
+  char* limit_ = nullptr;
+};
+
+// The picture's frame (head, legend, sheets, key plan) as it is written,
+// handed to the sink in pieces of about a megabyte.
 class SvgOut {
  public:
-  explicit SvgOut(const std::function<void(std::string_view)>& sink) : sink_(sink) { buf_.reserve(64 * 1024); }
+  explicit SvgOut(const Sink& sink) : sink_(sink) { buf_.reserve(64 * 1024); }
   SvgOut& operator<<(std::string_view s) {
     buf_.append(s);
     MaybeFlush();
@@ -33,41 +154,22 @@ class SvgOut {
     buf_.push_back(c);
     return *this;
   }
-  // A number in drawing units: at most 12 decimals, as the scripts write them.
   SvgOut& Num(double v, std::uint8_t decimals = 255) {
-    char tmp[kMaxNumberText];
-    if (v == 0) v = 0;  // no "-0"
-    buf_.append(tmp, FormatNumberTo(tmp, v, decimals, 0));
+    char tmp[kNumberRoom];
+    buf_.append(tmp, NumberTo(tmp, v, decimals));
     return *this;
   }
-  // Code page 1252 text as XML character data or attribute text.
   SvgOut& Escaped(std::string_view text) {
-    std::size_t plain = 0;
-    while (plain < text.size()) {
-      const unsigned char c = static_cast<unsigned char>(text[plain]);
-      if (c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>' || c == '"') break;
-      ++plain;
-    }
-    buf_.append(text.substr(0, plain));
-    for (char ch : text.substr(plain)) {
-      const unsigned char c = static_cast<unsigned char>(ch);
-      if (c >= 0x20 && c < 0x80) {
-        switch (c) {
-          case '&': buf_.append("&amp;"); break;
-          case '<': buf_.append("&lt;"); break;
-          case '>': buf_.append("&gt;"); break;
-          case '"': buf_.append("&quot;"); break;
-          default: buf_.push_back(ch);
-        }
-      } else if (c >= 0x80) {
-        buf_.append(Cp1252ToUtf8(std::string_view(&ch, 1)));
-      } else if (c == '\t') {
-        buf_.push_back(' ');
-      } else {
-        buf_.append("\xEF\xBF\xBD");  // control characters have no place in XML
-      }
-    }
+    const std::size_t at = buf_.size();
+    buf_.resize(at + text.size() * kEscapedPerByte);
+    buf_.resize(static_cast<std::size_t>(EscapedTo(buf_.data() + at, text) - buf_.data()));
     MaybeFlush();
+    return *this;
+  }
+  // Text kept in pieces, sent on as it stands.
+  SvgOut& operator<<(const Pieces& pieces) {
+    Flush();
+    pieces.SendTo(sink_);
     return *this;
   }
   void Flush() {
@@ -79,7 +181,7 @@ class SvgOut {
   void MaybeFlush() {
     if (buf_.size() >= kFlushBytes) Flush();
   }
-  const std::function<void(std::string_view)>& sink_;
+  const Sink& sink_;
   std::string buf_;
 };
 
@@ -95,23 +197,31 @@ std::string LayerId(const std::string& name, std::size_t index) {
 
 // transform="matrix(...)" for a text standing at p, turned by degrees, in the
 // group whose y points up: the text itself is turned back upright.
-void TextTransform(SvgOut& out, DrawPoint p, double degrees) {
-  out << "transform=\"matrix(";
+char* TextTransformTo(char* out, DrawPoint p, double degrees) {
+  out = TextTo(out, "transform=\"matrix(");
   if (degrees == 0) {
-    out << "1 0 0 -1 ";
+    out = TextTo(out, "1 0 0 -1 ");
   } else {
     const double r = degrees * std::numbers::pi / 180;
     const double c = std::cos(r), s = std::sin(r);
-    out.Num(c, 6) << ' ';
-    out.Num(s, 6) << ' ';
-    out.Num(s, 6) << ' ';
-    out.Num(-c, 6) << ' ';
+    for (double v : {c, s, s, -c}) {
+      out = NumberTo(out, v, 6);
+      *out++ = ' ';
+    }
   }
-  out.Num(p.x) << ' ';
-  out.Num(p.y) << ")\"";
+  out = NumberTo(out, p.x);
+  *out++ = ' ';
+  out = NumberTo(out, p.y);
+  return TextTo(out, ")\"");
+}
+constexpr std::size_t kTransformRoom = 32 + 6 * kNumberRoom;
+
+void TextTransform(SvgOut& out, DrawPoint p, double degrees) {
+  char tmp[kTransformRoom];
+  out << std::string_view(tmp, static_cast<std::size_t>(TextTransformTo(tmp, p, degrees) - tmp));
 }
 
-const char* Anchor(HorizontalAlign h) {
+std::string_view Anchor(HorizontalAlign h) {
   switch (h) {
     case HorizontalAlign::kCenter: return " text-anchor=\"middle\"";
     case HorizontalAlign::kRight: return " text-anchor=\"end\"";
@@ -121,7 +231,7 @@ const char* Anchor(HorizontalAlign h) {
 
 // Moves the baseline so that the text's middle or top stands at its point
 // (the font's capitals are about 0.7 em high).
-const char* Shift(VerticalAlign v) {
+std::string_view Shift(VerticalAlign v) {
   switch (v) {
     case VerticalAlign::kMiddle: return " dy=\"0.35em\"";
     case VerticalAlign::kTop: return " dy=\"0.7em\"";
@@ -129,58 +239,215 @@ const char* Shift(VerticalAlign v) {
   }
 }
 
-// Text heights are capital heights; a font size of 1.4 times gives them.
-constexpr double kFontPerHeight = 1.4;
-
 struct LayerCounts {
   std::size_t lines = 0, texts = 0, insertions = 0;
 };
 
+// One layer's part of the picture, in the order it is drawn.
+struct LayerPart {
+  Pieces path;  // the lines' path data
+  std::size_t segments = 0;
+  Pieces texts;
+  Pieces uses;
+  // The attribute values of insertions at scale 1, by their place in the
+  // insertion (the first, the second...): each place is one group moved
+  // beside the cross, so a value is written at its insertion point.
+  std::vector<Pieces> values;
+  Pieces scaledValues;  // the others, each placed on its own
+  LayerCounts counts;
+};
+
+// Insertions taken into account for the size of the cross symbol.
+constexpr std::size_t kSpacingSample = 4096;
+
+// Long paths in pieces, for slow viewers.
+constexpr std::size_t kSegmentsPerPath = 5000;
+
+// Where an attribute value stands against its insertion point, at scale 1, in
+// em of its font (which is kFontPerHeight * kValuePerCross cross sizes): the
+// first above right of the cross, the others below it, y down.
+constexpr double kValueEm = kFontPerHeight * kValuePerCross;
+double ValueDx() { return 0.25 / kValueEm; }
+double ValueDy(std::size_t place) {
+  return place == 0 ? -0.2 / kValueEm : (0.2 + kValuePerCross * static_cast<double>(place - 1)) / kValueEm + 0.7;
+}
+
 }  // namespace
 
-std::string LayerColour(std::size_t layer) {
-  if (layer == 0) return "#404040";
-  return kPalette[(layer - 1) % std::size(kPalette)];
+struct SvgPicture::Parts {
+  Drawing model;  // names, sheets and the paper-space insertions
+  std::vector<LayerPart> layers;
+  DrawBounds bounds;  // of the model space, but for the sheets
+  // The smallest spacing of consecutive insertion points among the first ones.
+  std::size_t insertions = 0;
+  double step = 0;
+  DrawPoint lastAt;
+  bool lastPaper = false;
+  std::vector<std::string> lastValues;  // of the insertion before
+  std::vector<std::string> useOf;       // "<use href=\"#bK\"" by block
+
+  LayerPart& Layer(std::uint32_t layer) {
+    if (layer >= layers.size()) layers.resize(layer + std::size_t{1});
+    return layers[layer];
+  }
+};
+
+SvgPicture::SvgPicture() : parts_(std::make_unique<Parts>()) {}
+SvgPicture::~SvgPicture() = default;
+
+Drawing& SvgPicture::Model() { return parts_->model; }
+
+void SvgPicture::AddLine(const DrawLine& line) {
+  Parts& s = *parts_;
+  LayerPart& part = s.Layer(line.layer);
+  s.bounds.Add(line.from);
+  s.bounds.Add(line.to);
+  ++part.counts.lines;
+  char* p = part.path.Room(64 + 4 * kNumberRoom);
+  if (part.segments > 0 && part.segments % kSegmentsPerPath == 0) p = TextTo(p, "\"/>\n<path class=\"ln\" d=\"");
+  ++part.segments;
+  *p++ = 'M';
+  p = NumberTo(p, line.from.x);
+  *p++ = ' ';
+  p = NumberTo(p, line.from.y);
+  *p++ = 'L';
+  p = NumberTo(p, line.to.x);
+  *p++ = ' ';
+  p = NumberTo(p, line.to.y);
+  *p++ = ' ';
+  part.path.Done(p);
 }
 
-double CrossSize(const Drawing& drawing) {
-  double step = 0;
-  const std::size_t n = std::min<std::size_t>(drawing.insertions.size(), 4096);
-  for (std::size_t i = 1; i < n; ++i) {
-    const DrawInsertion& a = drawing.insertions[i - 1];
-    const DrawInsertion& b = drawing.insertions[i];
-    if (a.paperSpace || b.paperSpace) continue;
-    for (double d : {std::fabs(a.at.x - b.at.x), std::fabs(a.at.y - b.at.y)}) {
-      if (d > 0 && (step == 0 || d < step)) step = d;
+void SvgPicture::AddText(const DrawText& t, std::string_view value) {
+  Parts& s = *parts_;
+  LayerPart& part = s.Layer(t.layer);
+  s.bounds.Add(t.at);
+  ++part.counts.texts;
+  char* p = part.texts.Room(128 + kTransformRoom + kNumberRoom + value.size() * kEscapedPerByte);
+  p = TextTo(p, "<text ");
+  p = TextTransformTo(p, t.at, t.rotation);
+  p = TextTo(p, " font-size=\"");
+  p = NumberTo(p, t.height * kFontPerHeight, 6);
+  *p++ = '"';
+  p = TextTo(p, Anchor(t.horizontal));
+  p = TextTo(p, Shift(t.vertical));
+  *p++ = '>';
+  p = EscapedTo(p, value);
+  p = TextTo(p, "</text>\n");
+  part.texts.Done(p);
+}
+
+std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const std::string_view> values) {
+  Parts& s = *parts_;
+  const std::size_t index = s.insertions++;
+  if (index > 0 && index < kSpacingSample && !s.lastPaper && !ins.paperSpace) {
+    for (double d : {std::fabs(s.lastAt.x - ins.at.x), std::fabs(s.lastAt.y - ins.at.y)}) {
+      if (d > 0 && (s.step == 0 || d < s.step)) s.step = d;
     }
   }
-  if (step > 0) return step / 5;
-  DrawBounds b = Bounds(drawing);
-  double extent = std::max(b.Width(), b.Height());
-  return extent > 0 ? extent / 200 : 1;
+  // Values the insertion before has shown at the same point are not shown again.
+  bool repeated = index > 0 && s.lastAt.x == ins.at.x && s.lastAt.y == ins.at.y && s.lastValues.size() == values.size();
+  for (std::size_t a = 0; repeated && a < values.size(); ++a) repeated = s.lastValues[a] == values[a];
+  s.lastAt = ins.at;
+  s.lastPaper = ins.paperSpace;
+  s.lastValues.resize(values.size());
+  for (std::size_t a = 0; a < values.size(); ++a) s.lastValues[a].assign(values[a]);
+
+  if (ins.paperSpace) {
+    // Few: kept, and drawn apart from the model.
+    DrawingKeeper keeper(s.model);
+    return keeper.AddInsertion(ins, values);
+  }
+  LayerPart& part = s.Layer(ins.layer);
+  s.bounds.Add(ins.at);
+  ++part.counts.insertions;
+  while (s.useOf.size() <= ins.block) s.useOf.push_back("<use href=\"#b" + std::to_string(s.useOf.size()) + "\"");
+  char* p = part.uses.Room(128 + 6 * kNumberRoom);
+  p = TextTo(p, s.useOf[ins.block]);
+  if (ins.xScale == 1 && ins.yScale == 1 && ins.rotation == 0) {
+    p = TextTo(p, " x=\"");
+    p = NumberTo(p, ins.at.x);
+    p = TextTo(p, "\" y=\"");
+    p = NumberTo(p, ins.at.y);
+    p = TextTo(p, "\"/>\n");
+  } else {
+    p = TextTo(p, " transform=\"translate(");
+    p = NumberTo(p, ins.at.x);
+    *p++ = ' ';
+    p = NumberTo(p, ins.at.y);
+    *p++ = ')';
+    if (ins.rotation != 0) {
+      p = TextTo(p, " rotate(");
+      p = NumberTo(p, ins.rotation, 6);
+      *p++ = ')';
+    }
+    p = TextTo(p, " scale(");
+    p = NumberTo(p, ins.xScale, 6);
+    *p++ = ' ';
+    p = NumberTo(p, ins.yScale, 6);
+    p = TextTo(p, ")\"/>\n");
+  }
+  part.uses.Done(p);
+
+  if (repeated || values.empty()) return -1;
+  // The values in a group turned upright again, so their y is written negated.
+  const double scale = std::fabs(ins.yScale) > 0 ? std::fabs(ins.yScale) : 1;
+  if (part.values.size() < values.size()) part.values.resize(values.size());
+  for (std::size_t a = 0; a < values.size(); ++a) {
+    Pieces& out = scale == 1 ? part.values[a] : part.scaledValues;
+    p = out.Room(128 + 4 * kNumberRoom + values[a].size() * kEscapedPerByte);
+    if (scale == 1) {
+      p = TextTo(p, "<text x=\"");
+      p = NumberTo(p, ins.at.x);
+      p = TextTo(p, "\" y=\"");
+      p = NumberTo(p, -ins.at.y);
+      p = TextTo(p, "\">");
+    } else {
+      p = TextTo(p, "<text transform=\"translate(");
+      p = NumberTo(p, ins.at.x);
+      *p++ = ' ';
+      p = NumberTo(p, -ins.at.y);
+      p = TextTo(p, ") scale(");
+      p = NumberTo(p, scale, 6);
+      p = TextTo(p, ")\" dx=\"");
+      p = NumberTo(p, ValueDx(), 6);
+      p = TextTo(p, "em\" dy=\"");
+      p = NumberTo(p, ValueDy(a), 6);
+      p = TextTo(p, "em\">");
+    }
+    p = EscapedTo(p, values[a]);
+    p = TextTo(p, "</text>\n");
+    out.Done(p);
+  }
+  return -1;
 }
 
-void WriteSvg(const Drawing& d, const std::string& title, const std::function<void(std::string_view)>& sink) {
+void SvgPicture::Write(const std::string& title, const Sink& sink) const {
+  const Parts& s = *parts_;
+  const Drawing& d = s.model;
   SvgOut out(sink);
-  DrawBounds b = Bounds(d);
+  const DrawPoint sheetSize = SheetSize(d);
+  DrawBounds b = s.bounds;
+  for (const DrawSheet& sheet : d.sheets) {
+    b.Add({sheet.centre.x - sheetSize.x / 2, sheet.centre.y - sheetSize.y / 2});
+    b.Add({sheet.centre.x + sheetSize.x / 2, sheet.centre.y + sheetSize.y / 2});
+  }
+  double cross = s.step / 5;
+  if (s.step == 0) {
+    const double drawn = std::max(b.Width(), b.Height());
+    cross = drawn > 0 ? drawn / 200 : 1;
+  }
   if (b.empty) b.Add({0, 0}), b.Add({1, 1});
   const double extent = std::max({b.Width(), b.Height(), 1e-6});
   if (!std::isfinite(extent * 4)) throw Error("The drawing reaches too far to be drawn");
   const double margin = extent * 0.05;
-  const double cross = CrossSize(d);
-  const DrawPoint sheetSize = SheetSize(d);
 
   // The legend: one row per layer, then the sheets.
-  std::vector<LayerCounts> counts(d.layers.size());
-  for (const DrawLine& l : d.lines) ++counts[l.layer].lines;
-  for (const DrawText& t : d.texts) ++counts[t.layer].texts;
-  for (const DrawInsertion& i : d.insertions) {
-    if (!i.paperSpace) ++counts[i.layer].insertions;
-  }
   const DrawBounds paper = PaperBounds(d);
   std::vector<std::size_t> shown;
-  for (std::size_t i = 0; i < d.layers.size(); ++i) {
-    if (counts[i].lines + counts[i].texts + counts[i].insertions > 0) shown.push_back(i);
+  for (std::size_t i = 0; i < d.layers.size() && i < s.layers.size(); ++i) {
+    const LayerCounts& c = s.layers[i].counts;
+    if (c.lines + c.texts + c.insertions > 0) shown.push_back(i);
   }
   const double row = std::max(b.Height(), b.Width() * 0.5) / 28;
   const double legendWidth = row * 16;
@@ -235,111 +502,31 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
 
   // Everything drawn in the drawing's coordinates, y up.
   out << "<g transform=\"scale(1 -1)\">\n";
-
-  // Each layer's things together: indices bucketed by layer.
-  auto bucket = [&](auto const& items) {
-    std::vector<std::uint32_t> start(d.layers.size() + 1, 0);
-    for (const auto& it : items) ++start[it.layer + 1];
-    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    std::vector<std::uint32_t> order(items.size());
-    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-    for (std::uint32_t i = 0; i < items.size(); ++i) order[next[items[i].layer]++] = i;
-    return std::make_pair(std::move(start), std::move(order));
-  };
-  auto [lineStart, lineOrder] = bucket(d.lines);
-  auto [textStart, textOrder] = bucket(d.texts);
-  auto [insStart, insOrder] = bucket(d.insertions);
-
-  const double attributeSize = cross * 0.6;
-  std::vector<std::string> useOf;
-  for (std::size_t k = 0; k < d.blocks.size(); ++k) useOf.push_back("<use xlink:href=\"#b" + std::to_string(k) + "\"");
+  const double valueSize = cross * kValuePerCross;
   for (std::size_t layer : shown) {
+    const LayerPart& part = s.layers[layer];
     const std::string colour = LayerColour(layer);
     out << "<g id=\"" << LayerId(d.layers[layer], layer) << "\" inkscape:groupmode=\"layer\" inkscape:label=\"";
     out.Escaped(d.layers[layer]) << "\" stroke=\"" << colour << "\" fill=\"" << colour << "\"><title>";
     out.Escaped(d.layers[layer]) << "</title>\n";
-    if (counts[layer].lines > 0) {
-      out << "<path class=\"ln\" d=\"";
-      std::size_t inPath = 0;
-      for (std::uint32_t k = lineStart[layer]; k < lineStart[layer + 1]; ++k) {
-        const DrawLine& l = d.lines[lineOrder[k]];
-        if (inPath == 5000) {  // long paths in pieces, for slow viewers
-          out << "\"/>\n<path class=\"ln\" d=\"";
-          inPath = 0;
-        }
-        out << 'M';
-        out.Num(l.from.x) << ' ';
-        out.Num(l.from.y) << 'L';
-        out.Num(l.to.x) << ' ';
-        out.Num(l.to.y) << ' ';
-        ++inPath;
-      }
-      out << "\"/>\n";
-    }
-    for (std::uint32_t k = textStart[layer]; k < textStart[layer + 1]; ++k) {
-      const DrawText& t = d.texts[textOrder[k]];
-      out << "<text ";
-      TextTransform(out, t.at, t.rotation);
-      out << " font-size=\"";
-      out.Num(t.height * kFontPerHeight, 6) << '"' << Anchor(t.horizontal) << Shift(t.vertical) << '>';
-      out.Escaped(d.Text(t.text)) << "</text>\n";
-    }
-    for (std::uint32_t k = insStart[layer]; k < insStart[layer + 1]; ++k) {
-      const DrawInsertion& ins = d.insertions[insOrder[k]];
-      if (ins.paperSpace) continue;
-      out << useOf[ins.block];
-      const bool plain = ins.xScale == 1 && ins.yScale == 1 && ins.rotation == 0;
-      if (plain) {
-        out << " x=\"";
-        out.Num(ins.at.x) << "\" y=\"";
-        out.Num(ins.at.y) << "\"/>\n";
-      } else {
-        out << " transform=\"translate(";
-        out.Num(ins.at.x) << ' ';
-        out.Num(ins.at.y) << ')';
-        if (ins.rotation != 0) out << " rotate(", out.Num(ins.rotation, 6) << ')';
-        out << " scale(";
-        out.Num(ins.xScale, 6) << ' ';
-        out.Num(ins.yScale, 6) << ")\"/>\n";
-      }
-    }
+    if (part.counts.lines > 0) out << "<path class=\"ln\" d=\"" << part.path << "\"/>\n";
+    out << part.texts << part.uses;
     // The attribute values, in a group turned upright again (so their y is
     // written negated), with the font size of scale 1 given once.
-    bool valuesOpen = false;
-    for (std::uint32_t k = insStart[layer]; k < insStart[layer + 1]; ++k) {
-      const std::uint32_t index = insOrder[k];
-      const DrawInsertion& ins = d.insertions[index];
-      if (ins.paperSpace || ins.attributeCount == 0) continue;
-      // The previous insertion of the drawing, not of the layer, is the one drawn beneath.
-      const DrawInsertion* before = index > 0 ? &d.insertions[index - 1] : nullptr;
-      bool repeated = before != nullptr && before->at.x == ins.at.x && before->at.y == ins.at.y &&
-                      before->attributeCount == ins.attributeCount;
-      for (std::uint32_t a = 0; repeated && a < ins.attributeCount; ++a) {
-        repeated = d.Text(d.attributes[before->firstAttribute + a]) == d.Text(d.attributes[ins.firstAttribute + a]);
+    bool values = !part.scaledValues.Empty();
+    for (const Pieces& place : part.values) values = values || !place.Empty();
+    if (values) {
+      out << "<g transform=\"scale(1 -1)\" font-size=\"";
+      out.Num(valueSize * kFontPerHeight, 6) << "\">\n";
+      const double em = valueSize * kFontPerHeight;
+      for (std::size_t a = 0; a < part.values.size(); ++a) {
+        if (part.values[a].Empty()) continue;
+        out << "<g transform=\"translate(";
+        out.Num(ValueDx() * em, 6) << ' ';
+        out.Num(ValueDy(a) * em, 6) << ")\">\n" << part.values[a] << "</g>\n";
       }
-      if (repeated) continue;
-      if (!valuesOpen) {
-        out << "<g transform=\"scale(1 -1)\" font-size=\"";
-        out.Num(attributeSize * kFontPerHeight, 6) << "\">\n";
-        valuesOpen = true;
-      }
-      const double scale = std::fabs(ins.yScale) > 0 ? std::fabs(ins.yScale) : 1;
-      const double size = attributeSize * scale;
-      for (std::uint32_t a = 0; a < ins.attributeCount; ++a) {
-        // The first value above right of the cross, the others below it.
-        const DrawPoint at{ins.at.x + cross * 0.25 * scale,
-                           a == 0 ? ins.at.y + cross * 0.2 * scale
-                                  : ins.at.y - cross * 0.2 * scale - size * static_cast<double>(a - 1)};
-        out << "<text x=\"";
-        out.Num(at.x, 4) << "\" y=\"";
-        out.Num(-at.y, 4) << '"';
-        if (scale != 1) out << " font-size=\"", out.Num(size * kFontPerHeight, 6) << '"';
-        if (a > 0) out << " dy=\"0.7em\"";
-        out << '>';
-        out.Escaped(d.Text(d.attributes[ins.firstAttribute + a])) << "</text>\n";
-      }
+      out << part.scaledValues << "</g>\n";
     }
-    if (valuesOpen) out << "</g>\n";
     out << "</g>\n";
   }
 
@@ -348,35 +535,37 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
            "<title>Sheets in the order the script visits them</title>\n";
     const double label = std::max(std::min(sheetSize.x, sheetSize.y), 1e-6) * 0.22;
     for (std::size_t k = 0; k < d.sheets.size(); ++k) {
-      const DrawSheet& s = d.sheets[k];
+      const DrawSheet& sheet = d.sheets[k];
       const std::string number = std::to_string(k + 1);
       if (sheetSize.x > 0) {
         out << "<rect class=\"sheet\" x=\"";
-        out.Num(s.centre.x - sheetSize.x / 2) << "\" y=\"";
-        out.Num(s.centre.y - sheetSize.y / 2) << "\" width=\"";
+        out.Num(sheet.centre.x - sheetSize.x / 2) << "\" y=\"";
+        out.Num(sheet.centre.y - sheetSize.y / 2) << "\" width=\"";
         out.Num(sheetSize.x) << "\" height=\"";
         out.Num(sheetSize.y) << "\"/>\n";
       } else {
         out << "<circle class=\"sheet\" cx=\"";
-        out.Num(s.centre.x) << "\" cy=\"";
-        out.Num(s.centre.y) << "\" r=\"";
+        out.Num(sheet.centre.x) << "\" cy=\"";
+        out.Num(sheet.centre.y) << "\" r=\"";
         out.Num(extent / 50, 6) << "\"/>\n";
       }
       const double size = sheetSize.x > 0 ? label : extent / 40;
       out << "<text ";
       // The number in the sheet's upper left corner, the names along its foot.
-      const DrawPoint corner =
-          sheetSize.x > 0 ? DrawPoint{s.centre.x - sheetSize.x * 0.45, s.centre.y + sheetSize.y * 0.45} : s.centre;
+      const DrawPoint corner = sheetSize.x > 0
+                                   ? DrawPoint{sheet.centre.x - sheetSize.x * 0.45, sheet.centre.y + sheetSize.y * 0.45}
+                                   : sheet.centre;
       TextTransform(out, corner, 0);
       out << " font-size=\"";
       out.Num(size * kFontPerHeight, 6) << "\" dy=\"0.7em\" font-weight=\"bold\">" << number;
       out << "</text>\n<text ";
-      TextTransform(out, {s.centre.x, sheetSize.y > 0 ? s.centre.y - sheetSize.y * 0.45 : s.centre.y - size}, 0);
+      TextTransform(out,
+                    {sheet.centre.x, sheetSize.y > 0 ? sheet.centre.y - sheetSize.y * 0.45 : sheet.centre.y - size}, 0);
       out << " font-size=\"";
       out.Num(size * 0.35 * kFontPerHeight, 6) << "\" text-anchor=\"middle\">";
-      out.Escaped(s.name);
-      if (!s.drawingName.empty()) out << " \xE2\x86\x92 ", out.Escaped(s.drawingName);
-      if (s.plotted) out << " (plot)";
+      out.Escaped(sheet.name);
+      if (!sheet.drawingName.empty()) out << " \xE2\x86\x92 ", out.Escaped(sheet.drawingName);
+      if (sheet.plotted) out << " (plot)";
       out << "</text>\n";
     }
     out << "</g>\n";
@@ -393,7 +582,7 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
   out.Escaped(title) << "</text>\n";
   for (std::size_t layer : shown) {
     ly += row;
-    const LayerCounts& c = counts[layer];
+    const LayerCounts& c = s.layers[layer].counts;
     out << "<rect x=\"";
     out.Num(lx, 6) << "\" y=\"";
     out.Num(ly - row * 0.6, 6) << "\" width=\"";
@@ -461,6 +650,47 @@ void WriteSvg(const Drawing& d, const std::string& title, const std::function<vo
   out.Flush();
 }
 
+void SvgPicture::WriteFile(const std::string& title, const std::string& path) const {
+  // A picture is made again at will: it need not reach the disk before the
+  // call returns, as a script need not.
+  AtomicFileWriter file(path, Durability::kUnsynced);
+  Write(title, [&file](std::string_view piece) { file.Write(piece); });
+  file.Commit();
+}
+
+namespace {
+
+// The drawing handed to a picture as a reader would hand it over.
+void Picture(const Drawing& d, SvgPicture& picture) {
+  Drawing& model = picture.Model();
+  model.layers = d.layers;
+  model.blocks = d.blocks;
+  model.sheets = d.sheets;
+  for (DrawSheet& sheet : model.sheets) sheet.keyPlanMark = -1;
+  for (const DrawLine& l : d.lines) picture.AddLine(l);
+  for (const DrawText& t : d.texts) picture.AddText(t, d.Text(t.text));
+  std::vector<std::string_view> values;
+  for (std::size_t k = 0; k < d.insertions.size(); ++k) {
+    const DrawInsertion& ins = d.insertions[k];
+    values.clear();
+    for (std::uint32_t a = 0; a < ins.attributeCount; ++a)
+      values.push_back(d.Text(d.attributes[ins.firstAttribute + a]));
+    const std::int32_t index = picture.AddInsertion(ins, values);
+    if (ins.sheet >= 0 && static_cast<std::size_t>(ins.sheet) < d.sheets.size() &&
+        d.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark == static_cast<std::int32_t>(k)) {
+      model.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark = index;
+    }
+  }
+}
+
+}  // namespace
+
+void WriteSvg(const Drawing& drawing, const std::string& title, const Sink& sink) {
+  SvgPicture picture;
+  Picture(drawing, picture);
+  picture.Write(title, sink);
+}
+
 std::string SvgText(const Drawing& drawing, const std::string& title) {
   std::string text;
   WriteSvg(drawing, title, [&text](std::string_view piece) { text.append(piece); });
@@ -468,9 +698,31 @@ std::string SvgText(const Drawing& drawing, const std::string& title) {
 }
 
 void WriteSvgFile(const Drawing& drawing, const std::string& title, const std::string& path) {
-  AtomicFileWriter file(path);
-  WriteSvg(drawing, title, [&file](std::string_view piece) { file.Write(piece); });
-  file.Commit();
+  SvgPicture picture;
+  Picture(drawing, picture);
+  picture.WriteFile(title, path);
+}
+
+std::string LayerColour(std::size_t layer) {
+  if (layer == 0) return "#404040";
+  return kPalette[(layer - 1) % std::size(kPalette)];
+}
+
+double CrossSize(const Drawing& drawing) {
+  double step = 0;
+  const std::size_t n = std::min<std::size_t>(drawing.insertions.size(), kSpacingSample);
+  for (std::size_t i = 1; i < n; ++i) {
+    const DrawInsertion& a = drawing.insertions[i - 1];
+    const DrawInsertion& b = drawing.insertions[i];
+    if (a.paperSpace || b.paperSpace) continue;
+    for (double d : {std::fabs(a.at.x - b.at.x), std::fabs(a.at.y - b.at.y)}) {
+      if (d > 0 && (step == 0 || d < step)) step = d;
+    }
+  }
+  if (step > 0) return step / 5;
+  DrawBounds b = Bounds(drawing);
+  double extent = std::max(b.Width(), b.Height());
+  return extent > 0 ? extent / 200 : 1;
 }
 
 }  // namespace tessarin

@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -7,24 +9,51 @@
 
 namespace tessarin {
 
-// The drawing as an SVG picture (UTF-8), handed to sink in pieces of about a
-// megabyte. The coordinates are the drawing's own, y up (one group turns the
-// picture the right way up). Every layer is a group named after it
-// (id, inkscape:label and a <title>) with a colour of its own; a legend of
-// the layers stands right of the drawing. Blocks are shared <symbol>s that
-// each insertion <use>s, with its attribute values beside it; an insertion's
-// values are left out when the insertion before it stood at the same point
-// with the same values (a border block over its cross), as they would be
-// drawn over each other. A sheet script's sheets are outlined and numbered in
-// the order it visits them, and their key-plan marks carry the same numbers.
-// title heads the legend.
+// A drawing as an SVG picture (UTF-8). The coordinates are the drawing's own,
+// y up (one group turns the picture the right way up). Every layer is a group
+// named after it (id, inkscape:label and a <title>) with a colour of its own;
+// a legend of the layers stands right of the drawing. Blocks are shared
+// <symbol>s that each insertion <use>s, with its attribute values beside it;
+// an insertion's values are left out when the insertion before it stood at
+// the same point with the same values (a border block over its cross), as
+// they would be drawn over each other. A sheet script's sheets are outlined
+// and numbered in the order it visits them, and their key-plan marks carry
+// the same numbers.
+//
+// As a receiver it takes a script reader's output as it comes: each line,
+// text and block insertion is turned into its SVG text at once, kept by
+// layer, and no model of it is kept (only the names, the sheets and the
+// paper-space insertions).
+class SvgPicture final : public DrawingReceiver {
+ public:
+  SvgPicture();
+  ~SvgPicture() override;
+  SvgPicture(const SvgPicture&) = delete;
+  SvgPicture& operator=(const SvgPicture&) = delete;
+
+  Drawing& Model() override;
+  void AddLine(const DrawLine& line) override;
+  void AddText(const DrawText& text, std::string_view value) override;
+  std::int32_t AddInsertion(const DrawInsertion& insertion, std::span<const std::string_view> attributes) override;
+
+  // The picture, handed to sink in pieces; title heads the legend.
+  void Write(const std::string& title, const std::function<void(std::string_view)>& sink) const;
+  // Written to path safely (a temporary file renamed over it); Error as
+  // WriteFileAtomically raises.
+  void WriteFile(const std::string& title, const std::string& path) const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// The picture of a whole drawing, handed to sink in pieces.
 void WriteSvg(const Drawing& drawing, const std::string& title, const std::function<void(std::string_view)>& sink);
 
 // The whole picture as one text.
 std::string SvgText(const Drawing& drawing, const std::string& title);
 
-// Written to path safely (a temporary file renamed over it); Error as
-// WriteFileAtomically raises.
+// Written to path safely; Error as WriteFileAtomically raises.
 void WriteSvgFile(const Drawing& drawing, const std::string& title, const std::string& path);
 
 // The colour of the layer with that index, as "#rrggbb".

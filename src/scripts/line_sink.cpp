@@ -107,6 +107,32 @@ void ScriptFileLines::MakeRoom(std::size_t bytes) {
   Grow(0, bytes);
 }
 
+// Pieces small enough that the reader finds them still in the cache.
+constexpr std::size_t kReadChunk = 256 << 10;
+
+ScriptPieceLines::ScriptPieceLines(std::function<void(std::string_view)> take) : take_(std::move(take)) {
+  Grow(0, kReadChunk);
+}
+
+ScriptPieceLines::~ScriptPieceLines() = default;
+
+void ScriptPieceLines::MakeRoom(std::size_t bytes) {
+  const std::size_t capacity = static_cast<std::size_t>(limit_ - begin_);
+  if (end_ != begin_) {
+    const std::string_view piece(begin_, static_cast<std::size_t>(end_ - begin_));
+    end_ = begin_;
+    take_(piece);
+    if (bytes <= capacity) return;
+  }
+  Grow(0, bytes);
+}
+
+void ScriptPieceLines::Finish() {
+  const std::string_view piece(begin_, static_cast<std::size_t>(end_ - begin_));
+  end_ = begin_;
+  if (!piece.empty()) take_(piece);
+}
+
 void ScriptFileLines::Finish() {
   file_->Write(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)));
   end_ = begin_;

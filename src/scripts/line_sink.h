@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -156,6 +157,23 @@ class ScriptFileLines final : public LineSink {
   void MakeRoom(std::size_t bytes) override;
 
   std::unique_ptr<AtomicFileWriter> file_;
+};
+
+// The lines handed to take in pieces while they are built, for a caller that
+// reads them as they come and keeps nothing (the preview): a script of any
+// size needs only a small buffer. A piece may end inside a line. Finish hands
+// over the last piece.
+class ScriptPieceLines final : public LineSink {
+ public:
+  explicit ScriptPieceLines(std::function<void(std::string_view)> take);
+  ~ScriptPieceLines() override;
+
+  void Finish();
+
+ private:
+  void MakeRoom(std::size_t bytes) override;
+
+  std::function<void(std::string_view)> take_;
 };
 
 }  // namespace tessarin

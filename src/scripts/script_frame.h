@@ -56,6 +56,11 @@ struct ScriptEnvironment {
   // file while they build them (ScriptFileLines), so a script of any size
   // needs only a small buffer. OutputScript completes the file.
   bool writeWhileBuilding = false;
+  // For a caller that reads the lines as they are built and keeps nothing
+  // (the preview): set, the lines are handed to it in pieces
+  // (ScriptPieceLines), neither kept nor written. Script::pieces->Finish()
+  // hands over the last one.
+  std::function<void(std::string_view)> readWhileBuilding;
   // False: the lines are kept without an index of where each ends
   // (ScriptLines::SkipLineIndex), for a caller that finds them itself.
   bool lineIndex = true;
@@ -66,10 +71,13 @@ struct ScriptEnvironment {
 struct Script {
   std::string fileName;
   ScriptLines lines;
-  std::unique_ptr<ScriptFileLines> file;  // set when written while built
+  std::unique_ptr<ScriptFileLines> file;     // set when written while built
+  std::unique_ptr<ScriptPieceLines> pieces;  // set when read while built
 
-  LineSink& Sink() { return file ? static_cast<LineSink&>(*file) : lines; }
-  const LineSink& Sink() const { return file ? static_cast<const LineSink&>(*file) : lines; }
+  LineSink& Sink() { return file ? static_cast<LineSink&>(*file) : pieces ? static_cast<LineSink&>(*pieces) : lines; }
+  const LineSink& Sink() const {
+    return file ? static_cast<const LineSink&>(*file) : pieces ? static_cast<const LineSink&>(*pieces) : lines;
+  }
 };
 
 // folder + KeepChars(section, FileNameChars) + tag + "yymmddhhnnss" + ".scr"
@@ -90,7 +98,11 @@ template <typename Generator>
 Script FrameScript(const ScriptEnvironment& env, std::string_view tag, Generator& generator) {
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, tag, env.clock ? env.clock() : DateTime{});
-  if (env.writeWhileBuilding) script.file = std::make_unique<ScriptFileLines>(script.fileName);
+  if (env.writeWhileBuilding) {
+    script.file = std::make_unique<ScriptFileLines>(script.fileName);
+  } else if (env.readWhileBuilding) {
+    script.pieces = std::make_unique<ScriptPieceLines>(env.readWhileBuilding);
+  }
   if (!env.lineIndex) script.lines.SkipLineIndex();
   generator.CheckSize(false);
   LineSink& lines = script.Sink();

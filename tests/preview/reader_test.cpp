@@ -176,6 +176,57 @@ TEST(ScriptReader, WhatItCannotDrawIsAnErrorNamingTheLine) {
   }
 }
 
+// The script handed over in pieces of `size` bytes, as a generator hands it
+// over while it builds.
+Drawing ReadInPieces(std::string_view script, std::size_t size) {
+  Drawing d;
+  DrawingKeeper keeper(d);
+  ScriptReader reader("my.scr", keeper);
+  for (std::size_t at = 0; at < script.size(); at += size) reader.Feed(script.substr(at, size));
+  reader.Finish();
+  return d;
+}
+
+TEST(ScriptReader, ReadsTheSameWhereverThePiecesEnd) {
+  // Line ends of every kind (CR LF split between pieces, LF, lone CR), an
+  // insertion whose values run on over the following lines, a last line
+  // without a line end.
+  const std::string hand =
+      "; RUTA: R1\r\n-pan 5,5 \r\n-layer M A \n-text J MC 1710,2600 5  R19\r-insert KK\r\n1,2 1 1 0 Y=2\r\nX=1\r\n"
+      "third\r\n\r\nPSPACE\r\n-insert KM 3,4 2 2 0 R1\r\nline 0,0 1,1 2,0 \r\n-plot\r\n\r\n\r\nyes\r\n"
+      "-LAYER s a \n-INSERT kk 3,4";
+  const std::string plot(SampleScript(PreviewKind::kPlot).lines.Bytes());
+  for (const std::string& script : {hand, plot}) {
+    const std::string whole = SvgText(ReadInPieces(script, script.size()), "t");
+    for (std::size_t size : {1, 2, 3, 7, 64}) {
+      SCOPED_TRACE(size);
+      Drawing d = ReadInPieces(script, size);
+      EXPECT_EQ(SvgText(d, "t"), whole);
+    }
+  }
+  Drawing d = ReadInPieces(hand, 1);
+  ASSERT_EQ(d.insertions.size(), 3u);
+  EXPECT_EQ(d.insertions[0].attributeCount, 3u);
+  EXPECT_EQ(d.Text(d.attributes[2]), "third");
+  EXPECT_EQ(d.lines.size(), 2u);
+  ASSERT_EQ(d.sheets.size(), 1u);
+  EXPECT_TRUE(d.sheets[0].plotted);
+  EXPECT_EQ(d.sheets[0].keyPlanMark, 1);
+  EXPECT_EQ(d.insertions[2].at.y, 4);
+}
+
+TEST(SvgWriter, TheSectionDrawnWhileItsScriptsAreBuiltIsThePictureOfItsDrawing) {
+  // The command line's picture (each script read while it is built, no
+  // drawing kept) against the picture of the drawing the window keeps.
+  ScriptEnvironment env = TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200");
+  testing::TempFolder folder;
+  for (PreviewKind kind : {PreviewKind::kAll, PreviewKind::kPlot}) {
+    const std::string out = folder.Path() + "/p.svg";
+    WriteSectionSvg(env, kind, "R-Test-1:200", out);
+    EXPECT_EQ(testing::ReadBytes(out), SvgText(PreviewSection(env, kind), "R-Test-1:200"));
+  }
+}
+
 TEST(SvgWriter, ThePictureIsWellFormedWithAGroupPerLayerAndSharedSymbols) {
   ScriptEnvironment env = TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200");
   Drawing d = PreviewSection(env, PreviewKind::kAll);
@@ -187,6 +238,16 @@ TEST(SvgWriter, ThePictureIsWellFormedWithAGroupPerLayerAndSharedSymbols) {
                      VerticalAlign::kBaseline,
                      d.Layer("A&<\"B"),
                      d.Keep("K\xE4llare <1> & \x01")});
+  // A cross at twice the size, turned, whose values stand on their own.
+  DrawInsertion big;
+  big.at = {1700, 2600};
+  big.xScale = big.yScale = 2;
+  big.rotation = 30;
+  big.firstAttribute = static_cast<std::uint32_t>(d.attributes.size());
+  big.attributeCount = 2;
+  d.attributes.push_back(d.Keep("Y=2600"));
+  d.attributes.push_back(d.Keep("X=1700 & <"));
+  d.insertions.push_back(big);
   std::string svg = SvgText(d, "R-Test-1:200 & all");
   EXPECT_EQ(testing::XmlProblem(svg), "");
   std::string broken = svg;
@@ -215,6 +276,10 @@ TEST(SvgWriter, ThePictureIsWellFormedWithAGroupPerLayerAndSharedSymbols) {
   EXPECT_NE(svg.find("<g id=\"paper-space\">"), std::string::npos);
   EXPECT_NE(svg.find("<g transform=\"scale(1 -1)\">"), std::string::npos);
   EXPECT_NE(svg.find("M1650 2550L1650 3450 "), std::string::npos);
+  EXPECT_NE(svg.find("<use href=\"#b0\" x=\"1660\" y=\"2560\"/>"), std::string::npos);
+  EXPECT_NE(svg.find("<use href=\"#b0\" transform=\"translate(1700 2600) rotate(30) scale(2 2)\"/>"),
+            std::string::npos);
+  EXPECT_NE(svg.find(">X=1700 &amp; &lt;</text>"), std::string::npos);
   EXPECT_NE(svg.find("<g id=\"legend\""), std::string::npos);
   EXPECT_NE(svg.find("<g id=\"sheets\""), std::string::npos);
 }
