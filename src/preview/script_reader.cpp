@@ -60,10 +60,9 @@ class Inputs {
   bool done_ = false;
 };
 
-bool IsCommand(std::string_view w) {
-  // Every command word starts with one of these; most attribute values do not.
-  if (w.empty()) return false;
-  switch (Lower(w.front())) {
+// Every command word starts with one of these; most attribute values do not.
+bool MayStartCommand(char c) {
+  switch (Lower(c)) {
     case '-':
     case 'l':
     case 's':
@@ -71,9 +70,13 @@ bool IsCommand(std::string_view w) {
     case 'p':
     case 'u':
     case 't':
-    case 'f': break;
+    case 'f': return true;
     default: return false;
   }
+}
+
+bool IsCommand(std::string_view w) {
+  if (w.empty() || !MayStartCommand(w.front())) return false;
   return Is(w, "line") || Is(w, "-text") || Is(w, "-insert") || Is(w, "-layer") || Is(w, "-pan") || Is(w, "saveas") ||
          Is(w, "-plot") || Is(w, "mspace") || Is(w, "pspace") || Is(w, "undo") || Is(w, "ucs") || Is(w, "tilemode") ||
          Is(w, "filedia") || Is(w, "-osnap");
@@ -185,7 +188,7 @@ class ScriptReader::Lines {
       case State::kCommand: break;
       case State::kAttributes:
         if (!line.empty() && line.front() != ';') {
-          if (!IsCommand(Inputs(line).Next())) {
+          if (!MayStartCommand(line.front()) || !IsCommand(Inputs(line).Next())) {
             KeepValue(line);
             return;
           }
@@ -218,11 +221,18 @@ class ScriptReader::Lines {
       }
       return;
     }
+    // The lines of a cross, as this program writes them, first.
+    static constexpr std::string_view kLayer = "-layer M ", kInsert = "-insert ";
+    if (line.size() > kLayer.size() && Same(line.substr(0, kLayer.size()), kLayer)) {
+      Inputs in(line.substr(kLayer.size() - 2));
+      return LayerCommand(in);
+    }
+    if (line.size() > kInsert.size() && Same(line.substr(0, kInsert.size()), kInsert)) {
+      Inputs in(line.substr(kInsert.size()));
+      return InsertCommand(in);
+    }
     Inputs in(line);
     std::string_view word = in.Next();
-    // The drawing commands first, as written, then in any case.
-    if (Same(word, "-layer")) return LayerCommand(in);
-    if (Same(word, "-insert")) return InsertCommand(in);
     if (Is(word, "-layer")) return LayerCommand(in);
     if (Is(word, "-insert")) return InsertCommand(in);
     if (Is(word, "-text")) return TextCommand(in);
