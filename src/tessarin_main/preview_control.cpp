@@ -73,14 +73,27 @@ PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* s
   // The click comes after the focus has moved to the button, so the input
   // pane has been written to the file as for the script buttons.
   QObject::connect(button_, &QPushButton::clicked, button_, [this] { Open(); });
-  QObject::connect(sectionBox_, &QComboBox::editTextChanged, button_, [this] {
+  redrawTimer_ = new QTimer(button_);
+  redrawTimer_->setSingleShot(true);
+  redrawTimer_->setInterval(kRedrawDelay);
+  QObject::connect(redrawTimer_, &QTimer::timeout, button_, [this] { Redraw(); });
+  // The mark follows each key at once (it reads only the section names); the
+  // picture, which makes every script, once the typing pauses.
+  // A text back to the one drawn (the window refills the box's list on
+  // entering it, and puts the text back) needs no new picture.
+  QObject::connect(sectionBox_, &QComboBox::editTextChanged, button_, [this](const QString& text) {
     MarkSection();
-    Redraw();
+    if (text == drawnSection_) {
+      redrawTimer_->stop();
+    } else if (window_ && window_->isVisible()) {
+      redrawTimer_->start();
+    }
   });
 }
 
 PreviewControl::~PreviewControl() {
   QObject::disconnect(sectionBox_, nullptr, button_, nullptr);
+  delete redrawTimer_;
   if (!window_) return;
   std::unique_ptr<QSettings> store = StateStore(appBaseName_);
   store->setValue(QLatin1String(kGeometryValue), window_->saveGeometry());
@@ -106,12 +119,14 @@ void PreviewControl::Open() {
 }
 
 void PreviewControl::Redraw() {
+  redrawTimer_->stop();  // drawn now, whatever the box did before
   if (!window_ || !window_->isVisible()) return;
   // A busy cursor while the scripts are made and read back, as for the script buttons.
   struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
   } busy;
+  drawnSection_ = sectionBox_->currentText();
   const ScriptEnvironment env = environment_();
   std::shared_ptr<const Drawing> drawing;
   std::vector<Finding> findings;

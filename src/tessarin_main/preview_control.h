@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <functional>
 #include <string>
 
@@ -19,10 +20,14 @@ inline const QColor kAmber(214, 128, 0);
 // script buttons (its tab stop follows the last of them), the preview window
 // it opens, and the section box's amber mark. The picture is drawn from the
 // scripts the buttons would make from the input file on disk, with the checks'
-// findings under it; it is drawn again when the input file is saved or the
-// section box's text changes.
+// findings under it; it is drawn again when the input file is saved, and
+// when the section box's text has stood unchanged for kRedrawDelay (typing a
+// name draws once, not once a key).
 class PreviewControl {
  public:
+  // How long the section box's text stands before the picture follows it.
+  static constexpr int kRedrawDelay = 300;  // ms
+
   // environment gives what a script button's run would get (section, input
   // file, separator), taken only to draw; inputFile names the file whose
   // sections the section box is checked against. appBaseName names the
@@ -54,6 +59,8 @@ class PreviewControl {
   std::function<std::string()> inputFile_;
   std::string appBaseName_;
   QPointer<PreviewWindow> window_;
+  QTimer* redrawTimer_;   // restarted by each change of the section box
+  QString drawnSection_;  // the section box's text when last drawn
 };
 
 }  // namespace tessarin

@@ -324,6 +324,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 void PreviewWindow::Show(const QString& title, std::shared_ptr<const Drawing> drawing,
                          const std::vector<Finding>& findings, const QString& error) {
+  ++shown_;
   setWindowTitle(title);
   canvas_->SetDrawing(std::move(drawing));
   findings_->clear();

@@ -81,8 +81,11 @@ class PreviewWindow : public QWidget {
 
   PreviewCanvas* Canvas() const { return canvas_; }
   QListWidget* Findings() const { return findings_; }
+  // How many pictures Show has been given (for tests).
+  std::size_t Shown() const { return shown_; }
 
  private:
+  std::size_t shown_ = 0;
   PreviewCanvas* canvas_;
   QListWidget* findings_;
 };

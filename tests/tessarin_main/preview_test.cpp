@@ -3,6 +3,7 @@
 // remembered place, and the section box's amber mark.
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "fixtures/sample_input.h"
@@ -23,6 +24,13 @@ class PreviewTest : public WindowTest {
     QStringList texts;
     for (int i = 0; i < Preview()->Findings()->count(); ++i) texts << Preview()->Findings()->item(i)->text();
     return texts;
+  }
+  // Well past the section box's delay, and on while a redraw still waits (a
+  // loaded machine may run the timer late).
+  void WaitForRedraw() {
+    QTest::qWait(2 * PreviewControl::kRedrawDelay);
+    const QTimer* timer = Button()->findChild<QTimer*>();
+    for (int i = 0; i < 200 && timer != nullptr && timer->isActive(); ++i) QTest::qWait(50);
   }
   void Wheel(QPointF at, int steps) {
     QWheelEvent wheel(at, Canvas()->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
@@ -73,13 +81,53 @@ TEST_F(PreviewTest, DrawsTheSectionFromTheSavedPaneAndRedrawsOnChanges) {
   EXPECT_EQ(Canvas()->CurrentDrawing()->lines.size(), 7u);
   EXPECT_EQ(FindingTexts(), QStringList{FromCp1252("No findings / inga anm\xE4rkningar")});
 
-  // So does the section box; a section the file lacks gives the default grid and says so.
+  // So does the section box, once the typing pauses; a section the file lacks
+  // gives the default grid and says so.
+  const std::size_t shown = Preview()->Shown();
   CBuse()->setEditText(QStringLiteral("Nope"));
+  EXPECT_EQ(Preview()->Shown(), shown);
+  WaitForRedraw();
+  EXPECT_EQ(Preview()->Shown(), shown + 1);
   ASSERT_NE(Canvas()->CurrentDrawing(), nullptr) << FindingTexts().join('|').toStdString();
   EXPECT_EQ(Canvas()->CurrentDrawing()->lines.size(), 4u);
   ASSERT_FALSE(FindingTexts().isEmpty());
   EXPECT_EQ(FindingTexts()[0],
             QStringLiteral("1: warning: section 'Nope' is not in the file, so every value takes its default"));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PreviewTest, TypingASectionNameRedrawsOnceWhenTheTypingPausesAndSavingRedrawsAtOnce) {
+  WriteInputFile(FixtureBytes(TESSARIN_SAMPLE_INPUT));
+  Open();
+  CBuse()->setEditText(QString());
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  ASSERT_NE(Preview(), nullptr);
+  WaitForRedraw();
+  const std::size_t shown = Preview()->Shown();
+  const QColor normal = CBuse()->lineEdit()->palette().color(QPalette::Text);
+
+  // Each key marks the box at once; the picture waits for the pause.
+  window->activateWindow();  // back from the preview window
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  CBuse()->lineEdit()->setFocus();
+  QTest::keyClicks(CBuse()->lineEdit(), QStringLiteral("R-Test-1:2"));
+  EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text), kAmber);
+  QTest::keyClicks(CBuse()->lineEdit(), QStringLiteral("00"));
+  EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text), normal);
+  EXPECT_EQ(Preview()->Shown(), shown);
+  WaitForRedraw();
+  EXPECT_EQ(Preview()->Shown(), shown + 1);
+  EXPECT_EQ(Canvas()->CurrentDrawing()->sheets.size(), 6u);
+
+  // A save draws at once, and takes the place of a redraw still waiting.
+  QTest::keyClick(CBuse()->lineEdit(), Qt::Key_Backspace);
+  QTest::mouseClick(Pane("Mindata"), Qt::LeftButton);
+  ToEnd(Pane("Mindata"));
+  Type("\n");
+  Tab();
+  EXPECT_EQ(Preview()->Shown(), shown + 2);
+  WaitForRedraw();
+  EXPECT_EQ(Preview()->Shown(), shown + 2);
   EXPECT_TRUE(errors.empty());
 }
 
