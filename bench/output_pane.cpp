@@ -34,23 +34,22 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/pane_text_from_script.h"
 #include "scripts/generators.h"
 #include "scripts/regional.h"
 #include "tessarin_main/pane_text.h"
 #include "tessarin_main/script_pane.h"
 #include "tessarin_main/tf.h"
 #include "uLib/file_io.h"
+#include "window_timing.h"
 
 namespace {
 
 using namespace tessarin;
 
-double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Median;
+using bench::Ms;
+using testing::PaneTextFromScript;
 
 // Resident and peak resident size in KB (from /proc/self/status).
 long StatusKb(const char* key) {

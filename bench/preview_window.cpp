@@ -21,17 +21,14 @@
 #include "tessarin_main/preview_window.h"
 #include "tessarin_main/tf.h"
 #include "uLib/file_io.h"
+#include "window_timing.h"
 
 namespace {
 
 using namespace tessarin;
 
-double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Median;
+using bench::Ms;
 
 constexpr char kSection[] =
     "[Big]\r\nXo=1650\r\nYo=2550\r\nXd=120\r\nYd=100\r\nXs=20\r\nYs=20\r\nXn=100\r\nYn=100\r\nLayS=AFR11\r\n"

@@ -13,7 +13,8 @@ export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
 echo "== Build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSARIN_WERROR=ON >/dev/null
+# The benchmarks are built too (not run), so that they keep building.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSARIN_WERROR=ON -DTESSARIN_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
@@ -33,8 +34,7 @@ echo "== Debug build of the core and its tests: assertions on, sanitizers on"
 # -O1 keeps the large-grid tests quick; assert() stays on (no NDEBUG).
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DTESSARIN_SANITIZE=ON -DTESSARIN_WERROR=ON >/dev/null
-cmake --build build-asan -j"$jobs" --target tessarin-cli uLib_tests settings_tests scripts_tests cli_tests \
-  preview_tests checks_tests
+cmake --build build-asan -j"$jobs" --target core_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -L core --output-on-failure -j"$jobs"
 

@@ -66,6 +66,8 @@ InputFileState StateOf(const std::string& path) {
 void ShowErrorBox(QWidget* parent, const QString& message) {
   QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), message, QMessageBox::Ok,
                   parent && parent->isVisible() ? parent : nullptr);
+  // Messages quote file names and values as they are: never read as markup.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
@@ -74,6 +76,7 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
 int AskBox(QWidget* parent, const QString& question, const QStringList& answers) {
   QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), question, QMessageBox::NoButton,
                   parent && parent->isVisible() ? parent : nullptr);
+  box.setTextFormat(Qt::PlainText);
   std::vector<QAbstractButton*> buttons;
   for (const QString& answer : answers) {
     if (answer == QLatin1String("Yes")) {

@@ -19,11 +19,11 @@ TEST_F(ErrorBoxTest, MessagesGetAFullStopOnlyAfterACharacterSortingAfterIt) {
   // A script folder that does not exist: the pane shows the script, the box
   // the file name with a full stop.
   Open();
-  Eroot()->setText(QStringLiteral("/no/such/folder/"));
+  Eroot()->setText(QStringLiteral("/no/<b>such</b>/folder/"));
   CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
   QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], QStringLiteral("Cannot create file /no/such/folder/R-Test-1200_Blad_240305140709.scr."));
+  EXPECT_EQ(errors[0], QStringLiteral("Cannot create file /no/<b>such</b>/folder/R-Test-1200_Blad_240305140709.scr."));
   EXPECT_TRUE(TextOf(OutputPane()).startsWith(FromCp1252("; Skapa autocad script f\xF6r rutn\xE4t v")));
   Close();
 
@@ -91,16 +91,18 @@ TEST_F(ErrorBoxTest, AnInputFileThatCannotBeWrittenKeepsThePaneAndTheWindowGoesO
   EXPECT_EQ(errors.size(), 2u) << "every exit tries again";
 }
 
-// The window's own box: caption, icon, one OK button; shown also from the
-// middle of a focus move, after which the window still works.
+// The window's own box: caption, icon, one OK button, the message as plain
+// text (a folder name that looks like markup is shown as typed); shown also
+// from the middle of a focus move, after which the window still works.
 TEST_F(ErrorBoxTest, TheRealBoxIsACriticalBoxWithOneOkButton) {
   program.AppFolder = Utf8ToCp1252(appFolder.path().toStdString()) + "/missing/";
   Open(/*realErrorBox=*/true);
-  Eroot()->setText(QStringLiteral("/no/such/folder/"));
+  Eroot()->setText(QStringLiteral("/no/<b>such</b>/folder/"));
   CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
   struct Seen {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
     int buttons = 0;
   };
   std::vector<Seen> seen;
@@ -108,7 +110,8 @@ TEST_F(ErrorBoxTest, TheRealBoxIsACriticalBoxWithOneOkButton) {
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      seen.push_back({box->windowTitle(), box->text(), box->icon(), static_cast<int>(box->buttons().size())});
+      seen.push_back(
+          {box->windowTitle(), box->text(), box->icon(), box->textFormat(), static_cast<int>(box->buttons().size())});
       box->button(QMessageBox::Ok)->click();
     }
   });
@@ -124,10 +127,12 @@ TEST_F(ErrorBoxTest, TheRealBoxIsACriticalBoxWithOneOkButton) {
   for (const Seen& s : seen) {
     EXPECT_EQ(s.title, QStringLiteral("Tessarin"));
     EXPECT_EQ(s.icon, QMessageBox::Critical);
+    EXPECT_EQ(s.format, Qt::PlainText);
     EXPECT_EQ(s.buttons, 1);
   }
   EXPECT_EQ(seen[0].text, FromCp1252("Cannot create file " + program.InputFile() + "."));
-  EXPECT_EQ(seen[1].text, QStringLiteral("Cannot create file /no/such/folder/R-Test-1200_Blad_240305140709.scr."));
+  EXPECT_EQ(seen[1].text,
+            QStringLiteral("Cannot create file /no/<b>such</b>/folder/R-Test-1200_Blad_240305140709.scr."));
   EXPECT_EQ(Focused(), Control<QPushButton>("Bblad"));
   QTest::keyClick(Focused(), Qt::Key_U, Qt::AltModifier);
   EXPECT_EQ(Focused(), CBuse());
