@@ -434,7 +434,9 @@ class ScriptReader::Lines {
     while (at < text.size() && text[at] != ',') ++at;
     if (at == text.size()) Fail(std::string(what) + " '" + std::string(text) + "' is not a point x,y");
     std::string_view y = text.substr(at + 1);
-    y = y.substr(0, y.find(','));  // a z is not drawn
+    std::size_t z = 0;
+    while (z < y.size() && y[z] != ',') ++z;
+    y = y.substr(0, z);  // a z is not drawn
     return {Number(text.substr(0, at), what), Number(y, what)};
   }
 
