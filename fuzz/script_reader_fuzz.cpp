@@ -1,5 +1,7 @@
 // Any bytes as a script file: read back into a drawing, then drawn as SVG.
 // An error must name a line; whatever is read must give a well-formed picture.
+// The same bytes handed over in pieces straight to the picture, as a script
+// being built is, must read the same and draw the same picture.
 #include <cstdint>
 #include <string>
 
@@ -12,16 +14,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tessarin;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   Drawing drawing;
+  std::string error;
   try {
     ReadScript(bytes, "fuzz.scr", drawing);
   } catch (const Error& e) {
-    if (std::string(e.what()).rfind("fuzz.scr:", 0) != 0) __builtin_trap();
+    error = e.what();
+    if (error.rfind("fuzz.scr:", 0) != 0) __builtin_trap();
   }
+
+  SvgPicture picture;
+  std::string pieceError;
   try {
-    std::string svg = SvgText(drawing, "fuzz");
+    ScriptReader reader("fuzz.scr", picture);
+    const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 13;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) reader.Feed(std::string_view(bytes).substr(at, piece));
+    reader.Finish();
+  } catch (const Error& e) {
+    pieceError = e.what();
+  }
+  if (pieceError != error) __builtin_trap();
+
+  std::string svg;
+  try {
+    svg = SvgText(drawing, "fuzz");
     if (!testing::XmlProblem(svg).empty()) __builtin_trap();
   } catch (const Error&) {
     // a drawing that reaches beyond the range of numbers
+    return 0;
+  }
+  if (error.empty()) {
+    std::string streamed;
+    picture.Write("fuzz", [&streamed](std::string_view s) { streamed.append(s); });
+    if (streamed != svg) __builtin_trap();
   }
   return 0;
 }
