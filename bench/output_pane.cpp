@@ -41,7 +41,7 @@
 #include "tessarin_main/script_pane.h"
 #include "tessarin_main/tf.h"
 #include "uLib/file_io.h"
-#include "window_timing.h"
+#include "window_bench.h"
 
 namespace {
 
@@ -174,13 +174,8 @@ void Key(ScriptPane* pane, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::No
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir runtimeDir;
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
-  QStandardPaths::setTestModeEnabled(true);
-  QApplication app(argc, argv);
-  QTemporaryDir settingsHome, appFolder, scriptFolder;
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
+  bench::OffscreenApp app(argc, argv);
+  QTemporaryDir appFolder, scriptFolder;
   std::string screenshot, cli;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--screenshot") == 0) screenshot = argv[i + 1];

@@ -21,7 +21,7 @@
 #include "tessarin_main/preview_window.h"
 #include "tessarin_main/tf.h"
 #include "uLib/file_io.h"
-#include "window_timing.h"
+#include "window_bench.h"
 
 namespace {
 
@@ -65,13 +65,8 @@ double SlowestFrame(PreviewCanvas* canvas) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir runtimeDir;
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
-  QStandardPaths::setTestModeEnabled(true);
-  QApplication app(argc, argv);
-  QTemporaryDir settingsHome, appFolder;
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
+  bench::OffscreenApp app(argc, argv);
+  QTemporaryDir appFolder;
   std::string screenshot;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--screenshot") == 0) screenshot = argv[i + 1];
