@@ -11,6 +11,10 @@
 
 #include "uLib/error.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessarin {
 
 namespace {
@@ -77,9 +81,15 @@ bool MayStartCommand(char c) {
 
 bool IsCommand(std::string_view w) {
   if (w.empty() || !MayStartCommand(w.front())) return false;
-  return Is(w, "line") || Is(w, "-text") || Is(w, "-insert") || Is(w, "-layer") || Is(w, "-pan") || Is(w, "saveas") ||
-         Is(w, "-plot") || Is(w, "mspace") || Is(w, "pspace") || Is(w, "undo") || Is(w, "ucs") || Is(w, "tilemode") ||
-         Is(w, "filedia") || Is(w, "-osnap");
+  switch (w.size()) {
+    case 3: return Is(w, "ucs");
+    case 4: return Is(w, "line") || Is(w, "-pan") || Is(w, "undo");
+    case 5: return Is(w, "-text") || Is(w, "-plot");
+    case 6: return Is(w, "-layer") || Is(w, "saveas") || Is(w, "mspace") || Is(w, "pspace") || Is(w, "-osnap");
+    case 7: return Is(w, "-insert") || Is(w, "filedia");
+    case 8: return Is(w, "tilemode");
+    default: return false;
+  }
 }
 
 // Short names equal, without a library call.
@@ -91,9 +101,20 @@ bool Same(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The first CR or LF in [p, end), or end. Script lines are short, so eight
-// bytes at a time in a register, without a library call.
+// The first CR or LF in [p, end), or end. Script lines are short: sixteen
+// bytes at a time where the processor compares them at once, else eight in a
+// register, without a library call.
 const char* LineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    if (ends != 0) return p + std::countr_zero(ends);
+    p += 16;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
     while (end - p >= 8) {
@@ -110,11 +131,71 @@ const char* LineEnd(const char* p, const char* end) {
   return p;
 }
 
+// line starts with prefix (a constant: compared as a few words at once).
+template <std::size_t N>
+bool StartsWith(std::string_view line, const char (&prefix)[N]) {
+  return line.size() >= N - 1 && std::memcmp(line.data(), prefix, N - 1) == 0;
+}
+
+// The first input of text: up to the first space.
+std::string_view FirstInput(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && text[at] != ' ') ++at;
+  return text.substr(0, at);
+}
+
+// The line's first input is a command word. The words that follow a cross
+// as this program writes it are looked at first.
+bool StartsCommand(std::string_view line) {
+  if (line.empty() || !MayStartCommand(line.front())) return false;
+  if (StartsWith(line, "-layer ") || StartsWith(line, "-insert ")) return true;
+  return IsCommand(FirstInput(line));
+}
+
+// A whole number of 1 to 15 characters, "-" included, as the digits read
+// exactly: the number that most inputs of a script are.
+bool WholeNumber(std::string_view text, double& value) {
+  if (text.empty() || text.size() > 15) return false;
+  const bool negative = text.front() == '-';
+  std::size_t i = negative ? 1 : 0;
+  if (i == text.size()) return false;
+  std::int64_t whole = 0;
+  for (; i < text.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (digit > 9) return false;
+    whole = whole * 10 + digit;
+  }
+  value = static_cast<double>(negative ? -whole : whole);
+  return true;
+}
+
+// As WholeNumber, the number that begins at p: past its last digit, or null
+// when no such number begins there.
+const char* WholeNumberAt(const char* p, const char* end, double& value) {
+  const char* q = p;
+  const bool negative = q < end && *q == '-';
+  if (negative) ++q;
+  const char* const digits = q;
+  const char* const limit = end - p > 16 ? p + 16 : end;  // no more than fits
+  std::int64_t whole = 0;
+  while (q < limit) {
+    const unsigned digit = static_cast<unsigned char>(*q) - unsigned{'0'};
+    if (digit > 9) break;
+    whole = whole * 10 + digit;
+    ++q;
+  }
+  if (q == digits || q - p > 15) return nullptr;
+  value = static_cast<double>(negative ? -whole : whole);
+  return q;
+}
+
 }  // namespace
 
 // The reading of one line after another. What must outlive a line (names,
 // the values of an insertion not yet complete) is copied: a line's bytes may
-// be gone once it is read.
+// be gone once it is read. The values of an insertion are copied only when
+// the insertion is still open at the end of a piece (or of a line carried
+// over from the last piece); within a piece they are read in place.
 class ScriptReader::Lines {
  public:
   Lines(std::string source, DrawingReceiver& out) : source_(std::move(source)), out_(out), d_(out.Model()) {
@@ -122,6 +203,16 @@ class ScriptReader::Lines {
   }
 
   void Feed(std::string_view piece) {
+    try {
+      FeedLines(piece);
+    } catch (...) {
+      OwnValues();
+      throw;
+    }
+    OwnValues();
+  }
+
+  void FeedLines(std::string_view piece) {
     const char* p = piece.data();
     const char* const end = p + piece.size();
     if (p == end) return;
@@ -140,6 +231,7 @@ class ScriptReader::Lines {
       p = AfterLineEnd(stop, end);
       carrying_ = false;
       Line(carry_);
+      OwnValues();
       carry_.clear();
     }
     while (p < end) {
@@ -158,6 +250,7 @@ class ScriptReader::Lines {
     if (carrying_) {
       carrying_ = false;
       Line(carry_);
+      OwnValues();
       carry_.clear();
     }
     switch (state_) {
@@ -187,15 +280,14 @@ class ScriptReader::Lines {
     switch (state_) {
       case State::kCommand: break;
       case State::kAttributes:
-        if (!line.empty() && line.front() != ';') {
-          if (!MayStartCommand(line.front()) || !IsCommand(Inputs(line).Next())) {
-            KeepValue(line);
-            return;
-          }
+        if (!line.empty() && line.front() != ';' && !StartsCommand(line)) {
+          KeepValue(line);
+          return;
         }
         EndInsertion();
         break;
       case State::kInsertionPoint: {
+        if (CrossInsertionData(line)) return;
         Inputs data(line);
         InsertionData(data);
         return;
@@ -216,19 +308,19 @@ class ScriptReader::Lines {
     if (line.empty()) return;  // an Enter
     if (line.front() == ';') {
       static constexpr std::string_view kSheetName = "; RUTA: ";
-      if (line.size() >= kSheetName.size() && Same(line.substr(0, kSheetName.size()), kSheetName)) {
+      if (StartsWith(line, "; RUTA: ")) {
         pendingSheetName_ = line.substr(kSheetName.size());
       }
       return;
     }
     // The lines of a cross, as this program writes them, first.
-    static constexpr std::string_view kLayer = "-layer M ", kInsert = "-insert ";
-    if (line.size() > kLayer.size() && Same(line.substr(0, kLayer.size()), kLayer)) {
-      Inputs in(line.substr(kLayer.size() - 2));
-      return LayerCommand(in);
+    if (StartsWith(line, "-layer M ")) {
+      std::string_view name = FirstInput(line.substr(9));
+      if (!name.empty()) layer_ = Known(layerNames_, name, [this](std::string_view n) { return d_.Layer(n); });
+      return;
     }
-    if (line.size() > kInsert.size() && Same(line.substr(0, kInsert.size()), kInsert)) {
-      Inputs in(line.substr(kInsert.size()));
+    if (StartsWith(line, "-insert ")) {
+      Inputs in(line.substr(8));
       return InsertCommand(in);
     }
     Inputs in(line);
@@ -345,7 +437,8 @@ class ScriptReader::Lines {
     ins_.layer = layer_;
     ins_.paperSpace = paperSpace_;
     values_.clear();
-    valueEnds_.clear();
+    valueCopies_.clear();
+    owned_ = 0;
     if (in.Done() || in.OnlyEnters()) {
       state_ = State::kInsertionPoint;  // on the next line
       return;
@@ -366,58 +459,122 @@ class ScriptReader::Lines {
     state_ = State::kAttributes;
   }
 
-  void KeepValue(std::string_view value) {
-    values_.append(value);
-    valueEnds_.push_back(values_.size());
+  // "X,Y XSCALE YSCALE ROTATION[ VALUE]" in whole numbers, as this program
+  // writes a cross, read in one pass; false (and nothing read) for any other
+  // form, which InsertionData reads.
+  bool CrossInsertionData(std::string_view line) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    DrawPoint at;
+    double xScale, yScale, rotation;
+    // Each number up to the byte after it, which must be sep.
+    auto number = [&p, end](double& value, char sep) {
+      p = WholeNumberAt(p, end, value);
+      if (p == nullptr || p == end || *p != sep) return false;
+      ++p;
+      return true;
+    };
+    if (!number(at.x, ',') || !number(at.y, ' ')) return false;
+    if (StartsWith(std::string_view(p, static_cast<std::size_t>(end - p)), "1 1 0")) {
+      // Full size, not turned: the crosses of a grid.
+      xScale = yScale = 1;
+      rotation = 0;
+      p += 5;
+    } else {
+      if (!number(xScale, ' ') || !number(yScale, ' ')) return false;
+      p = WholeNumberAt(p, end, rotation);
+      if (p == nullptr) return false;
+    }
+    if (p != end && *p != ' ') return false;
+    ins_.at = at;
+    ins_.xScale = xScale;
+    ins_.yScale = yScale;
+    ins_.rotation = rotation;
+    if (p != end) KeepValue(std::string_view(p + 1, static_cast<std::size_t>(end - p - 1)));
+    state_ = State::kAttributes;
+    return true;
+  }
+
+  // A value of the open insertion, as it stands in the line; OwnValues
+  // copies it before the line's bytes may go.
+  void KeepValue(std::string_view value) { values_.push_back(value); }
+
+  // The values not yet copied, appended to the copies (kept one after the
+  // other in valueCopies_).
+  void OwnValues() {
+    if (owned_ == values_.size()) return;
+    std::size_t more = 0;
+    for (std::size_t i = owned_; i < values_.size(); ++i) more += values_[i].size();
+    if (valueCopies_.size() + more > valueCopies_.capacity()) {
+      std::string larger;
+      larger.reserve(2 * (valueCopies_.size() + more));
+      larger.append(valueCopies_);
+      valueCopies_.swap(larger);
+      std::size_t at = 0;
+      for (std::size_t i = 0; i < owned_; ++i) {
+        values_[i] = std::string_view(valueCopies_).substr(at, values_[i].size());
+        at += values_[i].size();
+      }
+    }
+    for (std::size_t i = owned_; i < values_.size(); ++i) {
+      const std::size_t at = valueCopies_.size();
+      valueCopies_.append(values_[i]);
+      values_[i] = std::string_view(valueCopies_).substr(at);
+    }
+    owned_ = values_.size();
   }
 
   void EndInsertion() {
     state_ = State::kCommand;
-    views_.clear();
-    std::size_t begin = 0;
-    for (std::size_t end : valueEnds_) {
-      views_.push_back(std::string_view(values_).substr(begin, end - begin));
-      begin = end;
-    }
     if (ins_.paperSpace && sheet_ >= 0) ins_.sheet = sheet_;
-    const std::int32_t index = out_.AddInsertion(ins_, views_);
+    const std::int32_t index = out_.AddInsertion(ins_, values_);
     if (ins_.paperSpace && sheet_ >= 0) {
       DrawSheet& sheet = d_.sheets[static_cast<std::size_t>(sheet_)];
       if (sheet.keyPlanMark < 0 && index >= 0) {
         sheet.keyPlanMark = index;
-        if (sheet.name.empty() && !views_.empty()) sheet.name = views_.front();
+        if (sheet.name.empty() && !values_.empty()) sheet.name = values_.front();
       }
     }
   }
 
   // The index of a layer or block name: the spellings met so far are looked
-  // up as written (a script names the same few again and again), others
-  // through find, which compares them without regard to case.
+  // up as written (a script names the same few again and again, mostly the
+  // last one again), others through find, which compares them without regard
+  // to case.
   struct Spelling {
     std::string name;
     std::uint32_t index;
   };
+  struct Spellings {
+    std::vector<Spelling> met;
+    std::size_t last = 0;
+  };
   template <typename Find>
-  static std::uint32_t Known(std::vector<Spelling>& known, std::string_view name, Find find) {
-    for (const Spelling& k : known) {
-      if (Same(k.name, name)) return k.index;
+  static std::uint32_t Known(Spellings& known, std::string_view name, Find find) {
+    if (known.last < known.met.size() && Same(known.met[known.last].name, name)) return known.met[known.last].index;
+    for (std::size_t i = 0; i < known.met.size(); ++i) {
+      if (Same(known.met[i].name, name)) {
+        known.last = i;
+        return known.met[i].index;
+      }
     }
     const std::uint32_t index = find(name);
-    if (known.size() < 64) known.push_back({std::string(name), index});
+    if (known.met.size() < 64) {
+      known.last = known.met.size();
+      known.met.push_back({std::string(name), index});
+    }
     return index;
   }
 
   double Number(std::string_view text, const char* what) const {
     // Most numbers of a script are short whole numbers ("1", "0", "1660"):
     // read at once, exactly, below 2^53.
-    if (!text.empty() && text.size() <= 15) {
-      std::size_t i = text.front() == '-' ? 1 : 0;
-      std::int64_t whole = 0;
-      while (i < text.size() && text[i] >= '0' && text[i] <= '9') whole = whole * 10 + (text[i++] - '0');
-      if (i == text.size() && i > (text.front() == '-' ? 1u : 0u)) {
-        return static_cast<double>(text.front() == '-' ? -whole : whole);
-      }
-    }
+    double value;
+    if (WholeNumber(text, value)) return value;
+    return AnyNumber(text, what);
+  }
+
+  [[gnu::noinline]] double AnyNumber(std::string_view text, const char* what) const {
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     double value = 0;
@@ -449,16 +606,17 @@ class ScriptReader::Lines {
   State state_ = State::kCommand;
   std::size_t lineNumber_ = 0;
   std::uint32_t layer_ = 0;
-  std::vector<Spelling> layerNames_, blockNames_;
+  Spellings layerNames_, blockNames_;
   double textHeight_ = 2.5;
   bool paperSpace_ = false;
   std::int32_t sheet_ = -1;
   std::string pendingSheetName_;
-  // The insertion being read, and its attribute values so far.
+  // The insertion being read, and its attribute values so far: the first
+  // owned_ of them in valueCopies_, the others in the piece being read.
   DrawInsertion ins_;
-  std::string values_;
-  std::vector<std::size_t> valueEnds_;
-  std::vector<std::string_view> views_;
+  std::vector<std::string_view> values_;
+  std::size_t owned_ = 0;
+  std::string valueCopies_;
 };
 
 ScriptReader::ScriptReader(std::string source, DrawingReceiver& receiver)
