@@ -1,7 +1,8 @@
 // Any bytes as a script file: read back into a drawing, then drawn as SVG.
 // An error must name a line; whatever is read must give a well-formed picture.
 // The same bytes handed over in pieces straight to the picture, as a script
-// being built is, must read the same and draw the same picture.
+// being built is, must read the same and draw the same picture; and so must
+// the reading without the short cuts for the lines of a cross.
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error.rfind("fuzz.scr:", 0) != 0) __builtin_trap();
   }
 
+  Drawing general;
+  std::string generalError;
+  try {
+    DrawingKeeper keeper(general);
+    ScriptReader reader("fuzz.scr", keeper);
+    reader.ReadWithoutShortCuts();
+    reader.Feed(bytes);
+    reader.Finish();
+  } catch (const Error& e) {
+    generalError = e.what();
+  }
+  if (generalError != error) __builtin_trap();
+
   SvgPicture picture;
   std::string pieceError;
   try {
@@ -38,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     svg = SvgText(drawing, "fuzz");
     if (!testing::XmlProblem(svg).empty()) __builtin_trap();
+    if (SvgText(general, "fuzz") != svg) __builtin_trap();
   } catch (const Error&) {
     // a drawing that reaches beyond the range of numbers
     return 0;

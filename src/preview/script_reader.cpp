@@ -144,11 +144,11 @@ std::string_view FirstInput(std::string_view text) {
   return text.substr(0, at);
 }
 
-// The line's first input is a command word. The words that follow a cross
-// as this program writes it are looked at first.
-bool StartsCommand(std::string_view line) {
+// The line's first input is a command word. With shortCuts, the words that
+// follow a cross as this program writes it are looked at first.
+bool StartsCommand(std::string_view line, bool shortCuts) {
   if (line.empty() || !MayStartCommand(line.front())) return false;
-  if (StartsWith(line, "-layer ") || StartsWith(line, "-insert ")) return true;
+  if (shortCuts && (StartsWith(line, "-layer ") || StartsWith(line, "-insert "))) return true;
   return IsCommand(FirstInput(line));
 }
 
@@ -201,6 +201,8 @@ class ScriptReader::Lines {
   Lines(std::string source, DrawingReceiver& out) : source_(std::move(source)), out_(out), d_(out.Model()) {
     if (d_.layers.empty()) d_.layers.push_back("0");
   }
+
+  void ReadWithoutShortCuts() { shortCuts_ = false; }
 
   void Feed(std::string_view piece) {
     try {
@@ -280,14 +282,14 @@ class ScriptReader::Lines {
     switch (state_) {
       case State::kCommand: break;
       case State::kAttributes:
-        if (!line.empty() && line.front() != ';' && !StartsCommand(line)) {
+        if (!line.empty() && line.front() != ';' && !StartsCommand(line, shortCuts_)) {
           KeepValue(line);
           return;
         }
         EndInsertion();
         break;
       case State::kInsertionPoint: {
-        if (CrossInsertionData(line)) return;
+        if (shortCuts_ && CrossInsertionData(line)) return;
         Inputs data(line);
         InsertionData(data);
         return;
@@ -314,12 +316,12 @@ class ScriptReader::Lines {
       return;
     }
     // The lines of a cross, as this program writes them, first.
-    if (StartsWith(line, "-layer M ")) {
+    if (shortCuts_ && StartsWith(line, "-layer M ")) {
       std::string_view name = FirstInput(line.substr(9));
       if (!name.empty()) layer_ = Known(layerNames_, name, [this](std::string_view n) { return d_.Layer(n); });
       return;
     }
-    if (StartsWith(line, "-insert ")) {
+    if (shortCuts_ && StartsWith(line, "-insert ")) {
       Inputs in(line.substr(8));
       return InsertCommand(in);
     }
@@ -598,6 +600,7 @@ class ScriptReader::Lines {
   }
 
   std::string source_;
+  bool shortCuts_ = true;
   DrawingReceiver& out_;
   Drawing& d_;
   std::string carry_;  // a line begun in the last piece
@@ -627,6 +630,8 @@ ScriptReader::~ScriptReader() = default;
 void ScriptReader::Feed(std::string_view piece) { lines_->Feed(piece); }
 
 void ScriptReader::Finish() { lines_->Finish(); }
+
+void ScriptReader::ReadWithoutShortCuts() { lines_->ReadWithoutShortCuts(); }
 
 void ReadScript(std::string_view bytes, const std::string& source, Drawing& drawing) {
   // Room at once for what a large script holds, instead of growing (and

@@ -40,6 +40,11 @@ class ScriptReader {
   // The end of the script.
   void Finish();
 
+  // Reads every line the general way, without the short cuts taken for the
+  // lines of a cross as this program writes them (for the checks that both
+  // read the same). Call it before the first Feed.
+  void ReadWithoutShortCuts();
+
  private:
   class Lines;
   std::unique_ptr<Lines> lines_;

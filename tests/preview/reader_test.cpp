@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -213,6 +214,75 @@ TEST(ScriptReader, ReadsTheSameWhereverThePiecesEnd) {
   EXPECT_TRUE(d.sheets[0].plotted);
   EXPECT_EQ(d.sheets[0].keyPlanMark, 1);
   EXPECT_EQ(d.insertions[2].at.y, 4);
+}
+
+// Everything the reader gave, as text: the drawing, or the error.
+std::string ReadAndDescribe(std::string_view script, bool shortCuts) {
+  Drawing d;
+  DrawingKeeper keeper(d);
+  ScriptReader reader("my.scr", keeper);
+  if (!shortCuts) reader.ReadWithoutShortCuts();
+  try {
+    reader.Feed(script);
+    reader.Finish();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  std::string s;
+  auto number = [&s](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, " %.17g", v);
+    s += text;
+  };
+  for (const std::string& name : d.layers) s += "layer " + name + "\n";
+  for (const std::string& name : d.blocks) s += "block " + name + "\n";
+  for (const DrawInsertion& i : d.insertions) {
+    s += "insert " + std::to_string(i.block) + " on " + std::to_string(i.layer);
+    for (double v : {i.at.x, i.at.y, i.xScale, i.yScale, i.rotation}) number(v);
+    for (std::uint32_t a = 0; a < i.attributeCount; ++a)
+      s += " [" + std::string(d.Text(d.attributes[i.firstAttribute + a])) + "]";
+    s += "\n";
+  }
+  for (const DrawLine& l : d.lines) {
+    s += "line on " + std::to_string(l.layer);
+    for (double v : {l.from.x, l.from.y, l.to.x, l.to.y}) number(v);
+    s += "\n";
+  }
+  return s;
+}
+
+TEST(ScriptReader, TheShortCutsForCrossesReadAsTheGeneralWayDoes) {
+  // Each a cross as this program writes it, or a near miss of that form.
+  const char* const scripts[] = {
+      "-layer M AFR11 \r\n-insert KK\r\n1660,2560 1 1 0 Y=2560\r\nX=1660\r\n-layer M 0 \r\n-insert KKLB\r\n"
+      "1660,2560 1 1 0 Y=2560\r\nX=1660\r\n-layer M AFR11 \r\n-insert KK\r\n-5,-0 1 1 0 Y\r\nX\r\n",
+      // The insertion's data: other numbers, forms and ends.
+      "-insert KK\n1660,2560 1 1 0\n", "-insert KK\n1660,2560 1 1 0 \nX\n", "-insert KK\n1660,2560 1 1 0  Y\n",
+      "-insert KK\n1660,2560 1 1 05 Y\n", "-insert KK\n1660,2560 1 1 0x Y\n", "-insert KK\n1660,2560 1 1 0\tY\n",
+      "-insert KK\n1660,2560 2 -3 45 Y\n", "-insert KK\n1660,2560 1 1\n", "-insert KK\n1660,2560  1 0 Y\n",
+      "-insert KK\n1660,2560 1  0 Y\n", "-insert KK\n1660,2560 1 1  Y\n", "-insert KK\n1660,2560,7 1 1 0 Y\n",
+      "-insert KK\n1660.5,2560 1 1 0 Y\n", "-insert KK\n+1660,2560 1 1 0 Y\n", "-insert KK\n1660,2560.25 1 1 0 Y\n",
+      "-insert KK\n1e3,2560 1 1 0 Y\n", "-insert KK\n123456789012345,-12345678901234 1 1 0 Y\n",
+      "-insert KK\n1234567890123456,-123456789012345 1 1 0 Y\n", "-insert KK\n12345678901234567890123,1 1 1 0 Y\n",
+      "-insert KK\n1660,2560 1 1 -0 Y\n", "-insert KK\n-,2560 1 1 0 Y\n", "-insert KK\n,2560 1 1 0 Y\n",
+      "-insert KK\n1660, 1 1 0 Y\n", "-insert KK\n1660 1 1 0 Y\n", "-insert KK\n1660,2560 1 1 0 Y\n",
+      "-insert KK\n--1,2 1 1 0 Y\n", "-insert KK\n1,2 1 1 1e400 Y\n", "-insert KK 1,2 1 1 0 Y\n",
+      // The layer: other spellings and what follows the name.
+      "-layer M AFR11\n-insert KK 1,2\n", "-layer M  AFR11\n-insert KK 1,2\n", "-layer M A B\n-insert KK 1,2\n",
+      "-layer M afr11 \n-layer M AFR11 \n-insert KK 1,2\n", "-LAYER M AFR11\n-insert KK 1,2\n",
+      "-layer m A\n-insert KK 1,2\n", "-layer M \n-insert KK 1,2\n",
+      // The line after a value: commands, and values that only begin like one.
+      "-insert KK\n1,2 1 1 0 Y\n-layer\n", "-insert KK\n1,2 1 1 0 Y\n-layer \n", "-insert KK\n1,2 1 1 0 Y\n-layerx\n",
+      "-insert KK\n1,2 1 1 0 Y\n-insertion\n", "-insert KK\n1,2 1 1 0 Y\n-insert  KK 3,4\n",
+      "-insert KK\n1,2 1 1 0 Y\n-INSERT KK 3,4\n", "-insert KK\n1,2 1 1 0 Y\n-layer S A\nline 0,0 1,1\n",
+      "-insert KK\n1,2 1 1 0 Y\nLines\n-Insert KK 3,4\n"};
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    EXPECT_EQ(ReadAndDescribe(script, true), ReadAndDescribe(script, false));
+  }
+  // The first one as it should read, to show the check reads something.
+  EXPECT_NE(ReadAndDescribe(scripts[0], false).find("insert 0 on 1 1660 2560 1 1 0 [Y=2560] [X=1660]\n"),
+            std::string::npos);
 }
 
 TEST(SvgWriter, TheSectionDrawnWhileItsScriptsAreBuiltIsThePictureOfItsDrawing) {
