@@ -176,16 +176,16 @@ const char* WholeNumberAt(const char* p, const char* end, double& value) {
   const bool negative = q < end && *q == '-';
   if (negative) ++q;
   const char* const digits = q;
-  const char* const limit = end - p > 16 ? p + 16 : end;  // no more than fits
-  std::int64_t whole = 0;
-  while (q < limit) {
+  std::uint64_t whole = 0;  // wraps beyond 20 digits, when it is not used
+  while (q < end) {
     const unsigned digit = static_cast<unsigned char>(*q) - unsigned{'0'};
     if (digit > 9) break;
     whole = whole * 10 + digit;
     ++q;
   }
   if (q == digits || q - p > 15) return nullptr;
-  value = static_cast<double>(negative ? -whole : whole);
+  const auto exact = static_cast<std::int64_t>(whole);
+  value = static_cast<double>(negative ? -exact : exact);  // "-0" is 0, as in WholeNumber
   return q;
 }
 
@@ -299,7 +299,28 @@ class ScriptReader::Lines {
         if (!line.empty()) state_ = State::kCommand;
         return;
     }
+    if (shortCuts_ && CrossCommand(line)) return;
     Command(line);
+  }
+
+  // "-layer M NAME " and "-insert NAME" as this program writes them before
+  // each cross, read at once; false (and nothing read) for any other line.
+  bool CrossCommand(std::string_view line) {
+    if (StartsWith(line, "-layer M ")) {
+      std::string_view name = FirstInput(line.substr(9));
+      if (!name.empty()) layer_ = Known(layerNames_, name, [this](std::string_view n) { return d_.Layer(n); });
+      return true;
+    }
+    if (line.size() > 8 && StartsWith(line, "-insert ")) {
+      std::string_view name = line.substr(8);
+      for (char c : name) {
+        if (c == ' ') return false;
+      }
+      StartInsertion(name);
+      state_ = State::kInsertionPoint;
+      return true;
+    }
+    return false;
   }
 
   [[noreturn]] void Fail(const std::string& what) const {
@@ -314,16 +335,6 @@ class ScriptReader::Lines {
         pendingSheetName_ = line.substr(kSheetName.size());
       }
       return;
-    }
-    // The lines of a cross, as this program writes them, first.
-    if (shortCuts_ && StartsWith(line, "-layer M ")) {
-      std::string_view name = FirstInput(line.substr(9));
-      if (!name.empty()) layer_ = Known(layerNames_, name, [this](std::string_view n) { return d_.Layer(n); });
-      return;
-    }
-    if (shortCuts_ && StartsWith(line, "-insert ")) {
-      Inputs in(line.substr(8));
-      return InsertCommand(in);
     }
     Inputs in(line);
     std::string_view word = in.Next();
@@ -434,18 +445,22 @@ class ScriptReader::Lines {
   void InsertCommand(Inputs& in) {
     std::string_view name = in.Next();
     if (name.empty()) Fail("-insert needs a block name");
-    ins_ = DrawInsertion{};
-    ins_.block = Known(blockNames_, name, [this](std::string_view n) { return d_.Block(n); });
-    ins_.layer = layer_;
-    ins_.paperSpace = paperSpace_;
-    values_.clear();
-    valueCopies_.clear();
-    owned_ = 0;
+    StartInsertion(name);
     if (in.Done() || in.OnlyEnters()) {
       state_ = State::kInsertionPoint;  // on the next line
       return;
     }
     InsertionData(in);
+  }
+
+  void StartInsertion(std::string_view block) {
+    ins_ = DrawInsertion{};
+    ins_.block = Known(blockNames_, block, [this](std::string_view n) { return d_.Block(n); });
+    ins_.layer = layer_;
+    ins_.paperSpace = paperSpace_;
+    values_.clear();
+    valueCopies_.clear();
+    owned_ = 0;
   }
 
   // P XSCALE YSCALE ROTATION [first attribute value]
