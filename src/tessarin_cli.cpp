@@ -1,6 +1,7 @@
 // tessarin-cli: the window's generators and section reader without a window.
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,11 +40,13 @@ constexpr const char* kUsage =
     "        write the grid, coordinate-cross, sheet save or sheet save-and-plot\n"
     "        script into DIR (default: the current folder) and print its name\n"
     "  preview --section NAME [--input FILE] [--kind grid|cross|save|plot|all]\n"
-    "        [--decimal-separator C] --svg OUT.svg\n"
+    "        [--decimal-separator C] [--all-values] --svg OUT.svg\n"
     "        draw what the section's scripts draw (default kind: all) as an SVG\n"
     "        picture, read back from the scripts as the buttons would make them\n"
-    "  preview --script FILE.scr --svg OUT.svg\n"
+    "  preview --script FILE.scr [--all-values] --svg OUT.svg\n"
     "        draw a script file that this program wrote, as an SVG picture\n"
+    "        Blocks' attribute values are drawn up to 25000 of them, so that a\n"
+    "        browser opens the picture in seconds; --all-values draws them all\n"
     "  check [--input FILE] [--section NAME] [--decimal-separator C]\n"
     "        print what the input file says that is not read as it looks, one\n"
     "        finding a line as FILE:LINE: warning: message; exit 1 with findings\n"
@@ -75,7 +78,7 @@ Options ParseArguments(const std::vector<std::string>& argv) {
       {"cross", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
       {"save", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
       {"plot", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
-      {"preview", {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator"}},
+      {"preview", {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator", "--all-values"}},
       {"check", {"--section", "--input", "--decimal-separator"}},
   };
   if (argc < 2) throw UsageError{"no command given"};
@@ -96,7 +99,10 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     if (std::find(names.begin(), names.end(), arg) == names.end()) {
       throw UsageError{"unknown option '" + arg + "' for " + options.command};
     }
-    if (!inlineValue) {
+    if (arg == "--all-values") {
+      // A switch: it takes no value.
+      if (inlineValue) throw UsageError{"option " + arg + " takes no value"};
+    } else if (!inlineValue) {
       if (i + 1 >= argc) throw UsageError{"option " + arg + " needs a value"};
       value = argv[++i];
     }
@@ -146,13 +152,18 @@ std::string InputFile(const Options& options) {
 
 void WriteBytes(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 
+// The attribute values a picture shows at most.
+std::size_t ValueLimit(const Options& options) {
+  return options.Has("--all-values") ? std::numeric_limits<std::size_t>::max() : kValueTextLimit;
+}
+
 // Draws a script file, or the scripts a section gives, into an SVG file.
 int Preview(const Options& options, const std::string& inputFile) {
   if (options.Has("--script")) {
     const std::string script = options.Get("--script");
     std::optional<std::string> bytes = ReadWholeFile(script);
     if (!bytes) throw Error("Cannot open file " + script);
-    SvgPicture picture;
+    SvgPicture picture(ValueLimit(options));
     ScriptReader reader(script, picture);
     reader.Feed(*bytes);
     reader.Finish();
@@ -168,7 +179,8 @@ int Preview(const Options& options, const std::string& inputFile) {
   env.userName = CurrentUserName;
   const std::string kind = options.Get("--kind", "all");
   // Each script drawn as it is built, never whole in memory.
-  WriteSectionSvg(env, *PreviewKindNamed(kind), env.section + " (" + kind + ")", options.Get("--svg"));
+  WriteSectionSvg(env, *PreviewKindNamed(kind), env.section + " (" + kind + ")", options.Get("--svg"),
+                  ValueLimit(options));
   return 0;
 }
 

@@ -44,9 +44,9 @@ Drawing PreviewSection(const ScriptEnvironment& env, PreviewKind kind) {
   return drawing;
 }
 
-void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title,
-                     const std::string& path) {
-  SvgPicture picture;
+void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title, const std::string& path,
+                     std::size_t valueLimit) {
+  SvgPicture picture(valueLimit);
   ReadSection(env, kind, picture);
   picture.WriteFile(title, path);
 }

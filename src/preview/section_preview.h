@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "preview/drawing.h"
+#include "preview/svg_writer.h"
 #include "scripts/script_frame.h"
 
 namespace tessarin {
@@ -26,7 +27,9 @@ void ReadSection(const ScriptEnvironment& env, PreviewKind kind, DrawingReceiver
 // The same, into one drawing.
 Drawing PreviewSection(const ScriptEnvironment& env, PreviewKind kind);
 
-// The same as an SVG picture written to path (SvgPicture::WriteFile).
-void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title, const std::string& path);
+// The same as an SVG picture written to path (SvgPicture::WriteFile), with
+// attribute values up to valueLimit.
+void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title, const std::string& path,
+                     std::size_t valueLimit = kValueTextLimit);
 
 }  // namespace tessarin

@@ -243,12 +243,21 @@ struct LayerCounts {
   std::size_t lines = 0, texts = 0, insertions = 0;
 };
 
+// The insertions of one block in one layer at scale 1, unturned: the points
+// of polylines that draw nothing but the block's marker at every point.
+struct Marks {
+  Pieces points;
+  std::size_t count = 0;
+  DrawPoint last;
+};
+
 // One layer's part of the picture, in the order it is drawn.
 struct LayerPart {
   Pieces path;  // the lines' path data
   std::size_t segments = 0;
   Pieces texts;
-  Pieces uses;
+  Pieces uses;               // scaled or turned insertions
+  std::vector<Marks> marks;  // the others, by block
   // The attribute values of insertions at scale 1, by their place in the
   // insertion (the first, the second...): each place is one group moved
   // beside the cross, so a value is written at its insertion point.
@@ -260,8 +269,27 @@ struct LayerPart {
 // Insertions taken into account for the size of the cross symbol.
 constexpr std::size_t kSpacingSample = 4096;
 
-// Long paths in pieces, for slow viewers.
+// Long paths and polylines in pieces, for slow viewers.
 constexpr std::size_t kSegmentsPerPath = 5000;
+constexpr std::size_t kPointsPerLine = 5000;
+
+// The id of a block's marker in a layer: a marker takes its colour from the
+// layer group it stands in, not from the polyline that uses it.
+std::string MarkerId(std::size_t layer, std::size_t block) {
+  std::string id = "m";
+  return id.append(std::to_string(layer)).append("-").append(std::to_string(block));
+}
+
+// The start of a polyline of marks, up to its first point.
+std::string MarkLine(std::size_t layer, std::size_t block) {
+  const std::string id = MarkerId(layer, block);
+  std::string line = "<polyline class=\"at\"";
+  for (std::string_view place : {" marker-start", " marker-mid", " marker-end"}) {
+    line.append(place).append("=\"url(#").append(id).append(")\"");
+  }
+  return line.append(" points=\"");
+}
+constexpr std::size_t kMarkLineRoom = 160;
 
 // Where an attribute value stands against its insertion point, at scale 1, in
 // em of its font (which is kFontPerHeight * kValuePerCross cross sizes): the
@@ -275,6 +303,7 @@ double ValueDy(std::size_t place) {
 }  // namespace
 
 struct SvgPicture::Parts {
+  explicit Parts(std::size_t limit) : valueLimit(limit) {}
   Drawing model;  // names, sheets and the paper-space insertions
   std::vector<LayerPart> layers;
   DrawBounds bounds;  // of the model space, but for the sheets
@@ -285,6 +314,10 @@ struct SvgPicture::Parts {
   bool lastPaper = false;
   std::vector<std::string> lastValues;  // of the insertion before
   std::vector<std::string> useOf;       // "<use href=\"#bK\"" by block
+  // Attribute values shown, and whether there were too many to show any.
+  std::size_t valueLimit;
+  std::size_t valueTexts = 0;
+  bool valuesLeftOut = false;
 
   LayerPart& Layer(std::uint32_t layer) {
     if (layer >= layers.size()) layers.resize(layer + std::size_t{1});
@@ -292,7 +325,7 @@ struct SvgPicture::Parts {
   }
 };
 
-SvgPicture::SvgPicture() : parts_(std::make_unique<Parts>()) {}
+SvgPicture::SvgPicture(std::size_t valueLimit) : parts_(std::make_unique<Parts>(valueLimit)) {}
 SvgPicture::~SvgPicture() = default;
 
 Drawing& SvgPicture::Model() { return parts_->model; }
@@ -361,16 +394,28 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
   LayerPart& part = s.Layer(ins.layer);
   s.bounds.Add(ins.at);
   ++part.counts.insertions;
-  while (s.useOf.size() <= ins.block) s.useOf.push_back("<use href=\"#b" + std::to_string(s.useOf.size()) + "\"");
-  char* p = part.uses.Room(128 + 6 * kNumberRoom);
-  p = TextTo(p, s.useOf[ins.block]);
+  char* p;
   if (ins.xScale == 1 && ins.yScale == 1 && ins.rotation == 0) {
-    p = TextTo(p, " x=\"");
+    // A mark on the block's line of points in this layer.
+    if (part.marks.size() <= ins.block) part.marks.resize(ins.block + std::size_t{1});
+    Marks& marks = part.marks[ins.block];
+    p = marks.points.Room(kMarkLineRoom + 2 * kNumberRoom);
+    if (marks.count > 0 && marks.count % kPointsPerLine == 0) {
+      p = TextTo(p, "\"/>\n");
+      p = TextTo(p, MarkLine(ins.layer, ins.block));
+    } else if (marks.count > 0) {
+      *p++ = ' ';
+    }
+    ++marks.count;
+    marks.last = ins.at;
     p = NumberTo(p, ins.at.x);
-    p = TextTo(p, "\" y=\"");
+    *p++ = ',';
     p = NumberTo(p, ins.at.y);
-    p = TextTo(p, "\"/>\n");
+    marks.points.Done(p);
   } else {
+    while (s.useOf.size() <= ins.block) s.useOf.push_back("<use href=\"#b" + std::to_string(s.useOf.size()) + "\"");
+    p = part.uses.Room(128 + 6 * kNumberRoom);
+    p = TextTo(p, s.useOf[ins.block]);
     p = TextTo(p, " transform=\"translate(");
     p = NumberTo(p, ins.at.x);
     *p++ = ' ';
@@ -386,10 +431,20 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
     *p++ = ' ';
     p = NumberTo(p, ins.yScale, 6);
     p = TextTo(p, ")\"/>\n");
+    part.uses.Done(p);
   }
-  part.uses.Done(p);
 
   if (repeated || values.empty()) return -1;
+  // Too many to be shown: from here on only counted, and those kept so far go.
+  s.valueTexts += values.size();
+  if (s.valueTexts > s.valueLimit && !s.valuesLeftOut) {
+    s.valuesLeftOut = true;
+    for (LayerPart& layer : s.layers) {
+      layer.values.clear();
+      layer.scaledValues = Pieces();
+    }
+  }
+  if (s.valuesLeftOut) return -1;
   // The values in a group turned upright again, so their y is written negated.
   const double scale = std::fabs(ins.yScale) > 0 ? std::fabs(ins.yScale) : 1;
   if (part.values.size() < values.size()) part.values.resize(values.size());
@@ -451,7 +506,7 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
   }
   const double row = std::max(b.Height(), b.Width() * 0.5) / 28;
   const double legendWidth = row * 16;
-  const std::size_t legendRows = shown.size() + 2 + (d.sheets.empty() ? 0 : 1);
+  const std::size_t legendRows = shown.size() + 2 + (d.sheets.empty() ? 0 : 1) + (s.valuesLeftOut ? 1 : 0);
 
   const double left = b.minX - margin;
   const double top = -(b.maxY + margin);
@@ -472,13 +527,12 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
   out.Num(height * pixels, 0) << "\">\n<title>";
   out.Escaped(title) << "</title>\n";
   out << "<style>text{font-family:Arial,Helvetica,sans-serif;stroke:none}"
-         ".ln,.sym{fill:none;stroke-width:1;vector-effect:non-scaling-stroke}"
+         ".at{fill:none;stroke:none}.ln,.sym{fill:none;stroke-width:1;vector-effect:non-scaling-stroke}"
          ".sheet{fill:none;stroke:#000;stroke-width:1.5;stroke-dasharray:6 3;vector-effect:non-scaling-stroke}"
          "</style>\n<defs>\n";
-  for (std::size_t k = 0; k < d.blocks.size(); ++k) {
-    // A plus for the plain cross, a plus in a square for every other block.
-    out << "<symbol id=\"b" << std::to_string(k) << "\" overflow=\"visible\"><title>";
-    out.Escaped(d.blocks[k]) << "</title><path class=\"sym\" d=\"M";
+  // A plus for the plain cross, a plus in a square for every other block.
+  auto blockPath = [&](std::size_t k) {
+    out << "<path class=\"sym\" d=\"M";
     out.Num(-cross, 6) << " 0H";
     out.Num(cross, 6) << "M0 ";
     out.Num(-cross, 6) << "V";
@@ -492,7 +546,13 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
       out.Num(2 * h, 6) << "h";
       out.Num(-2 * h, 6) << "z";
     }
-    out << "\"/></symbol>\n";
+    out << "\"/>";
+  };
+  for (std::size_t k = 0; k < d.blocks.size(); ++k) {
+    out << "<symbol id=\"b" << std::to_string(k) << "\" overflow=\"visible\"><title>";
+    out.Escaped(d.blocks[k]) << "</title>";
+    blockPath(k);
+    out << "</symbol>\n";
   }
   out << "</defs>\n<rect x=\"";
   out.Num(left, 6) << "\" y=\"";
@@ -511,6 +571,35 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
     out.Escaped(d.layers[layer]) << "</title>\n";
     if (part.counts.lines > 0) out << "<path class=\"ln\" d=\"" << part.path << "\"/>\n";
     out << part.texts << part.uses;
+    // Blocks at scale 1 as markers on polylines that draw nothing else: a
+    // browser draws hundreds of thousands of these in seconds, where as many
+    // <use>s take minutes.
+    bool marked = false;
+    for (const Marks& m : part.marks) marked = marked || m.count > 0;
+    if (marked) {
+      out << "<defs>";
+      for (std::size_t k = 0; k < part.marks.size(); ++k) {
+        if (part.marks[k].count == 0) continue;
+        out << "<marker id=\"" << MarkerId(layer, k)
+            << "\" markerUnits=\"userSpaceOnUse\" overflow=\"visible\"><title>";
+        out.Escaped(d.blocks[k]) << "</title>";
+        blockPath(k);
+        out << "</marker>";
+      }
+      out << "</defs>\n";
+      for (std::size_t k = 0; k < part.marks.size(); ++k) {
+        const Marks& m = part.marks[k];
+        if (m.count == 0) continue;
+        out << MarkLine(layer, k) << m.points;
+        // A polyline of one point has a start but no end: the point again.
+        if (m.count % kPointsPerLine == 1) {
+          out << ' ';
+          out.Num(m.last.x) << ',';
+          out.Num(m.last.y);
+        }
+        out << "\"/>\n";
+      }
+    }
     // The attribute values, in a group turned upright again (so their y is
     // written negated), with the font size of scale 1 given once.
     bool values = !part.scaledValues.Empty();
@@ -593,6 +682,12 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
     out.Escaped(d.layers[layer]);
     out << " (" << std::to_string(c.lines) << " lines, " << std::to_string(c.texts) << " texts, "
         << std::to_string(c.insertions) << " blocks)</text>\n";
+  }
+  if (s.valuesLeftOut) {
+    ly += row;
+    out << "<text x=\"";
+    out.Num(lx, 6) << "\" y=\"";
+    out.Num(ly, 6) << "\">" << std::to_string(s.valueTexts) << " attribute values not drawn</text>\n";
   }
   if (!d.sheets.empty()) {
     ly += row;
@@ -685,20 +780,21 @@ void Picture(const Drawing& d, SvgPicture& picture) {
 
 }  // namespace
 
-void WriteSvg(const Drawing& drawing, const std::string& title, const Sink& sink) {
-  SvgPicture picture;
+void WriteSvg(const Drawing& drawing, const std::string& title, const Sink& sink, std::size_t valueLimit) {
+  SvgPicture picture(valueLimit);
   Picture(drawing, picture);
   picture.Write(title, sink);
 }
 
-std::string SvgText(const Drawing& drawing, const std::string& title) {
+std::string SvgText(const Drawing& drawing, const std::string& title, std::size_t valueLimit) {
   std::string text;
-  WriteSvg(drawing, title, [&text](std::string_view piece) { text.append(piece); });
+  WriteSvg(
+      drawing, title, [&text](std::string_view piece) { text.append(piece); }, valueLimit);
   return text;
 }
 
-void WriteSvgFile(const Drawing& drawing, const std::string& title, const std::string& path) {
-  SvgPicture picture;
+void WriteSvgFile(const Drawing& drawing, const std::string& title, const std::string& path, std::size_t valueLimit) {
+  SvgPicture picture(valueLimit);
   Picture(drawing, picture);
   picture.WriteFile(title, path);
 }

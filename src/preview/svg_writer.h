@@ -12,11 +12,15 @@ namespace tessarin {
 // A drawing as an SVG picture (UTF-8). The coordinates are the drawing's own,
 // y up (one group turns the picture the right way up). Every layer is a group
 // named after it (id, inkscape:label and a <title>) with a colour of its own;
-// a legend of the layers stands right of the drawing. Blocks are shared
-// <symbol>s that each insertion <use>s, with its attribute values beside it;
-// an insertion's values are left out when the insertion before it stood at
-// the same point with the same values (a border block over its cross), as
-// they would be drawn over each other. A sheet script's sheets are outlined
+// a legend of the layers stands right of the drawing. Each block is drawn
+// from one shared definition: a <marker> per layer for the insertions at
+// scale 1 unturned (a cross script's hundreds of thousands), set on the
+// points of polylines that draw nothing else, a <symbol> that each scaled or
+// turned insertion <use>s. An insertion's attribute values stand beside it;
+// they are left out when the insertion before it stood at the same point
+// with the same values (a border block over its cross), as they would be
+// drawn over each other, and all of them when there are more than the
+// picture's limit (the legend says how many). A sheet script's sheets are outlined
 // and numbered in the order it visits them, and their key-plan marks carry
 // the same numbers.
 //
@@ -24,9 +28,15 @@ namespace tessarin {
 // text and block insertion is turned into its SVG text at once, kept by
 // layer, and no model of it is kept (only the names, the sheets and the
 // paper-space insertions).
+// The attribute values a picture shows at most: a browser takes about a
+// tenth of a millisecond for each text, and a grid with more crosses shows
+// them too small to read until zoomed far in.
+constexpr std::size_t kValueTextLimit = 25000;
+
 class SvgPicture final : public DrawingReceiver {
  public:
-  SvgPicture();
+  // With more than valueLimit attribute values, none is drawn.
+  explicit SvgPicture(std::size_t valueLimit = kValueTextLimit);
   ~SvgPicture() override;
   SvgPicture(const SvgPicture&) = delete;
   SvgPicture& operator=(const SvgPicture&) = delete;
@@ -48,13 +58,15 @@ class SvgPicture final : public DrawingReceiver {
 };
 
 // The picture of a whole drawing, handed to sink in pieces.
-void WriteSvg(const Drawing& drawing, const std::string& title, const std::function<void(std::string_view)>& sink);
+void WriteSvg(const Drawing& drawing, const std::string& title, const std::function<void(std::string_view)>& sink,
+              std::size_t valueLimit = kValueTextLimit);
 
 // The whole picture as one text.
-std::string SvgText(const Drawing& drawing, const std::string& title);
+std::string SvgText(const Drawing& drawing, const std::string& title, std::size_t valueLimit = kValueTextLimit);
 
 // Written to path safely; Error as WriteFileAtomically raises.
-void WriteSvgFile(const Drawing& drawing, const std::string& title, const std::string& path);
+void WriteSvgFile(const Drawing& drawing, const std::string& title, const std::string& path,
+                  std::size_t valueLimit = kValueTextLimit);
 
 // The colour of the layer with that index, as "#rrggbb".
 std::string LayerColour(std::size_t layer);

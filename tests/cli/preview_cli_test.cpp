@@ -69,6 +69,24 @@ TEST(CliPreview, AnUnknownCommandNamesTheLineAndLeavesTheOldPicture) {
   EXPECT_EQ(missing.err, "Cannot open file " + folder.File("none.scr") + ".\n");
 }
 
+TEST(CliPreview, ALargeGridsValuesAreLeftOutUnlessAllAreAskedFor) {
+  // 21 x 21 cells of the sample's spacing: 13,230 crosses, 26,460 values.
+  TempFolder folder;
+  std::string input = folder.Write(
+      "Tessarin.ini", "[Big]\r\nXo=1650\r\nYo=2550\r\nXd=120\r\nYd=100\r\nXs=20\r\nYs=20\r\nXn=21\r\nYn=21\r\n");
+  for (bool all : {false, true}) {
+    std::vector<std::string> args = {"preview", "--section", "Big", "--input", input, "--kind", "cross"};
+    if (all) args.push_back("--all-values");
+    args.insert(args.end(), {"--svg", folder.File("big.svg")});
+    CliRun run = RunCli(args, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string svg = ReadBytes(folder.File("big.svg"));
+    EXPECT_EQ(svg.find(">X=1660</text>") != std::string::npos, all);
+    EXPECT_EQ(svg.find(">26460 attribute values not drawn</text>") != std::string::npos, !all);
+    EXPECT_NE(svg.find("points=\"1660,2560 "), std::string::npos);
+  }
+}
+
 TEST(CliPreview, UsageErrors) {
   TempFolder folder;
   const std::vector<std::vector<std::string>> cases = {
@@ -77,6 +95,8 @@ TEST(CliPreview, UsageErrors) {
       {"preview", "--section", "A", "--script", "a.scr", "--svg", "x.svg"},
       {"preview", "--section", "A", "--kind", "lines", "--svg", "x.svg"},
       {"preview", "--script", "a.scr", "--kind", "grid", "--svg", "x.svg"},
+      {"preview", "--section", "A", "--all-values=yes", "--svg", "x.svg"},
+      {"grid", "--section", "A", "--all-values"},
   };
   for (const auto& args : cases) {
     CliRun run = RunCli(args, folder);

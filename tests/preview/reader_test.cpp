@@ -342,11 +342,12 @@ TEST(SvgWriter, ThePictureIsWellFormedWithAGroupPerLayerAndSharedSymbols) {
   const std::size_t paper = static_cast<std::size_t>(
       std::count_if(d.insertions.begin(), d.insertions.end(), [](const DrawInsertion& i) { return i.paperSpace; }));
   EXPECT_EQ(paper, 12u);
-  EXPECT_EQ(count("<use "), d.insertions.size() - paper);
+  // Insertions at scale 1 are marks on polylines; the one scaled and turned is a <use>.
+  EXPECT_EQ(count("<use "), 1u);
   EXPECT_NE(svg.find("<g id=\"paper-space\">"), std::string::npos);
   EXPECT_NE(svg.find("<g transform=\"scale(1 -1)\">"), std::string::npos);
   EXPECT_NE(svg.find("M1650 2550L1650 3450 "), std::string::npos);
-  EXPECT_NE(svg.find("<use href=\"#b0\" x=\"1660\" y=\"2560\"/>"), std::string::npos);
+  EXPECT_NE(svg.find("points=\"1660,2560 "), std::string::npos);
   EXPECT_NE(svg.find("<use href=\"#b0\" transform=\"translate(1700 2600) rotate(30) scale(2 2)\"/>"),
             std::string::npos);
   EXPECT_NE(svg.find(">X=1700 &amp; &lt;</text>"), std::string::npos);
