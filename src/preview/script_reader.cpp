@@ -231,10 +231,7 @@ class ScriptReader::Lines {
         return;
       }
       p = AfterLineEnd(stop, end);
-      carrying_ = false;
-      Line(carry_);
-      OwnValues();
-      carry_.clear();
+      CarriedLine();
     }
     while (p < end) {
       const char* stop = LineEnd(p, end);
@@ -249,12 +246,7 @@ class ScriptReader::Lines {
   }
 
   void Finish() {
-    if (carrying_) {
-      carrying_ = false;
-      Line(carry_);
-      OwnValues();
-      carry_.clear();
-    }
+    if (carrying_) CarriedLine();
     switch (state_) {
       case State::kInsertionPoint: Fail("-insert needs an insertion point");
       case State::kAttributes: EndInsertion(); break;
@@ -265,6 +257,21 @@ class ScriptReader::Lines {
 
  private:
   enum class State { kCommand, kInsertionPoint, kAttributes, kPlotAnswers };
+
+  // The line carried over from the last piece: its values are copied before
+  // it goes, whatever happens.
+  void CarriedLine() {
+    carrying_ = false;
+    try {
+      Line(carry_);
+    } catch (...) {
+      OwnValues();
+      carry_.clear();
+      throw;
+    }
+    OwnValues();
+    carry_.clear();
+  }
 
   // Past the line end at stop (CR LF, LF or CR); a CR at the piece's end may
   // have its LF in the next piece.
@@ -555,31 +562,19 @@ class ScriptReader::Lines {
   }
 
   // The index of a layer or block name: the spellings met so far are looked
-  // up as written (a script names the same few again and again, mostly the
-  // last one again), others through find, which compares them without regard
-  // to case.
+  // up as written (a script names the same few again and again), others
+  // through find, which compares them without regard to case.
   struct Spelling {
     std::string name;
     std::uint32_t index;
   };
-  struct Spellings {
-    std::vector<Spelling> met;
-    std::size_t last = 0;
-  };
   template <typename Find>
-  static std::uint32_t Known(Spellings& known, std::string_view name, Find find) {
-    if (known.last < known.met.size() && Same(known.met[known.last].name, name)) return known.met[known.last].index;
-    for (std::size_t i = 0; i < known.met.size(); ++i) {
-      if (Same(known.met[i].name, name)) {
-        known.last = i;
-        return known.met[i].index;
-      }
+  static std::uint32_t Known(std::vector<Spelling>& known, std::string_view name, Find find) {
+    for (const Spelling& k : known) {
+      if (Same(k.name, name)) return k.index;
     }
     const std::uint32_t index = find(name);
-    if (known.met.size() < 64) {
-      known.last = known.met.size();
-      known.met.push_back({std::string(name), index});
-    }
+    if (known.size() < 64) known.push_back({std::string(name), index});
     return index;
   }
 
@@ -624,7 +619,7 @@ class ScriptReader::Lines {
   State state_ = State::kCommand;
   std::size_t lineNumber_ = 0;
   std::uint32_t layer_ = 0;
-  Spellings layerNames_, blockNames_;
+  std::vector<Spelling> layerNames_, blockNames_;
   double textHeight_ = 2.5;
   bool paperSpace_ = false;
   std::int32_t sheet_ = -1;
