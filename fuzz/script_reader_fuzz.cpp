@@ -5,6 +5,7 @@
 // the reading without the short cuts for the lines of a cross.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fixtures/xml_check.h"
 #include "preview/script_reader.h"
@@ -41,7 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     ScriptReader reader("fuzz.scr", picture);
     const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 13;
-    for (std::size_t at = 0; at < bytes.size(); at += piece) reader.Feed(std::string_view(bytes).substr(at, piece));
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      // As a generator hands pieces over: each one's bytes are gone once it is read.
+      const std::string_view from = std::string_view(bytes).substr(at, piece);
+      std::vector<char> copy(from.begin(), from.end());
+      reader.Feed(std::string_view(copy.data(), copy.size()));
+    }
     reader.Finish();
   } catch (const Error& e) {
     pieceError = e.what();

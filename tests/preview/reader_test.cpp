@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fixtures/sample_input.h"
 #include "fixtures/script_env.h"
@@ -178,12 +179,17 @@ TEST(ScriptReader, WhatItCannotDrawIsAnErrorNamingTheLine) {
 }
 
 // The script handed over in pieces of `size` bytes, as a generator hands it
-// over while it builds.
+// over while it builds: each piece's bytes are gone once it is read.
 Drawing ReadInPieces(std::string_view script, std::size_t size) {
   Drawing d;
   DrawingKeeper keeper(d);
   ScriptReader reader("my.scr", keeper);
-  for (std::size_t at = 0; at < script.size(); at += size) reader.Feed(script.substr(at, size));
+  for (std::size_t at = 0; at < script.size(); at += size) {
+    std::string_view piece = script.substr(at, size);
+    std::vector<char> bytes(piece.begin(), piece.end());
+    reader.Feed(std::string_view(bytes.data(), bytes.size()));
+    std::fill(bytes.begin(), bytes.end(), '#');
+  }
   reader.Finish();
   return d;
 }
