@@ -64,19 +64,6 @@ std::uint32_t Drawing::Block(std::string_view name) {
   return static_cast<std::uint32_t>(blocks.size() - 1);
 }
 
-void DrawBounds::Add(DrawPoint p) {
-  if (empty) {
-    minX = maxX = p.x;
-    minY = maxY = p.y;
-    empty = false;
-    return;
-  }
-  minX = std::min(minX, p.x);
-  maxX = std::max(maxX, p.x);
-  minY = std::min(minY, p.y);
-  maxY = std::max(maxY, p.y);
-}
-
 DrawBounds Bounds(const Drawing& drawing) {
   DrawBounds b;
   for (const DrawLine& l : drawing.lines) {

@@ -117,7 +117,18 @@ class DrawingKeeper final : public DrawingReceiver {
 struct DrawBounds {
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   bool empty = true;
-  void Add(DrawPoint p);
+  void Add(DrawPoint p) {
+    if (empty) {
+      minX = maxX = p.x;
+      minY = maxY = p.y;
+      empty = false;
+      return;
+    }
+    minX = p.x < minX ? p.x : minX;
+    maxX = p.x > maxX ? p.x : maxX;
+    minY = p.y < minY ? p.y : minY;
+    maxY = p.y > maxY ? p.y : maxY;
+  }
   double Width() const { return maxX - minX; }
   double Height() const { return maxY - minY; }
 };

@@ -249,6 +249,9 @@ struct Marks {
   Pieces points;
   std::size_t count = 0;
   DrawPoint last;
+  // The last x as written: a lattice's points come a column at a time.
+  char x[kNumberRoom];
+  std::size_t xSize = 0;
 };
 
 // One layer's part of the picture, in the order it is drawn.
@@ -314,9 +317,11 @@ struct SvgPicture::Parts {
   bool lastPaper = false;
   std::vector<std::string> lastValues;  // of the insertion before
   std::vector<std::string> useOf;       // "<use href=\"#bK\"" by block
-  // Attribute values shown, and whether there were too many to show any.
+  // Attribute values shown, and whether there were too many to show any;
+  // the values of every model-space insertion.
   std::size_t valueLimit;
   std::size_t valueTexts = 0;
+  std::size_t modelValues = 0;
   bool valuesLeftOut = false;
 
   LayerPart& Layer(std::uint32_t layer) {
@@ -378,13 +383,17 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
       if (d > 0 && (s.step == 0 || d < s.step)) s.step = d;
     }
   }
-  // Values the insertion before has shown at the same point are not shown again.
-  bool repeated = index > 0 && s.lastAt.x == ins.at.x && s.lastAt.y == ins.at.y && s.lastValues.size() == values.size();
-  for (std::size_t a = 0; repeated && a < values.size(); ++a) repeated = s.lastValues[a] == values[a];
+  // Values the insertion before has shown at the same point are not shown
+  // again (nor compared, once values are left out).
+  bool repeated = false;
+  if (!s.valuesLeftOut) {
+    repeated = index > 0 && s.lastAt.x == ins.at.x && s.lastAt.y == ins.at.y && s.lastValues.size() == values.size();
+    for (std::size_t a = 0; repeated && a < values.size(); ++a) repeated = s.lastValues[a] == values[a];
+    s.lastValues.resize(values.size());
+    for (std::size_t a = 0; a < values.size(); ++a) s.lastValues[a].assign(values[a]);
+  }
   s.lastAt = ins.at;
   s.lastPaper = ins.paperSpace;
-  s.lastValues.resize(values.size());
-  for (std::size_t a = 0; a < values.size(); ++a) s.lastValues[a].assign(values[a]);
 
   if (ins.paperSpace) {
     // Few: kept, and drawn apart from the model.
@@ -406,9 +415,12 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
     } else if (marks.count > 0) {
       *p++ = ' ';
     }
+    if (marks.count == 0 || marks.last.x != ins.at.x) {
+      marks.xSize = static_cast<std::size_t>(NumberTo(marks.x, ins.at.x) - marks.x);
+    }
     ++marks.count;
     marks.last = ins.at;
-    p = NumberTo(p, ins.at.x);
+    p = TextTo(p, std::string_view(marks.x, marks.xSize));
     *p++ = ',';
     p = NumberTo(p, ins.at.y);
     marks.points.Done(p);
@@ -434,17 +446,18 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
     part.uses.Done(p);
   }
 
-  if (repeated || values.empty()) return -1;
+  s.modelValues += values.size();
+  if (repeated || values.empty() || s.valuesLeftOut) return -1;
   // Too many to be shown: from here on only counted, and those kept so far go.
   s.valueTexts += values.size();
-  if (s.valueTexts > s.valueLimit && !s.valuesLeftOut) {
+  if (s.valueTexts > s.valueLimit) {
     s.valuesLeftOut = true;
     for (LayerPart& layer : s.layers) {
       layer.values.clear();
       layer.scaledValues = Pieces();
     }
+    return -1;
   }
-  if (s.valuesLeftOut) return -1;
   // The values in a group turned upright again, so their y is written negated.
   const double scale = std::fabs(ins.yScale) > 0 ? std::fabs(ins.yScale) : 1;
   if (part.values.size() < values.size()) part.values.resize(values.size());
@@ -687,7 +700,7 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
     ly += row;
     out << "<text x=\"";
     out.Num(lx, 6) << "\" y=\"";
-    out.Num(ly, 6) << "\">" << std::to_string(s.valueTexts) << " attribute values not drawn</text>\n";
+    out.Num(ly, 6) << "\">" << std::to_string(s.modelValues) << " attribute values not drawn</text>\n";
   }
   if (!d.sheets.empty()) {
     ly += row;

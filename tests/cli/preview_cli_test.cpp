@@ -70,7 +70,8 @@ TEST(CliPreview, AnUnknownCommandNamesTheLineAndLeavesTheOldPicture) {
 }
 
 TEST(CliPreview, ALargeGridsValuesAreLeftOutUnlessAllAreAskedFor) {
-  // 21 x 21 cells of the sample's spacing: 13,230 crosses, 26,460 values.
+  // 21 x 21 cells of the sample's spacing: 13,230 crosses with two values
+  // each, over the limit, and 7,938 border blocks that repeat them.
   TempFolder folder;
   std::string input = folder.Write(
       "Tessarin.ini", "[Big]\r\nXo=1650\r\nYo=2550\r\nXd=120\r\nYd=100\r\nXs=20\r\nYs=20\r\nXn=21\r\nYn=21\r\n");
@@ -82,7 +83,7 @@ TEST(CliPreview, ALargeGridsValuesAreLeftOutUnlessAllAreAskedFor) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string svg = ReadBytes(folder.File("big.svg"));
     EXPECT_EQ(svg.find(">X=1660</text>") != std::string::npos, all);
-    EXPECT_EQ(svg.find(">26460 attribute values not drawn</text>") != std::string::npos, !all);
+    EXPECT_EQ(svg.find(">42336 attribute values not drawn</text>") != std::string::npos, !all);
     EXPECT_NE(svg.find("points=\"1660,2560 "), std::string::npos);
   }
 }
