@@ -4,8 +4,9 @@
 // plain write and against cp of the same bytes (a whole process that only
 // copies); and tessarin-cli sections on a one-section file against cp of a
 // small file: the start-up cost of the command line next to the smallest
-// process that touches a file. Medians of 5 (sections: 9) runs of each, taken
-// in turns; peak memory of the command line from getrusage.
+// process that touches a file; tessarin-cli preview --kind cross against
+// tessarin-cli cross on the 100 x 100 grid. Medians of 5 (sections: 9) runs
+// of each, taken in turns; peak memory of the command line from getrusage.
 // Usage: cli_end_to_end PATH-TO-tessarin-cli [FOLDER]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -210,6 +211,42 @@ void MeasureStartUp(const std::string& cli, const std::string& folder) {
   fs::remove(folder + "/copy.ini");
 }
 
+// tessarin-cli preview --kind cross against tessarin-cli cross on the same
+// section, in turns: the SVG picture against writing the script it reads.
+void MeasurePreview(const std::string& cli, const std::string& folder, const std::string& ini) {
+  const std::string input = folder + "/preview.ini";
+  std::ofstream(input) << ini;
+  const std::string svg = folder + "/preview.svg";
+  const std::vector<std::string> cross = {cli,      "cross",    "--input", input,    "--section",
+                                          "Big",    "--folder", folder,    "--time", "2024-03-05 14:07:09",
+                                          "--user", "bench"};
+  const std::vector<std::string> preview = {cli,   "preview", "--input", input,   "--section",
+                                            "Big", "--kind",  "cross",   "--svg", svg};
+  auto removeOutput = [&] {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() == ".scr" || entry.path().extension() == ".svg") fs::remove(entry.path());
+    }
+  };
+  long kb = 0, previewKb = 0;
+  RunCli(cross, kb);
+  RunCli(preview, kb);
+  std::vector<double> crossTimes, previewTimes;
+  for (int run = 0; run < 5; ++run) {
+    removeOutput();
+    crossTimes.push_back(RunCli(cross, kb));
+    removeOutput();
+    previewTimes.push_back(RunCli(preview, kb));
+    previewKb = std::max(previewKb, kb);
+  }
+  const auto svgBytes = fs::file_size(svg);
+  removeOutput();
+  fs::remove(input);
+  const double crossMedian = Median(crossTimes), previewMedian = Median(previewTimes);
+  std::printf("%-26s %9ju bytes  preview %7.1f ms  cross %6.1f ms  ratio %4.2f (target <= 3), peak %ld KB\n",
+              "preview --kind cross", static_cast<std::uintmax_t>(svgBytes), previewMedian * 1000, crossMedian * 1000,
+              previewMedian / crossMedian, previewKb);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,5 +265,6 @@ int main(int argc, char** argv) {
   MeasureStartUp(argv[1], folder);
   Measure(argv[1], folder, "cross", "cross 100 x 100", cross);
   Measure(argv[1], folder, "grid", "grid 300 x 300", grid);
+  MeasurePreview(argv[1], folder, cross);
   return 0;
 }
