@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -246,6 +247,7 @@ struct LayerCounts {
 // The insertions of one block in one layer at scale 1, unturned: the points
 // of polylines that draw nothing but the block's marker at every point.
 struct Marks {
+  std::uint32_t block = 0;
   Pieces points;
   std::size_t count = 0;
   DrawPoint last;
@@ -259,8 +261,8 @@ struct LayerPart {
   Pieces path;  // the lines' path data
   std::size_t segments = 0;
   Pieces texts;
-  Pieces uses;               // scaled or turned insertions
-  std::vector<Marks> marks;  // the others, by block
+  Pieces uses;                       // scaled or turned insertions
+  std::vector<std::uint32_t> marks;  // the others: their Marks, as met
   // The attribute values of insertions at scale 1, by their place in the
   // insertion (the first, the second...): each place is one group moved
   // beside the cross, so a value is written at its insertion point.
@@ -316,7 +318,33 @@ struct SvgPicture::Parts {
   DrawPoint lastAt;
   bool lastPaper = false;
   std::vector<std::string> lastValues;  // of the insertion before
-  std::vector<std::string> useOf;       // "<use href=\"#bK\"" by block
+  // The marks of every layer and block met, found by layer and block: a
+  // script may name thousands of each, but holds few of the pairs. The two
+  // pairs met last are looked at first (a cross and its border block).
+  std::vector<Marks> marks;
+  std::unordered_map<std::uint64_t, std::uint32_t> markOf;
+  struct Recent {
+    std::uint64_t key = 0;
+    std::uint32_t index = 0;
+    bool used = false;
+  };
+  Recent recent[2];
+
+  Marks& MarksOf(LayerPart& part, std::uint32_t layer, std::uint32_t block) {
+    const std::uint64_t key = (std::uint64_t{layer} << 32) | block;
+    if (recent[0].used && recent[0].key == key) return marks[recent[0].index];
+    std::swap(recent[0], recent[1]);
+    if (!recent[0].used || recent[0].key != key) {
+      auto [at, added] = markOf.try_emplace(key, static_cast<std::uint32_t>(marks.size()));
+      if (added) {
+        marks.emplace_back().block = block;
+        part.marks.push_back(at->second);
+      }
+      recent[0] = {key, at->second, true};
+    }
+    return marks[recent[0].index];
+  }
+  std::vector<std::string> useOf;  // "<use href=\"#bK\"" by block
   // Attribute values shown, and whether there were too many to show any;
   // the values of every model-space insertion.
   std::size_t valueLimit;
@@ -406,8 +434,7 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
   char* p;
   if (ins.xScale == 1 && ins.yScale == 1 && ins.rotation == 0) {
     // A mark on the block's line of points in this layer.
-    if (part.marks.size() <= ins.block) part.marks.resize(ins.block + std::size_t{1});
-    Marks& marks = part.marks[ins.block];
+    Marks& marks = s.MarksOf(part, ins.layer, ins.block);
     p = marks.points.Room(kMarkLineRoom + 2 * kNumberRoom);
     if (marks.count > 0 && marks.count % kPointsPerLine == 0) {
       p = TextTo(p, "\"/>\n");
@@ -587,28 +614,26 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
     // Blocks at scale 1 as markers on polylines that draw nothing else: a
     // browser draws hundreds of thousands of these in seconds, where as many
     // <use>s take minutes.
-    bool marked = false;
-    for (const Marks& m : part.marks) marked = marked || m.count > 0;
-    if (marked) {
+    if (!part.marks.empty()) {
+      std::vector<const Marks*> marks;
+      for (std::uint32_t m : part.marks) marks.push_back(&s.marks[m]);
+      std::sort(marks.begin(), marks.end(), [](const Marks* a, const Marks* b) { return a->block < b->block; });
       out << "<defs>";
-      for (std::size_t k = 0; k < part.marks.size(); ++k) {
-        if (part.marks[k].count == 0) continue;
-        out << "<marker id=\"" << MarkerId(layer, k)
+      for (const Marks* m : marks) {
+        out << "<marker id=\"" << MarkerId(layer, m->block)
             << "\" markerUnits=\"userSpaceOnUse\" overflow=\"visible\"><title>";
-        out.Escaped(d.blocks[k]) << "</title>";
-        blockPath(k);
+        out.Escaped(d.blocks[m->block]) << "</title>";
+        blockPath(m->block);
         out << "</marker>";
       }
       out << "</defs>\n";
-      for (std::size_t k = 0; k < part.marks.size(); ++k) {
-        const Marks& m = part.marks[k];
-        if (m.count == 0) continue;
-        out << MarkLine(layer, k) << m.points;
+      for (const Marks* m : marks) {
+        out << MarkLine(layer, m->block) << m->points;
         // A polyline of one point has a start but no end: the point again.
-        if (m.count % kPointsPerLine == 1) {
+        if (m->count % kPointsPerLine == 1) {
           out << ' ';
-          out.Num(m.last.x) << ',';
-          out.Num(m.last.y);
+          out.Num(m->last.x) << ',';
+          out.Num(m->last.y);
         }
         out << "\"/>\n";
       }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "fixtures/sample_input.h"
@@ -102,6 +103,18 @@ TEST(SvgBlocks, EveryInsertionIsOneMarkOfItsBlockInItsLayer) {
   }
   drawings.push_back(Row(1));
   drawings.push_back(Row(10001));
+  // Thousands of layers and blocks, each block in a layer of its own, and
+  // back to the first pair now and then.
+  Drawing many = Row(3);
+  for (std::uint32_t k = 0; k < 3000; ++k) {
+    DrawInsertion i;
+    i.at = {static_cast<double>(k), -1};
+    i.layer = many.Layer("L" + std::to_string(k));
+    i.block = many.Block("B" + std::to_string(k));
+    many.insertions.push_back(i);
+    if (k % 1000 == 0) many.insertions.push_back(many.insertions.front());
+  }
+  drawings.push_back(many);
   for (const Drawing& d : drawings) {
     SCOPED_TRACE(d.insertions.size());
     const std::string svg = SvgText(d, "t");
@@ -109,20 +122,30 @@ TEST(SvgBlocks, EveryInsertionIsOneMarkOfItsBlockInItsLayer) {
     const std::vector<Mark> expected = PlainInsertions(d);
     EXPECT_EQ(MarksOf(svg), expected);
     // Each marker is defined once, inside the group of its layer, whose
-    // colour it takes.
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-      if (k > 0 && std::get<0>(expected[k]) == std::get<0>(expected[k - 1]) &&
-          std::get<1>(expected[k]) == std::get<1>(expected[k - 1]))
+    // colour it takes: the markers met in each group, in one pass.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> defined, used;
+    std::string_view rest = svg;
+    std::uint32_t group = 0;
+    static constexpr std::string_view kGroup = "inkscape:groupmode=\"layer\" inkscape:label=\"";
+    static constexpr std::string_view kMarker = "<marker id=\"m";
+    for (;;) {
+      const std::size_t g = rest.find(kGroup), m = rest.find(kMarker);
+      if (m == std::string_view::npos) break;
+      if (g < m) {
+        rest.remove_prefix(g + kGroup.size());
+        const std::string_view label = rest.substr(0, rest.find('"'));
+        group = static_cast<std::uint32_t>(std::find(d.layers.begin(), d.layers.end(), label) - d.layers.begin());
         continue;
-      const std::uint32_t layer = std::get<0>(expected[k]);
-      const std::string id =
-          "<marker id=\"m" + std::to_string(layer) + "-" + std::to_string(std::get<1>(expected[k])) + "\"";
-      ASSERT_EQ(Count(svg, id), 1u) << id;
-      const std::size_t group = svg.find("inkscape:label=\"" + d.layers[layer] + "\"");
-      ASSERT_NE(group, std::string::npos);
-      EXPECT_GT(svg.find(id), group);
-      EXPECT_LT(svg.find(id), svg.find("</g>", group)) << id;
+      }
+      rest.remove_prefix(m + kMarker.size());
+      const std::uint32_t layer = static_cast<std::uint32_t>(Num(rest.substr(0, rest.find('-'))));
+      EXPECT_EQ(layer, group);
+      defined.emplace_back(layer, static_cast<std::uint32_t>(Num(rest.substr(rest.find('-') + 1, 10))));
     }
+    for (const Mark& m : expected) used.emplace_back(std::get<0>(m), std::get<1>(m));
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::sort(defined.begin(), defined.end());
+    EXPECT_EQ(defined, used);
   }
   EXPECT_EQ(Count(SvgText(Row(10001), "t"), "<polyline "), 3u);
 }
