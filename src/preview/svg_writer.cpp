@@ -329,20 +329,21 @@ struct SvgPicture::Parts {
     bool used = false;
   };
   Recent recent[2];
+  std::size_t nextRecent = 0;
 
   Marks& MarksOf(LayerPart& part, std::uint32_t layer, std::uint32_t block) {
     const std::uint64_t key = (std::uint64_t{layer} << 32) | block;
-    if (recent[0].used && recent[0].key == key) return marks[recent[0].index];
-    std::swap(recent[0], recent[1]);
-    if (!recent[0].used || recent[0].key != key) {
-      auto [at, added] = markOf.try_emplace(key, static_cast<std::uint32_t>(marks.size()));
-      if (added) {
-        marks.emplace_back().block = block;
-        part.marks.push_back(at->second);
-      }
-      recent[0] = {key, at->second, true};
+    for (const Recent& r : recent) {
+      if (r.used && r.key == key) return marks[r.index];
     }
-    return marks[recent[0].index];
+    auto [at, added] = markOf.try_emplace(key, static_cast<std::uint32_t>(marks.size()));
+    if (added) {
+      marks.emplace_back().block = block;
+      part.marks.push_back(at->second);
+    }
+    recent[nextRecent] = {key, at->second, true};
+    nextRecent ^= 1;
+    return marks[at->second];
   }
   std::vector<std::string> useOf;  // "<use href=\"#bK\"" by block
   // Attribute values shown, and whether there were too many to show any;
