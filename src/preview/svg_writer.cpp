@@ -261,8 +261,9 @@ struct LayerPart {
   Pieces path;  // the lines' path data
   std::size_t segments = 0;
   Pieces texts;
-  Pieces uses;                       // scaled or turned insertions
-  std::vector<std::uint32_t> marks;  // the others: their Marks, as met
+  Pieces uses;                        // scaled or turned insertions
+  std::vector<std::uint32_t> marks;   // the others: their Marks, as met
+  std::vector<std::uint32_t> markOf;  // by block, for the first blocks
   // The attribute values of insertions at scale 1, by their place in the
   // insertion (the first, the second...): each place is one group moved
   // beside the cross, so a value is written at its insertion point.
@@ -273,6 +274,9 @@ struct LayerPart {
 
 // Insertions taken into account for the size of the cross symbol.
 constexpr std::size_t kSpacingSample = 4096;
+
+// Blocks that each layer finds by index (their marks through one table else).
+constexpr std::uint32_t kDirectBlocks = 64, kNoMarks = ~std::uint32_t{0};
 
 // Long paths and polylines in pieces, for slow viewers.
 constexpr std::size_t kSegmentsPerPath = 5000;
@@ -318,32 +322,30 @@ struct SvgPicture::Parts {
   DrawPoint lastAt;
   bool lastPaper = false;
   std::vector<std::string> lastValues;  // of the insertion before
-  // The marks of every layer and block met, found by layer and block: a
-  // script may name thousands of each, but holds few of the pairs. The two
-  // pairs met last are looked at first (a cross and its border block).
+  // The marks of every layer and block met. A layer finds those of its
+  // first blocks by the block's index, the others (a script may name
+  // thousands of blocks, each in a layer of its own) through one table.
   std::vector<Marks> marks;
   std::unordered_map<std::uint64_t, std::uint32_t> markOf;
-  struct Recent {
-    std::uint64_t key = 0;
-    std::uint32_t index = 0;
-    bool used = false;
-  };
-  Recent recent[2];
-  std::size_t nextRecent = 0;
 
   Marks& MarksOf(LayerPart& part, std::uint32_t layer, std::uint32_t block) {
-    const std::uint64_t key = (std::uint64_t{layer} << 32) | block;
-    for (const Recent& r : recent) {
-      if (r.used && r.key == key) return marks[r.index];
+    std::uint32_t index;
+    if (block < kDirectBlocks) {
+      if (part.markOf.size() <= block) part.markOf.resize(block + std::size_t{1}, kNoMarks);
+      index = part.markOf[block];
+      if (index == kNoMarks) index = part.markOf[block] = NewMarks(part, block);
+    } else {
+      const std::uint64_t key = (std::uint64_t{layer} << 32) | block;
+      auto [at, added] = markOf.try_emplace(key, 0);
+      if (added) at->second = NewMarks(part, block);
+      index = at->second;
     }
-    auto [at, added] = markOf.try_emplace(key, static_cast<std::uint32_t>(marks.size()));
-    if (added) {
-      marks.emplace_back().block = block;
-      part.marks.push_back(at->second);
-    }
-    recent[nextRecent] = {key, at->second, true};
-    nextRecent ^= 1;
-    return marks[at->second];
+    return marks[index];
+  }
+  std::uint32_t NewMarks(LayerPart& part, std::uint32_t block) {
+    marks.emplace_back().block = block;
+    part.marks.push_back(static_cast<std::uint32_t>(marks.size() - 1));
+    return part.marks.back();
   }
   std::vector<std::string> useOf;  // "<use href=\"#bK\"" by block
   // Attribute values shown, and whether there were too many to show any;
