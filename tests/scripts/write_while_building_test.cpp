@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -48,38 +47,21 @@ TEST_F(WriteWhileBuildingTest, TheFileHoldsExactlyTheBytesOfTheKeptScript) {
   const std::string input = Input();
   const struct {
     const char* name;
-    std::function<std::optional<Script>(const ScriptEnvironment&)> build;
-  } generators[] = {
-      {"grid",
-       [](const ScriptEnvironment& env) {
-         SectionSettings s;
-         return MakeScript(ScriptKind::kGrid, s, env);
-       }},
-      {"cross",
-       [](const ScriptEnvironment& env) {
-         SectionSettings s;
-         return MakeScript(ScriptKind::kCross, s, env);
-       }},
-      {"save",
-       [](const ScriptEnvironment& env) {
-         SectionSettings s;
-         return MakeScript(ScriptKind::kSave, s, env);
-       }},
-      {"plot",
-       [](const ScriptEnvironment& env) {
-         SectionSettings s;
-         return MakeScript(ScriptKind::kPlot, s, env);
-       }},
-  };
+    ScriptKind kind;
+  } generators[] = {{"grid", ScriptKind::kGrid},
+                    {"cross", ScriptKind::kCross},
+                    {"save", ScriptKind::kSave},
+                    {"plot", ScriptKind::kPlot}};
   for (const auto& g : generators) {
     SCOPED_TRACE(g.name);
     ScriptEnvironment env = TestEnvironment(input, "Big", folder_.File("") + "/");
-    std::optional<Script> kept = g.build(env);
+    SectionSettings keptSettings, writtenSettings;
+    std::optional<Script> kept = MakeScript(g.kind, keptSettings, env);
     ASSERT_TRUE(kept);
     ASSERT_GT(kept->lines.Bytes().size(), 1u << 20) << "more than the megabyte written at a time";
 
     env.writeWhileBuilding = true;
-    std::optional<Script> written = g.build(env);
+    std::optional<Script> written = MakeScript(g.kind, writtenSettings, env);
     ASSERT_TRUE(written);
     EXPECT_TRUE(written->file != nullptr);
     EXPECT_EQ(written->Sink().Count(), kept->lines.Count());
