@@ -37,9 +37,9 @@
 #include "fixtures/pane_text_from_script.h"
 #include "scripts/generators.h"
 #include "scripts/regional.h"
-#include "tessarin_main/pane_text.h"
-#include "tessarin_main/script_pane.h"
-#include "tessarin_main/tf.h"
+#include "window/pane_text.h"
+#include "window/script_pane.h"
+#include "window/tf.h"
 #include "uLib/file_io.h"
 #include "window_bench.h"
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "tessarin_main/preview_window.h"
-#include "tessarin_main/tf.h"
+#include "window/preview_window.h"
+#include "window/tf.h"
 #include "uLib/file_io.h"
 #include "window_bench.h"
 

@@ -41,7 +41,7 @@ elif [ -f "$win/Tessarin.exe" ] && [ -d "$qt" ]; then
   done
   cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
   cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
-  cp src/tessarin_main/help/index.html "$stage/help/"
+  cp src/window/help/index.html "$stage/help/"
   cp packaging/LIESMICH.txt packaging/README.txt "$stage/"
   zip=$dist/tessarin-$short-windows-x86_64.zip
   rm -f "$zip"

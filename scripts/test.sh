@@ -28,7 +28,7 @@ cat >"$fonts/fonts.conf" <<EOF
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>$fonts/cache</cachedir></fontconfig>
 EOF
-FONTCONFIG_FILE=$fonts/fonts.conf HOME=$fonts XDG_CONFIG_HOME=$fonts/.config build/tessarin_main_tests --gtest_brief=1
+FONTCONFIG_FILE=$fonts/fonts.conf HOME=$fonts XDG_CONFIG_HOME=$fonts/.config build/window_tests --gtest_brief=1
 
 echo "== Debug build of the core and its tests: assertions on, sanitizers on"
 # -O1 keeps the large-grid tests quick; assert() stays on (no NDEBUG).

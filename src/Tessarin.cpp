@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tessarin_main/tf.h"
+#include "window/tf.h"
 #include "uLib/cp1252.h"
 #include "uLib/program_info.h"
 

@@ -55,7 +55,7 @@ TEST(SectionKeys, ListingFollowsTheTable) {
 }
 
 TEST(SectionKeys, HelpPageNamesEveryKey) {
-  const std::string page = testing::ReadBytes(TESSARIN_FIXTURES "/../../src/tessarin_main/help/index.html");
+  const std::string page = testing::ReadBytes(TESSARIN_FIXTURES "/../../src/window/help/index.html");
   ASSERT_FALSE(page.empty());
   const std::string table = page.substr(page.find("<h2>Input keys</h2>"));
   for (const SectionKey& row : SectionKeys()) {

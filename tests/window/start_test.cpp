@@ -4,7 +4,7 @@
 #include <QTextBlock>
 
 #include "fixtures/sample_input.h"
-#include "tessarin_main/pane_text.h"
+#include "window/pane_text.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {

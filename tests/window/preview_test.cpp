@@ -7,9 +7,9 @@
 #include <QWheelEvent>
 
 #include "fixtures/sample_input.h"
-#include "tessarin_main/pane_text.h"
-#include "tessarin_main/preview_control.h"
-#include "tessarin_main/preview_window.h"
+#include "window/pane_text.h"
+#include "window/preview_control.h"
+#include "window/preview_window.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {

@@ -3,7 +3,7 @@
 #include <QHelpEvent>
 #include <QTest>
 
-#include "tessarin_main/pane_text.h"
+#include "window/pane_text.h"
 #include "version.h"
 #include "window_fixture.h"
 

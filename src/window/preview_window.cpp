@@ -1,4 +1,4 @@
-#include "tessarin_main/preview_window.h"
+#include "window/preview_window.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "preview/svg_writer.h"
-#include "tessarin_main/pane_text.h"
+#include "window/pane_text.h"
 
 namespace tessarin {
 

@@ -1,6 +1,6 @@
 // The window's faces: the designed one only where the machine really has it,
 // else the platform's, and always of the designed pitch and pixel size.
-#include "tessarin_main/designed_font.h"
+#include "window/designed_font.h"
 
 #include <gtest/gtest.h>
 

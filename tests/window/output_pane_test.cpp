@@ -13,8 +13,8 @@
 #include <string>
 
 #include "fixtures/pane_text_from_script.h"
-#include "tessarin_main/pane_text.h"
-#include "tessarin_main/script_pane.h"
+#include "window/pane_text.h"
+#include "window/script_pane.h"
 #include "uLib/file_io.h"
 #include "window_fixture.h"
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "tessarin_main/script_pane.h"
-#include "tessarin_main/tf.h"
+#include "window/script_pane.h"
+#include "window/tf.h"
 
 // Readable failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -22,8 +22,8 @@
 #include <QVariant>
 #include <cstdint>
 
-#include "tessarin_main/pane_text.h"
-#include "tessarin_main/tf.h"
+#include "window/pane_text.h"
+#include "window/tf.h"
 #include "uLib/error.h"
 #include "ui_tf.h"
 

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "fixtures/sample_input.h"
-#include "tessarin_main/pane_text.h"
+#include "window/pane_text.h"
 #include "uLib/cp1252.h"
 #include "uLib/file_io.h"
 #include "window_fixture.h"

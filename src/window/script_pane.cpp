@@ -1,4 +1,4 @@
-#include "tessarin_main/script_pane.h"
+#include "window/script_pane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +21,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "tessarin_main/pane_text.h"
+#include "window/pane_text.h"
 #include "uLib/cp1252.h"
 
 namespace tessarin {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "scripts/script_frame.h"
-#include "tessarin_main/preview_window.h"
+#include "window/preview_window.h"
 
 namespace tessarin {
 

@@ -1,4 +1,4 @@
-#include "tessarin_main/preview_control.h"
+#include "window/preview_control.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,7 +12,7 @@
 #include "checks/input_check.h"
 #include "preview/section_preview.h"
 #include "settings/ini_file.h"
-#include "tessarin_main/pane_text.h"
+#include "window/pane_text.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
 

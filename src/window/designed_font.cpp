@@ -1,4 +1,4 @@
-#include "tessarin_main/designed_font.h"
+#include "window/designed_font.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "tessarin_main/pane_text.h"
+#include "window/pane_text.h"
 #include "uLib/cp1252.h"
 #include "window_fixture.h"
 

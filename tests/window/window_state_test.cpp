@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "fixtures/sample_input.h"
-#include "tessarin_main/pane_text.h"
+#include "window/pane_text.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {

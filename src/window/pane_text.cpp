@@ -1,4 +1,4 @@
-#include "tessarin_main/pane_text.h"
+#include "window/pane_text.h"
 
 #include "uLib/cp1252.h"
 

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "fixtures/faults.h"
-#include "tessarin_main/pane_text.h"
+#include "window/pane_text.h"
 #include "uLib/cp1252.h"
 #include "uLib/file_io.h"
 #include "window_fixture.h"

@@ -1,4 +1,4 @@
-#include "tessarin_main/tf.h"
+#include "window/tf.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,10 +23,10 @@
 #include "scripts/generators.h"
 #include "scripts/regional.h"
 #include "settings/ini_file.h"
-#include "tessarin_main/designed_font.h"
-#include "tessarin_main/pane_text.h"
-#include "tessarin_main/preview_control.h"
-#include "tessarin_main/script_pane.h"
+#include "window/designed_font.h"
+#include "window/pane_text.h"
+#include "window/preview_control.h"
+#include "window/script_pane.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
 #include "ui_tf.h"
