@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QSettings>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@
 #include "checks/input_check.h"
 #include "preview/section_preview.h"
 #include "settings/ini_file.h"
+#include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -39,16 +41,18 @@ std::string Folded(std::string_view s) {
   return out;
 }
 
-// Whether the section reading would find a section of that name. Only an
+// The names the section reading finds, folded as it compares them. Only an
 // ordinary file is read (a pipe under the name would block).
-bool FileHoldsSection(const std::string& inputFile, const std::string& section) {
+std::vector<std::string> FoldedSections(const std::string& inputFile) {
+  std::vector<std::string> names;
   std::error_code ignored;
-  if (!std::filesystem::is_regular_file(NativePath(inputFile), ignored)) return false;
-  const std::string wanted = Folded(section);
-  for (const std::string& name : IniFile::Load(inputFile).Sections()) {
-    if (Folded(name) == wanted) return true;
+  if (!std::filesystem::is_regular_file(NativePath(inputFile), ignored)) return names;
+  try {
+    for (const std::string& name : IniFile::Load(inputFile).Sections()) names.push_back(Folded(name));
+  } catch (const Error&) {
+    // Unreadable now: no section is known, so any name is marked.
   }
-  return false;
+  return names;
 }
 
 }  // namespace
@@ -67,7 +71,11 @@ PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* s
   button_->setGeometry(416, 400, 129, 25);
   button_->setFocusPolicy(Qt::StrongFocus);
   button_->setAutoDefault(true);
-  button_->setText(FromCp1252("F\xF6rhandsvisa / Preview"));
+  // Named in capitals as the script buttons are; the longer bilingual name
+  // ("F\xF6rhandsvisa / Preview", its window's title) does not fit the
+  // button's designed width in every face and scale.
+  button_->setText(QStringLiteral("PREVIEW"));
+  button_->setAccessibleName(FromCp1252("F\xF6rhandsvisa / Preview"));
   button_->setToolTip(FromCp1252("Show a picture of what the section's scripts draw / visa en bild av skripten"));
   QWidget::setTabOrder(after, button_);
   // The click comes after the focus has moved to the button, so the input
@@ -81,6 +89,7 @@ PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* s
   // picture, which makes every script, once the typing pauses.
   // A text back to the one drawn (the window refills the box's list on
   // entering it, and puts the text back) needs no new picture.
+  QObject::connect(sectionBox_, &QComboBox::currentIndexChanged, button_, [this] { MarkSection(); });
   QObject::connect(sectionBox_, &QComboBox::editTextChanged, button_, [this](const QString& text) {
     MarkSection();
     if (text == drawnSection_) {
@@ -101,6 +110,7 @@ PreviewControl::~PreviewControl() {
 }
 
 void PreviewControl::InputFileSaved() {
+  sections_ = FoldedSections(inputFile_());
   MarkSection();
   Redraw();
 }
@@ -112,6 +122,8 @@ void PreviewControl::Open() {
     const QVariant geometry = StateStore(appBaseName_)->value(QLatin1String(kGeometryValue));
     if (geometry.typeId() == QMetaType::QByteArray) window_->restoreGeometry(geometry.toByteArray());
   }
+  const bool opening = !window_->isVisible();
+  if (opening) drawnOnce_ = false;  // a window opening fits its picture anew
   window_->show();
   window_->raise();
   window_->activateWindow();
@@ -126,13 +138,25 @@ void PreviewControl::Redraw() {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
   } busy;
+  const bool newSection = !drawnOnce_ || sectionBox_->currentText() != drawnSection_;
   drawnSection_ = sectionBox_->currentText();
+  drawnOnce_ = true;
   const ScriptEnvironment env = environment_();
   std::shared_ptr<const Drawing> drawing;
   std::vector<Finding> findings;
   QString error;
+  // The checks' findings are listed whether or not the picture could be
+  // drawn: they often say why it could not.
+  auto shown = [](const auto& failure) { return FromCp1252(ShownMessage(failure.what())); };
   try {
     drawing = std::make_shared<const Drawing>(PreviewSection(env, PreviewKind::kAll));
+  } catch (const Error& e) {
+    error = shown(e);
+  } catch (const std::bad_alloc&) {
+    error = QStringLiteral("Out of memory.");
+  }
+  QString checkError;
+  try {
     CheckRequest request;
     request.inputFile = env.inputFile;
     request.section = env.section;
@@ -140,20 +164,24 @@ void PreviewControl::Redraw() {
     request.decimalSeparator = env.decimalSeparator;
     findings = CheckInput(request);
   } catch (const Error& e) {
-    error = FromCp1252(ShownMessage(e.what()));
+    checkError = shown(e);
   } catch (const std::bad_alloc&) {
-    error = QStringLiteral("Out of memory.");
+    checkError = QStringLiteral("Out of memory.");
   }
+  if (!checkError.isEmpty() && checkError != error) error = error.isEmpty() ? checkError : error + QStringLiteral(" / ") + checkError;
   window_->Show(FromCp1252("F\xF6rhandsvisa / Preview - ") + sectionBox_->currentText(), std::move(drawing), findings,
-                error);
+                error, newSection);
 }
 
 void PreviewControl::MarkSection() {
   const QString text = sectionBox_->currentText();
-  const bool unknown = !text.isEmpty() && !FileHoldsSection(inputFile_(), ToCp1252(text));
+  const bool unknown = !text.isEmpty() && std::find(sections_.begin(), sections_.end(),
+                                                    Folded(ToCp1252(text))) == sections_.end();
   QLineEdit* edit = sectionBox_->lineEdit();
+  if (!edit) return;
+  const QPalette normal = QApplication::palette(edit);
   QPalette p = edit->palette();
-  p.setColor(QPalette::Text, unknown ? kAmber : QApplication::palette(edit).color(QPalette::Text));
+  p.setColor(QPalette::Text, unknown ? AmberColour(normal) : normal.color(QPalette::Text));
   edit->setPalette(p);
   sectionBox_->setToolTip(unknown ? FromCp1252("No section of this name in the input file: every value takes its "
                                                "default / ingen sektion med detta namn i indata")

@@ -6,23 +6,26 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "scripts/script_frame.h"
 #include "window/preview_window.h"
 
 namespace tessarin {
 
-// The section box's text colour while it names no section of the input file:
-// a warning, not an error like the folder box's red.
-inline const QColor kAmber(214, 128, 0);
-
-// The window's preview: the button "F\xF6rhandsvisa / Preview" right of the
+// The window's preview: the button "PREVIEW" right of the
 // script buttons (its tab stop follows the last of them), the preview window
 // it opens, and the section box's amber mark. The picture is drawn from the
 // scripts the buttons would make from the input file on disk, with the checks'
 // findings under it; it is drawn again when the input file is saved, and
 // when the section box's text has stood unchanged for kRedrawDelay (typing a
-// name draws once, not once a key).
+// name draws once, not once a key). The picture is fitted to the window when
+// the window opens, when the section changes and when the drawing's extent
+// changes; otherwise a redraw keeps the user's view.
+//
+// The section box's mark: amber text (a warning, not an error like the
+// folder box's red) while the box names no section of the input file as it
+// was last loaded or saved.
 class PreviewControl {
  public:
   // How long the section box's text stands before the picture follows it.
@@ -40,8 +43,10 @@ class PreviewControl {
   PreviewControl(const PreviewControl&) = delete;
   PreviewControl& operator=(const PreviewControl&) = delete;
 
-  // The window wrote the input pane to the file.
+  // The window wrote the input pane to the file, or loaded it.
   void InputFileSaved();
+  // Marks the section box again (its palette may have changed).
+  void MarkSection();
 
   QPushButton* Button() const { return button_; }
   // Null until the button is first used.
@@ -50,7 +55,6 @@ class PreviewControl {
  private:
   void Open();
   void Redraw();
-  void MarkSection();
 
   QWidget* main_;
   QPushButton* button_;
@@ -61,6 +65,9 @@ class PreviewControl {
   QPointer<PreviewWindow> window_;
   QTimer* redrawTimer_;   // restarted by each change of the section box
   QString drawnSection_;  // the section box's text when last drawn
+  bool drawnOnce_ = false;  // drawnSection_ names a picture shown since the window opened
+  // The section names of the input file as last loaded or saved, folded.
+  std::vector<std::string> sections_;
 };
 
 }  // namespace tessarin

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <utility>
 
@@ -34,23 +35,138 @@ PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PreviewCanvas::SetDrawing(std::shared_ptr<const Drawing> drawing) {
+void PreviewCanvas::SetDrawing(std::shared_ptr<const Drawing> drawing, bool fit) {
   drawing_ = std::move(drawing);
   crossSize_ = drawing_ ? CrossSize(*drawing_) : 1;
-  if (!fitted_) Fit();
+  const DrawBoundsResult extent = ExtentOfDrawing();
+  const bool extentChanged = !(extent == extent_);
+  extent_ = extent;
+  if (drawing_) message_.clear();
+  if (fit || extentChanged || autoFit_) Fit();
   update();
 }
 
-void PreviewCanvas::Fit() {
-  fitted_ = drawing_ != nullptr;
-  DrawBounds b = drawing_ ? Bounds(*drawing_) : DrawBounds{};
-  if (b.empty) b.Add({0, 0});
-  const double w = std::max(width(), 1), h = std::max(height(), 1);
-  const double extent = std::max({b.Width(), b.Height(), 1e-9});
-  const double bw = std::max(b.Width(), extent * 0.01), bh = std::max(b.Height(), extent * 0.01);
-  scale_ = std::min(w / (bw * 1.08), h / (bh * 1.08));
+void PreviewCanvas::SetMessage(const QString& message) {
+  message_ = message;
+  update();
+}
+
+DrawBoundsResult PreviewCanvas::ExtentOfDrawing() const {
+  DrawBoundsResult r;
+  if (!drawing_) return r;
+  const Drawing& d = *drawing_;
+  auto add = [&r](double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (r.empty) {
+      r.minX = r.maxX = x;
+      r.minY = r.maxY = y;
+      r.empty = false;
+      return;
+    }
+    r.minX = std::min(r.minX, x);
+    r.maxX = std::max(r.maxX, x);
+    r.minY = std::min(r.minY, y);
+    r.maxY = std::max(r.maxY, y);
+  };
+  const DrawBounds b = Bounds(d);
+  if (!b.empty) {
+    add(b.minX, b.minY);
+    add(b.maxX, b.maxY);
+  }
+  // Crosses with their arms.
+  for (const DrawInsertion& ins : d.insertions) {
+    if (ins.paperSpace) continue;
+    const double arm = crossSize_ * std::max(std::fabs(ins.xScale), std::fabs(ins.yScale));
+    add(ins.at.x - arm, ins.at.y - arm);
+    add(ins.at.x + arm, ins.at.y + arm);
+  }
+  // Texts with their letters, measured as the paint writes them: a font of
+  // kFontPerHeight times the text's height. Advances per character, once.
+  QFont font = this->font();
+  font.setPixelSize(100);
+  const QFontMetricsF metrics(font);
+  double advance[256];
+  for (int c = 0; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
+    const QString one = FromCp1252(std::string_view(&byte, 1));
+    advance[c] = one.isEmpty() ? 0 : metrics.horizontalAdvance(one) / 100;
+  }
+  const double cap = metrics.capHeight() / 100, descent = metrics.descent() / 100;
+  for (const DrawText& t : d.texts) {
+    const double em = t.height * kFontPerHeight;
+    if (!(em > 0)) continue;
+    double width = 0;
+    for (unsigned char c : d.Text(t.text)) width += advance[c];
+    width *= em;
+    const double left = t.horizontal == HorizontalAlign::kLeft     ? 0
+                        : t.horizontal == HorizontalAlign::kCenter ? -width / 2
+                                                                   : -width;
+    const double base = t.vertical == VerticalAlign::kMiddle ? -cap * em / 2
+                        : t.vertical == VerticalAlign::kTop  ? -cap * em
+                                                             : 0;
+    const double bottom = base - descent * em, top = base + cap * em;
+    const double angle = t.rotation * std::numbers::pi / 180;
+    const double cs = std::cos(angle), sn = std::sin(angle);
+    for (const auto& [x, y] : {std::pair{left, bottom}, {left + width, bottom}, {left, top}, {left + width, top}}) {
+      add(t.at.x + x * cs - y * sn, t.at.y + x * sn + y * cs);
+    }
+  }
+  return r;
+}
+
+QRectF PreviewCanvas::KeyPlanBox() const {
+  if (!drawing_ || PaperBounds(*drawing_).empty) return {};
+  const double w = width(), h = height();
+  if (!(w > 120 && h > 120)) return {};
+  const double box = std::min({w, h, 480.0}) * 0.3;
+  return {w - box - 8, h - box - 8, box, box};
+}
+
+void PreviewCanvas::FitInto(const DrawBoundsResult& extent, QRectF area) {
+  DrawBoundsResult b = extent;
+  if (b.empty) b = {0, 0, 0, 0, false};
+  const double bwide = b.maxX - b.minX, bhigh = b.maxY - b.minY;
+  const double span = std::max({bwide, bhigh, 1e-9});
+  const double bw = std::max(bwide, span * 0.01), bh = std::max(bhigh, span * 0.01);
+  scale_ = std::min(std::max(area.width(), 1.0) / (bw * 1.08), std::max(area.height(), 1.0) / (bh * 1.08));
   if (!(scale_ > 0) || !std::isfinite(scale_)) scale_ = 1;
-  origin_ = QPointF((b.minX + b.maxX) / 2 - w / 2 / scale_, (b.minY + b.maxY) / 2 + h / 2 / scale_);
+  const QPointF centre = area.center();
+  origin_ = QPointF((b.minX + b.maxX) / 2 - centre.x() / scale_, (b.minY + b.maxY) / 2 + centre.y() / scale_);
+}
+
+void PreviewCanvas::Fit() {
+  autoFit_ = true;
+  const QRectF whole(0, 0, std::max(width(), 1), std::max(height(), 1));
+  FitInto(extent_, whole);
+  const QRectF box = KeyPlanBox();
+  if (!box.isEmpty() && !extent_.empty) {
+    const QRectF drawn = QRectF(Pixel(extent_.minX, extent_.maxY), Pixel(extent_.maxX, extent_.minY)).normalized();
+    const QRectF clear = box.adjusted(-4, -4, 0, 0);
+    if (drawn.intersects(clear)) {
+      // Beside the key-plan box or above it, whichever shows the drawing larger.
+      const QRectF left(0, 0, clear.left(), whole.height());
+      const QRectF above(0, 0, whole.width(), clear.top());
+      FitInto(extent_, left);
+      const double besideScale = scale_;
+      FitInto(extent_, above);
+      if (besideScale > scale_) FitInto(extent_, left);
+    }
+  }
+  update();
+}
+
+void PreviewCanvas::ZoomAroundCentre(double factor) {
+  const QPointF centre(width() / 2.0, height() / 2.0);
+  const QPointF fixed = DrawingPoint(centre);
+  scale_ = std::clamp(scale_ * factor, 1e-9, 1e9);
+  origin_ = QPointF(fixed.x() - centre.x() / scale_, fixed.y() + centre.y() / scale_);
+  autoFit_ = false;
+  update();
+}
+
+void PreviewCanvas::Pan(double right, double up) {
+  origin_ += QPointF(right * width() / scale_, up * height() / scale_);
+  autoFit_ = false;
   update();
 }
 
@@ -64,7 +180,7 @@ QPointF PreviewCanvas::Pixel(double x, double y) const {
 
 void PreviewCanvas::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (!fitted_ && drawing_) Fit();
+  if (autoFit_) Fit();
 }
 
 void PreviewCanvas::wheelEvent(QWheelEvent* e) {
@@ -74,7 +190,7 @@ void PreviewCanvas::wheelEvent(QWheelEvent* e) {
   const QPointF fixed = DrawingPoint(at);  // stays under the pointer
   scale_ = std::clamp(scale_ * std::pow(1.25, steps), 1e-9, 1e9);
   origin_ = QPointF(fixed.x() - at.x() / scale_, fixed.y() + at.y() / scale_);
-  fitted_ = true;
+  autoFit_ = false;
   update();
   e->accept();
 }
@@ -91,7 +207,7 @@ void PreviewCanvas::mouseMoveEvent(QMouseEvent* e) {
   const QPointF delta = e->position() - dragFrom_;
   dragFrom_ = e->position();
   origin_ += QPointF(-delta.x() / scale_, delta.y() / scale_);
-  fitted_ = true;
+  autoFit_ = false;
   update();
 }
 
@@ -104,9 +220,13 @@ void PreviewCanvas::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void PreviewCanvas::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Home) {
-    Fit();
-    return;
+  const double step = PreviewWindow::kPanStep;
+  switch (e->key()) {
+    case Qt::Key_Left: Pan(-step, 0); return;
+    case Qt::Key_Right: Pan(step, 0); return;
+    case Qt::Key_Up: Pan(0, step); return;
+    case Qt::Key_Down: Pan(0, -step); return;
+    default: break;
   }
   QWidget::keyPressEvent(e);
 }
@@ -115,7 +235,16 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
   QImage image(size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   PaintDrawing(image);
-  QPainter(this).drawImage(0, 0, image);
+  QPainter painter(this);
+  painter.drawImage(0, 0, image);
+  if (!drawing_ && !message_.isEmpty()) {
+    painter.setPen(Qt::darkGray);
+    painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, message_);
+  }
+  if (hasFocus()) {
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
 }
 
 void PreviewCanvas::PaintDrawing(QImage& image) {
@@ -278,9 +407,9 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
   // Paper space (the key plan and the stamps) in a box of its own in the
   // lower right corner, each key-plan mark with its sheet's number.
   const DrawBounds paper = PaperBounds(d);
-  if (!paper.empty && w > 120 && h > 120) {
-    const double box = std::min({w, h, 480.0}) * 0.3;
-    const QRectF frame(w - box - 8, h - box - 8, box, box);
+  const QRectF frame = KeyPlanBox();
+  if (!paper.empty && !frame.isEmpty()) {
+    const double box = frame.width();
     p.setPen(QPen(Qt::darkGray, 0));
     p.setBrush(Qt::white);
     p.drawRect(frame);
@@ -320,13 +449,54 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(canvas_, 1);
   layout->addWidget(findings_);
   resize(800, 600);
+
+  // The picture's keys work wherever the focus is in this window; the arrow
+  // keys are the picture's own (in the list they move through the findings).
+  canvas_->installEventFilter(this);
+  findings_->installEventFilter(this);
+}
+
+bool PreviewWindow::PictureKey(const QKeyEvent& e, bool act) {
+  const Qt::KeyboardModifiers modifiers = e.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+  if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier) return false;
+  const bool control = modifiers == Qt::ControlModifier;
+  switch (e.key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      if (act) canvas_->ZoomAroundCentre(kZoomStep);
+      return true;
+    case Qt::Key_Minus:
+      if (act) canvas_->ZoomAroundCentre(1 / kZoomStep);
+      return true;
+    case Qt::Key_Home:
+    case Qt::Key_0:
+      if (control != (e.key() == Qt::Key_0)) return false;
+      if (act) canvas_->Fit();
+      return true;
+    default: return false;
+  }
+}
+
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && PictureKey(*static_cast<QKeyEvent*>(e), true)) return true;
+  // Claimed before any shortcut of the application's can take them.
+  if (e->type() == QEvent::ShortcutOverride && PictureKey(*static_cast<QKeyEvent*>(e), false)) {
+    e->accept();
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* e) {
+  if (!PictureKey(*e, true)) QWidget::keyPressEvent(e);
 }
 
 void PreviewWindow::Show(const QString& title, std::shared_ptr<const Drawing> drawing,
-                         const std::vector<Finding>& findings, const QString& error) {
+                         const std::vector<Finding>& findings, const QString& error, bool fit) {
   ++shown_;
   setWindowTitle(title);
-  canvas_->SetDrawing(std::move(drawing));
+  if (!drawing && !error.isEmpty()) canvas_->SetMessage(QStringLiteral("No picture: ") + error);
+  canvas_->SetDrawing(std::move(drawing), fit);
   findings_->clear();
   if (!error.isEmpty()) findings_->addItem(QStringLiteral("error: ") + error);
   for (const Finding& f : findings) {

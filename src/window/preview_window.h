@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPointF>
 #include <QWidget>
@@ -12,8 +13,18 @@
 
 namespace tessarin {
 
+// An extent in drawing units.
+struct DrawBoundsResult {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  bool empty = true;
+  bool operator==(const DrawBoundsResult&) const = default;
+};
+
 // The picture of a drawing: zooms with the wheel around the pointer, pans by
-// dragging, fits the whole drawing with Home. Details too small to see are
+// dragging; by keyboard + and - zoom around the centre, the arrow keys pan,
+// Home fits the whole drawing. A fitted view shows every line, text and
+// cross of the model with the headings in full, clear of the key-plan box in
+// the lower right corner. Details too small to see are
 // left out, so a large grid stays quick: a cross under a few pixels is a
 // dot, a text under a few pixels a bar, and a text under a pixel is skipped.
 class PreviewCanvas : public QWidget {
@@ -22,10 +33,24 @@ class PreviewCanvas : public QWidget {
  public:
   explicit PreviewCanvas(QWidget* parent = nullptr);
 
-  void SetDrawing(std::shared_ptr<const Drawing> drawing);
+  // A new drawing is fitted when fit is set, when its extent differs from the
+  // last one's, or while the view is still the fitted one; otherwise the
+  // user's view stays.
+  void SetDrawing(std::shared_ptr<const Drawing> drawing, bool fit = false);
   const Drawing* CurrentDrawing() const { return drawing_.get(); }
   // The whole drawing in view.
   void Fit();
+  // Zooms by factor around the centre of the view.
+  void ZoomAroundCentre(double factor);
+  // Pans by a fraction of the view's width and height.
+  void Pan(double right, double up);
+  // Shown in place of a picture when there is no drawing.
+  void SetMessage(const QString& message);
+
+  // The model's extent in drawing units with the texts' full size.
+  DrawBoundsResult ExtentOfDrawing() const;
+  // The key-plan box, in widget pixels; empty when none is drawn.
+  QRectF KeyPlanBox() const;
 
   // Pixels per drawing unit, and the drawing point at the widget's pixel.
   double Scale() const { return scale_; }
@@ -55,12 +80,16 @@ class PreviewCanvas : public QWidget {
 
  private:
   void PaintDrawing(QImage& image);
+  // Scale and origin that show the extent inside area (widget pixels).
+  void FitInto(const DrawBoundsResult& extent, QRectF area);
 
   std::shared_ptr<const Drawing> drawing_;
   double crossSize_ = 1;
   double scale_ = 1;     // pixels per drawing unit
   QPointF origin_;       // the drawing point at the widget's top-left pixel
-  bool fitted_ = false;  // a new drawing keeps the view once the user has one
+  bool autoFit_ = true;  // the view is the fitted one: a resize fits again
+  DrawBoundsResult extent_;
+  QString message_;
   bool dragging_ = false;
   QPointF dragFrom_;
   PaintCounts counts_;
@@ -73,18 +102,29 @@ class PreviewWindow : public QWidget {
 
  public:
   explicit PreviewWindow(QWidget* parent = nullptr);
+  // Keys that act on the picture wherever the focus is in this window.
+  static constexpr double kZoomStep = 1.25;
+  static constexpr double kPanStep = 0.1;  // of the view's width or height
 
-  // A new picture and findings; error, when not empty, stands in the list in
-  // place of a picture that could not be made.
+  // A new picture and findings; error, when not empty, is listed first,
+  // above the findings, for a picture that could not be made. fit: a new
+  // subject (the window opening, another section), fitted to the window.
   void Show(const QString& title, std::shared_ptr<const Drawing> drawing, const std::vector<Finding>& findings,
-            const QString& error);
+            const QString& error, bool fit = false);
 
   PreviewCanvas* Canvas() const { return canvas_; }
   QListWidget* Findings() const { return findings_; }
   // How many pictures Show has been given (for tests).
   std::size_t Shown() const { return shown_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
+  // + and - zoom, Home and Ctrl+0 fit (when act); false for any other key.
+  bool PictureKey(const QKeyEvent& e, bool act);
+
   std::size_t shown_ = 0;
   PreviewCanvas* canvas_;
   QListWidget* findings_;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,6 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QWindow>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolTip>
@@ -24,9 +28,11 @@
 #include "scripts/regional.h"
 #include "settings/ini_file.h"
 #include "window/designed_font.h"
+#include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window/preview_control.h"
 #include "window/script_pane.h"
+#include "window/window_layout.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
 #include "ui_tf.h"
@@ -107,7 +113,7 @@ class BusyCursor {
 
 TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       services(std::move(injected)),
       ui(std::make_unique<Ui::TF>()),
       program_(std::move(program)) {
@@ -115,26 +121,32 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
 #ifdef _WIN32
   ui->Eroot->setText(QStringLiteral("c:\\temp\\"));
 #endif
-  setFixedSize(546, 535);
+  // The designed size is the size the window opens at and its smallest.
+  setMinimumSize(WindowLayout::kDesigned);
+  resize(WindowLayout::kDesigned);
   move(kDesignedLeft, kDesignedTop);
+  storedPosition_ = pos();
+  storedSize_ = size();
   ApplyFonts();
 
-  QPalette link = ui->Lhelp->palette();
-  link.setColor(QPalette::WindowText, QColor(0, 0, 255));
-  ui->Lhelp->setPalette(link);
-  // The reference pane blends into the window.
-  QPalette reference = ui->Mbild->palette();
-  reference.setColor(QPalette::Base, palette().color(QPalette::Window));
-  ui->Mbild->setPalette(reference);
+  // Long reference lines scroll sideways.
+  ui->Mbild->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
   ui->Linput->setBuddy(ui->Mindata);
   ui->Luse->setBuddy(ui->CBuse);
   ui->Lroot->setBuddy(ui->Eroot);
-  // These two have an access key but no control to go to: as their own
-  // buddy (a label takes no focus) the letter is underlined and the key
-  // does nothing.
-  ui->Lscript->setBuddy(ui->Lscript);
+  // "3. &Make script" goes to the first script button (focus only: the
+  // window keeps the key from clicking it, see eventFilter).
+  ui->Lscript->setBuddy(ui->Bblad);
+  ui->Lscript->installEventFilter(this);
+  // The help link takes the focus, last in the tab order; Enter or Space
+  // opens the page, and its access key moves to it.
+  ui->Lhelp->setFocusPolicy(Qt::TabFocus);  // a click opens the page and leaves the focus where it was
   ui->Lhelp->setBuddy(ui->Lhelp);
+  ui->Lhelp->setAutoFillBackground(false);
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  help->setContext(Qt::WindowShortcut);
+  connect(help, &QShortcut::activated, this, [this] { Guarded([this] { FormHelp(); }); });
 
   // The section box keeps exactly what is typed: no completion from the list.
   ui->CBuse->setCompleter(nullptr);
@@ -153,6 +165,9 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
   preview_ = std::make_unique<PreviewControl>(
       this, ui->Bplot, ui->CBuse, [this] { return Environment(); }, [this] { return program_.InputFile(); },
       program_.AppBaseName);
+  QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
+  ApplyColours();
+  ApplyLayout();
 
   ui->Mindata->setFocus();
   FormCreate();
@@ -172,9 +187,15 @@ void TF::FormCreate() {
     setWindowTitle(FromCp1252(program_.AppInfo.ProductName + " v" + program_.AppInfo.ProductVersion));
   });
   Guarded([this] { LoadWindowState(); });
+  FitToScreen();
   KeepOnScreen();
+  placedPosition_ = pos();
+  placedSize_ = size();
   Guarded([this] { LoadInputFile(); });
   inputPaneKnown_ = PaneText(ui->Mindata);
+  // The folder may be missing from the start, whatever the box was given.
+  CheckFolder();
+  if (preview_) preview_->InputFileSaved();  // the section box's mark, from the file as loaded
 }
 
 void TF::FormDestroy() {
@@ -265,6 +286,98 @@ int TF::Ask(const QString& question, const QStringList& answers) {
   return services.ask ? services.ask(question, answers) : AskBox(this, question, answers);
 }
 
+void TF::ApplyLayout() {
+  const WindowLayout at(size());
+  ui->Mindata->setGeometry(at.Mindata);
+  ui->Mbild->setGeometry(at.Mbild);
+  ui->CBuse->setGeometry(at.CBuse);
+  ui->Eroot->setGeometry(at.Eroot);
+  ui->Mutdata->setGeometry(at.Mutdata);
+  ui->Bblad->setGeometry(at.Bblad);
+  ui->Bkryss->setGeometry(at.Bkryss);
+  ui->Bsave->setGeometry(at.Bsave);
+  ui->Bplot->setGeometry(at.Bplot);
+  if (preview_) preview_->Button()->setGeometry(at.Bpreview);
+  ui->Linput->move(at.Linput);
+  ui->Lhelp->move(at.Lhelp);
+  ui->Luse->move(at.Luse);
+  ui->Lroot->move(at.Lroot);
+  ui->Lscript->move(at.Lscript);
+}
+
+void TF::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  ApplyLayout();
+}
+
+void TF::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (fittedAfterShow_) return;
+  fittedAfterShow_ = true;
+  // The frame is known only once the window manager has framed the window:
+  // the window, frame and all, is then fitted to the screen once more.
+  QTimer::singleShot(200, this, [this] {
+    if (isMaximized() || isFullScreen()) return;
+    frameOffset_ = geometry().topLeft() - pos();
+    const bool placed = pos() == placedPosition_ && size() == placedSize_;
+    FitToScreen();
+    KeepOnScreen();
+    if (placed) {
+      placedPosition_ = pos();
+      placedSize_ = size();
+    }
+  });
+}
+
+void TF::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange) ApplyColours();
+}
+
+void TF::ApplyLinkColour() {
+  QPalette link = QApplication::palette(ui->Lhelp);
+  link.setColor(QPalette::WindowText, LinkColour(QApplication::palette(this)));
+  ui->Lhelp->setPalette(link);
+}
+
+void TF::ApplyColours() {
+  const QPalette window = QApplication::palette(this);
+  if (!ui->Lhelp->hasFocus()) ApplyLinkColour();
+  // The reference pane blends into the window.
+  QPalette reference = ui->Mbild->palette();
+  reference.setColor(QPalette::Base, window.color(QPalette::Window));
+  ui->Mbild->setPalette(reference);
+  if (destroyed_) return;
+  if (ui->Eroot->palette().color(QPalette::Text) != QApplication::palette(ui->Eroot).color(QPalette::Text)) {
+    CheckFolder();
+  }
+  if (preview_) preview_->MarkSection();
+}
+
+void TF::FitToScreen() {
+  const QScreen* screen = QGuiApplication::screenAt(pos() + QPoint(width() / 2, height() / 2));
+  if (!screen) screen = QGuiApplication::screenAt(pos());
+  if (!screen) screen = this->screen();
+  if (!screen) return;
+  const QSize frame = frameGeometry().size() - size();
+  const QSize room = screen->availableGeometry().size() - frame;
+  const QSize smallest = WindowLayout::Smallest();
+  QSize minimum = WindowLayout::kDesigned.boundedTo(room).expandedTo(smallest);
+  setMinimumSize(minimum);
+  const QSize fitted = size().boundedTo(room).expandedTo(minimum);
+  if (fitted != size()) resize(fitted);
+}
+
+QPoint TF::NormalPosition() const {
+  if (!isMaximized() && !isFullScreen()) return pos();
+  return normalGeometry().topLeft() - frameOffset_;
+}
+
+QSize TF::NormalSize() const {
+  if (!isMaximized() && !isFullScreen()) return size();
+  return normalGeometry().size();
+}
+
 void TF::KeepOnScreen() {
   const QRect rect(pos(), size());
   // The screen sharing the most of the window, else the one closest to it.
@@ -311,8 +424,13 @@ bool TF::eventFilter(QObject* watched, QEvent* e) {
       auto reason = static_cast<QFocusEvent*>(e)->reason();
       if (watched == ui->Mindata && IsFocusMoveWithinWindow(ui->Mindata, reason)) {
         Guarded([this] { MindataExit(); });
-      } else if (watched == ui->Eroot && IsFocusMoveWithinWindow(ui->Eroot, reason)) {
-        Guarded([this] { ErootExit(); });
+      } else if (watched == ui->Eroot) {
+        if (IsFocusMoveWithinWindow(ui->Eroot, reason)) Guarded([this] { ErootExit(); });
+        // The folder may have come or gone while the box had the focus.
+        CheckFolder();
+      } else if (watched == ui->Lhelp) {
+        ui->Lhelp->setAutoFillBackground(false);
+        ApplyLinkColour();
       }
       break;
     }
@@ -322,6 +440,31 @@ bool TF::eventFilter(QObject* watched, QEvent* e) {
       if (watched == ui->CBuse && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
           reason != Qt::MenuBarFocusReason) {
         Guarded([this] { CBuseEnter(); });
+      } else if (watched == ui->Eroot) {
+        CheckFolder();
+      } else if (watched == ui->Lhelp) {
+        // The link shows that it has the focus as a selection would.
+        QPalette focused = ui->Lhelp->palette();
+        focused.setColor(QPalette::Window, focused.color(QPalette::Highlight));
+        focused.setColor(QPalette::WindowText, focused.color(QPalette::HighlightedText));
+        ui->Lhelp->setPalette(focused);
+        ui->Lhelp->setAutoFillBackground(true);
+      }
+      break;
+    }
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (watched == ui->Lhelp && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        Guarded([this] { LhelpClick(); });
+        return true;
+      }
+      break;
+    }
+    case QEvent::Shortcut: {
+      // The script label's access key moves to its button without pressing it.
+      if (watched == ui->Lscript) {
+        ui->Bblad->setFocus(Qt::ShortcutFocusReason);
+        return true;
       }
       break;
     }
@@ -339,6 +482,11 @@ bool TF::eventFilter(QObject* watched, QEvent* e) {
 }
 
 bool TF::event(QEvent* e) {
+  // A theme changed while the window is open: its own colours follow once
+  // every control has the new palette.
+  if (e->type() == QEvent::ApplicationPaletteChange) {
+    QTimer::singleShot(0, this, [this] { ApplyColours(); });
+  }
   // The window's help event: a context-help request addressed to the window
   // (F1 on a control is not one).
   if (e->type() == QEvent::WhatsThis) {
@@ -393,10 +541,14 @@ void TF::CBuseEnter() {
 }
 
 void TF::ChkDirExistChange(const QString& text) {
+  const QPalette normal = QApplication::palette(ui->Eroot);
   QPalette p = ui->Eroot->palette();
-  p.setColor(QPalette::Text,
-             FolderExists(ToCp1252(text)) ? QApplication::palette(ui->Eroot).color(QPalette::Text) : QColor(255, 0, 0));
+  p.setColor(QPalette::Text, FolderExists(ToCp1252(text)) ? normal.color(QPalette::Text) : MissingColour(normal));
   ui->Eroot->setPalette(p);
+}
+
+void TF::CheckFolder() {
+  Guarded([this] { ChkDirExistChange(ui->Eroot->text()); });
 }
 
 void TF::ErootExit() {
@@ -488,6 +640,8 @@ void TF::MakeSheetScript() { MakeScript(PlotAfterSave ? ScriptKind::kPlot : Scri
 // The section box's section is loaded into the window's record (an empty box
 // keeps the last load), then the script is built, shown and written.
 void TF::MakeScript(ScriptKind kind) {
+  // The folder may have been made or removed since the box was last checked.
+  CheckFolder();
   BusyCursor busy;
   std::optional<Script> script = tessarin::MakeScript(kind, SectionSettings, Environment());
   if (!script) {

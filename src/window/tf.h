@@ -58,6 +58,9 @@ class TF : public QWidget {
 
  protected:
   bool event(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
   // Asks before typing in the input pane is lost.
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -90,6 +93,20 @@ class TF : public QWidget {
   void LoadInputFile();
   // Moves the window onto the nearest screen when it stands off every one.
   void KeepOnScreen();
+  // Makes the window, its frame included, no larger than the available area
+  // of its screen, shrinking its minimum size with it when the designed size
+  // does not fit there.
+  void FitToScreen();
+  // Puts the controls where they stand for the window's present size.
+  void ApplyLayout();
+  // The link, red and amber colours from the palette in use.
+  void ApplyColours();
+  void ApplyLinkColour();
+  // Colours the folder box by whether its folder exists.
+  void CheckFolder();
+  // The window's position and size when neither maximised nor full screen.
+  QPoint NormalPosition() const;
+  QSize NormalSize() const;
   // The input pane shows text that was neither loaded from nor saved to
   // the input file.
   bool HasUnsavedInput() const;
@@ -126,6 +143,17 @@ class TF : public QWidget {
   // The help page when no browser could open it.
   QWidget* helpWindow_ = nullptr;
   bool destroyed_ = false;
+  // The position and size the remembered state gave (the designed ones where
+  // it gave none), and where the window was put from them. A run in which
+  // the user neither moves nor resizes the window stores them back as they
+  // were, even when the screen made the window stand elsewhere.
+  QPoint storedPosition_;
+  QSize storedSize_;
+  QPoint placedPosition_;
+  QSize placedSize_;
+  // The frame's offset from the client area, as last seen in a normal state.
+  QPoint frameOffset_;
+  bool fittedAfterShow_ = false;
   // The preview button, its window and the section box's mark.
   std::unique_ptr<PreviewControl> preview_;
 };

@@ -1,4 +1,5 @@
 // The remembered window state: top and left edge, section box and folder box,
+// and the window's width and height,
 // kept per user and per program name through QSettings("Nordvinkel",
 // AppBaseName), which is the registry key
 // HKEY_CURRENT_USER\Software\Nordvinkel\<AppBaseName> on Windows and an INI
@@ -7,7 +8,7 @@
 // How a stored value's type is judged. The registry keeps types: only a
 // REG_DWORD is an integer, only REG_SZ / REG_EXPAND_SZ a text. An INI file
 // keeps every value as text, so there the text decides:
-//  - WinTop, WinLeft: a 32-bit integer from the registry, or a text that is a
+//  - WinTop, WinLeft, WinWidth, WinHeight: a 32-bit integer from the registry, or a text that is a
 //    whole decimal number (an optional sign, then digits only) within the
 //    32-bit range, is an integer. A whole number beyond that range does not
 //    fit: "Failed to get data for '%s'" (as a registry value longer than four
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QVariant>
+#include <algorithm>
 #include <cstdint>
 
 #include "window/pane_text.h"
@@ -109,23 +111,52 @@ QString AsStoredText(const QString& text) { return FromCp1252(ToCp1252(text)); }
 
 }  // namespace
 
+// Positions are the window frame's top-left corner and sizes the client
+// area's, both in device-independent pixels (Qt's own unit), so a value is
+// read back in the unit it was written in at any screen scale. The size comes
+// last, after the four values the window has always kept: a state without it
+// opens at the designed size.
 void TF::LoadWindowState() {
   std::unique_ptr<QSettings> key = OpenKey(program_.AppBaseName);
   if (!key) return;
-  if (key->contains(QStringLiteral("WinTop"))) move(x(), ReadInteger(*key, "WinTop"));
-  if (key->contains(QStringLiteral("WinLeft"))) move(ReadInteger(*key, "WinLeft"), y());
+  if (key->contains(QStringLiteral("WinTop"))) {
+    move(x(), ReadInteger(*key, "WinTop"));
+    storedPosition_.setY(y());
+  }
+  if (key->contains(QStringLiteral("WinLeft"))) {
+    move(ReadInteger(*key, "WinLeft"), y());
+    storedPosition_.setX(x());
+  }
   if (key->contains(QStringLiteral("Use"))) ui->CBuse->setEditText(ReadText(*key, "Use"));
   // A text that differs from the box's raises the folder check.
   if (key->contains(QStringLiteral("Root"))) ui->Eroot->setText(ReadText(*key, "Root"));
+  // A size below the smallest the window takes is stored back unchanged when
+  // the user does not resize the window; the window itself opens at its
+  // smallest.
+  if (key->contains(QStringLiteral("WinWidth"))) {
+    storedSize_.setWidth(ReadInteger(*key, "WinWidth"));
+    resize(std::max(storedSize_.width(), minimumWidth()), height());
+  }
+  if (key->contains(QStringLiteral("WinHeight"))) {
+    storedSize_.setHeight(ReadInteger(*key, "WinHeight"));
+    resize(width(), std::max(storedSize_.height(), minimumHeight()));
+  }
 }
 
 void TF::SaveWindowState() {
   std::unique_ptr<QSettings> key = OpenKey(program_.AppBaseName);
   if (!key) return;
-  WriteValue(*key, "WinTop", QVariant(static_cast<qint32>(y())));
-  WriteValue(*key, "WinLeft", QVariant(static_cast<qint32>(x())));
+  // Where the user left the window; the values it was given when it still
+  // stands where they put it (a screen too small or too scaled for them may
+  // have moved or shrunk it, which is not the user's doing).
+  const QPoint position = NormalPosition() == placedPosition_ ? storedPosition_ : NormalPosition();
+  const QSize size = NormalSize() == placedSize_ ? storedSize_ : NormalSize();
+  WriteValue(*key, "WinTop", QVariant(static_cast<qint32>(position.y())));
+  WriteValue(*key, "WinLeft", QVariant(static_cast<qint32>(position.x())));
   WriteValue(*key, "Use", QVariant(AsStoredText(ui->CBuse->currentText())));
   WriteValue(*key, "Root", QVariant(AsStoredText(ui->Eroot->text())));
+  WriteValue(*key, "WinWidth", QVariant(static_cast<qint32>(size.width())));
+  WriteValue(*key, "WinHeight", QVariant(static_cast<qint32>(size.height())));
 }
 
 }  // namespace tessarin

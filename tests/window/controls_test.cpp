@@ -1,7 +1,13 @@
 // The folder box, the help link and help event, and the access keys.
+#include <QDir>
 #include <QFile>
 #include <QHelpEvent>
 #include <QTest>
+#include <cmath>
+#include <functional>
+
+#include "fixtures/sample_input.h"
+#include "window/palette_colours.h"
 
 #include "window/pane_text.h"
 #include "version.h"
@@ -90,12 +96,16 @@ TEST_F(ControlsTest, HelpLinkReplacesTheOutputWithOneLineAndOpensThePage) {
   EXPECT_EQ(Focused(), Pane("Mindata")) << "a label takes no focus";
   EXPECT_FALSE(InputFileBytes()) << "so the pane was not left";
 
-  // The window's help event opens it too; F1 on a control does nothing.
+  // The window's help event opens it too, and so does F1 from any control.
   QHelpEvent help(QEvent::WhatsThis, QPoint(10, 10), window->mapToGlobal(QPoint(10, 10)));
   QApplication::sendEvent(window.get(), &help);
   EXPECT_EQ(opened.size(), 2u);
-  QTest::keyClick(Focused(), Qt::Key_F1);
-  EXPECT_EQ(opened.size(), 2u);
+  for (const char* control : {"Mindata", "CBuse", "Eroot", "Bplot", "Mutdata", "Mbild"}) {
+    Control<QWidget>(control)->setFocus();
+    QTest::keyClick(Focused(), Qt::Key_F1);
+    EXPECT_EQ(opened.size(), 3u) << control;
+    opened.pop_back();
+  }
   EXPECT_TRUE(errors.empty());
 }
 
@@ -103,21 +113,24 @@ TEST_F(ControlsTest, TheBuildPutsTheHelpPageBesideTheProgram) {
   QFile page(QStringLiteral(TESSARIN_BUILT_HELP_PAGE));
   ASSERT_TRUE(page.open(QIODevice::ReadOnly));
   const QString html = QString::fromUtf8(page.readAll());
-  for (const char* needle : {"NrUrval", "UCS-PS-Skala", "SAVE/PLOT", "KRYSS", "tessarin-cli"}) {
+  for (const char* needle : {"NrUrval", "UCS-PS-Skala", "SAVE/PLOT", "KRYSS", "tessarin-cli", "F1", "Ctrl+0", "maximised",
+                             "Save changes", "changed the input file", "%APPDATA%"}) {
     EXPECT_TRUE(html.contains(QLatin1String(needle))) << needle;
   }
 }
 
-TEST_F(ControlsTest, AccessKeysMoveTheFocusOrDoNothing) {
+TEST_F(ControlsTest, AccessKeysMoveTheFocusWithoutPressingAnything) {
   Open();
   OutputPane()->setPlainText(QStringLiteral("kept"));
   struct Step {
     Qt::Key key;
     const char* focusAfter;
   };
-  const Step steps[] = {{Qt::Key_S, "Eroot"},   {Qt::Key_U, "CBuse"},   {Qt::Key_I, "Mindata"},
-                        {Qt::Key_M, "Mindata"}, {Qt::Key_H, "Mindata"}, {Qt::Key_U, "CBuse"},
-                        {Qt::Key_H, "CBuse"},   {Qt::Key_M, "CBuse"},   {Qt::Key_S, "Eroot"}};
+  // Alt+M goes to the first script button and Alt+H to the help link; neither
+  // presses it.
+  const Step steps[] = {{Qt::Key_S, "Eroot"}, {Qt::Key_U, "CBuse"}, {Qt::Key_I, "Mindata"},
+                        {Qt::Key_M, "Bblad"}, {Qt::Key_H, "Lhelp"}, {Qt::Key_U, "CBuse"},
+                        {Qt::Key_H, "Lhelp"}, {Qt::Key_M, "Bblad"}, {Qt::Key_S, "Eroot"}};
   for (const Step& s : steps) {
     QTest::keyClick(Focused(), s.key, Qt::AltModifier);
     EXPECT_EQ(Focused()->objectName(), QString::fromLatin1(s.focusAfter))
@@ -126,7 +139,128 @@ TEST_F(ControlsTest, AccessKeysMoveTheFocusOrDoNothing) {
   EXPECT_TRUE(opened.empty());
   EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("kept"));
   EXPECT_EQ(CBuse()->count(), 2) << "the section box was entered by its access key";
+  EXPECT_EQ(Control<QLabel>("Lscript")->buddy(), Control<QWidget>("Bblad"));
   EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+}  // namespace tessarin::testing
+
+namespace tessarin::testing {
+namespace {
+
+// The WCAG contrast ratio of two colours (1 to 21).
+double Contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(ControlsTest, TheFolderBoxFollowsTheFolderOnFocusAndBeforeEachScript) {
+  WriteInputFile("[A]\r\nXn=1\r\nYn=1\r\n");
+  const QString folder = scriptFolder.path() + "/made";
+  Open();
+  CBuse()->setEditText(QStringLiteral("A"));
+  Eroot()->setText(folder + "/");
+  ASSERT_EQ(TextColour(Eroot()), kRed);
+  struct Step {
+    const char* what;
+    bool exists;  // the folder, made or removed elsewhere before the step
+    std::function<void()> step;
+  };
+  const Step steps[] = {
+      {"focus in", true, [this] { QTest::keyClick(Focused(), Qt::Key_S, Qt::AltModifier); }},
+      {"focus out", false, [] { Tab(); }},
+      {"a script button", true,
+       [this] { QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton); }},
+      {"another script button", false,
+       [this] { QTest::mouseClick(Control<QPushButton>("Bkryss"), Qt::LeftButton); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_TRUE(s.exists ? QDir().mkpath(folder) : QDir(folder).removeRecursively());
+    s.step();
+    EXPECT_EQ(TextColour(Eroot()), s.exists ? WindowText(Eroot()) : kRed);
+  }
+  errors.clear();  // the script with no folder to go to
+}
+
+TEST_F(ControlsTest, TheSectionMarkFollowsTheFileJustSavedAndEveryChangeOfTheBox) {
+  WriteInputFile(FixtureBytes(TESSARIN_SAMPLE_INPUT));
+  Open();
+  auto amber = [this] { return CBuse()->lineEdit()->palette().color(QPalette::Text) == AmberColour(QApplication::palette()); };
+  // The section pasted at the end of the pane, saved as the focus moves to the box.
+  QTest::mouseClick(Pane("Mindata"), Qt::LeftButton);
+  ToEnd(Pane("Mindata"));
+  Type("[Stor-100]\nXn=100\n");
+  QTest::keyClick(Focused(), Qt::Key_U, Qt::AltModifier);
+  ASSERT_EQ(Focused(), CBuse());
+  Type("Stor-10");
+  EXPECT_TRUE(amber());
+  Type("0");
+  EXPECT_FALSE(amber());
+  Tab();
+  EXPECT_FALSE(amber()) << "still a section of the file";
+  EXPECT_TRUE(CBuse()->toolTip().isEmpty());
+  // A choice from the list.
+  CBuse()->setEditText(QStringLiteral("Nope"));
+  EXPECT_TRUE(amber());
+  CBuse()->setCurrentIndex(CBuse()->findText(QStringLiteral("S-Test-1:500")));
+  EXPECT_EQ(CBuse()->currentText(), QStringLiteral("S-Test-1:500"));
+  EXPECT_FALSE(amber());
+  // A save that takes the section away marks it; the file on disk, not the pane.
+  CBuse()->setEditText(QStringLiteral("Stor-100"));
+  QTest::mouseClick(Pane("Mindata"), Qt::LeftButton);
+  Pane("Mindata")->selectAll();
+  Type("[Other]\n");
+  EXPECT_FALSE(amber()) << "not saved yet";
+  Tab();
+  EXPECT_TRUE(amber());
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ControlsTest, TheLinkRedAndAmberReadOnALightAndADarkTheme) {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(53, 53, 53));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Base, QColor(35, 35, 35));
+  dark.setColor(QPalette::Text, Qt::white);
+  dark.setColor(QPalette::Button, QColor(53, 53, 53));
+  dark.setColor(QPalette::ButtonText, Qt::white);
+  dark.setColor(QPalette::Link, QColor(0, 0, 139));  // a theme that kept a dark blue
+  const QPalette light = QApplication::palette();
+  struct Theme {
+    const char* name;
+    QPalette palette;
+  };
+  for (const Theme& theme : {Theme{"light", light}, Theme{"dark", dark}}) {
+    SCOPED_TRACE(theme.name);
+    QApplication::setPalette(theme.palette);
+    Open();
+    CBuse()->setEditText(QStringLiteral("no such section"));
+    Eroot()->setText(QStringLiteral("/no/such/folder/"));
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    const QColor base = QApplication::palette().color(QPalette::Base);
+    EXPECT_GE(Contrast(Control<QLabel>("Lhelp")->palette().color(QPalette::WindowText), window), 3.0);
+    EXPECT_GE(Contrast(TextColour(Eroot()), base), 3.0);
+    EXPECT_GE(Contrast(CBuse()->lineEdit()->palette().color(QPalette::Text), base), 3.0);
+    EXPECT_NE(TextColour(Eroot()), WindowText(Eroot())) << "still marked";
+    Close();
+  }
+  // A theme changed while the window is open is followed.
+  Open();
+  Eroot()->setText(QStringLiteral("/no/such/folder/"));
+  QApplication::setPalette(dark);
+  QTest::qWait(1);
+  EXPECT_EQ(TextColour(Eroot()), MissingColour(dark));
+  EXPECT_GE(Contrast(Control<QLabel>("Lhelp")->palette().color(QPalette::WindowText), dark.color(QPalette::Window)), 3.0);
+  QApplication::setPalette(light);
+  QTest::qWait(1);
+  EXPECT_EQ(TextColour(Eroot()), kRed);
+  EXPECT_EQ(Control<QLabel>("Lhelp")->palette().color(QPalette::WindowText), LinkColour(light));
 }
 
 }  // namespace

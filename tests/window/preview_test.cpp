@@ -8,6 +8,7 @@
 
 #include "fixtures/sample_input.h"
 #include "window/pane_text.h"
+#include "window/palette_colours.h"
 #include "window/preview_control.h"
 #include "window/preview_window.h"
 #include "window_fixture.h"
@@ -42,7 +43,7 @@ class PreviewTest : public WindowTest {
 TEST_F(PreviewTest, ButtonStandsRightOfTheScriptButtonsAndTabsAfterThem) {
   Open();
   EXPECT_EQ(Button()->geometry(), QRect(416, 400, 129, 25));
-  EXPECT_EQ(Button()->text(), FromCp1252("F\xF6rhandsvisa / Preview"));
+  EXPECT_EQ(Button()->text(), QStringLiteral("PREVIEW"));
   EXPECT_EQ(Control<QPushButton>("Bplot")->geometry(), QRect(288, 400, 121, 25));
   EXPECT_EQ(window->size(), QSize(546, 535));
   Control<QPushButton>("Bplot")->setFocus();
@@ -111,7 +112,7 @@ TEST_F(PreviewTest, TypingASectionNameRedrawsOnceWhenTheTypingPausesAndSavingRed
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   CBuse()->lineEdit()->setFocus();
   QTest::keyClicks(CBuse()->lineEdit(), QStringLiteral("R-Test-1:2"));
-  EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text), kAmber);
+  EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text), AmberColour(QApplication::palette()));
   QTest::keyClicks(CBuse()->lineEdit(), QStringLiteral("00"));
   EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text), normal);
   EXPECT_EQ(Preview()->Shown(), shown);
@@ -136,7 +137,7 @@ TEST_F(PreviewTest, SectionBoxTurnsAmberWhenItNamesNoSectionAndTheButtonsStillWo
   Open();
   const QColor normal = CBuse()->lineEdit()->palette().color(QPalette::Text);
   CBuse()->setEditText(QStringLiteral("Nope"));
-  EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text), kAmber);
+  EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text), AmberColour(QApplication::palette()));
   EXPECT_FALSE(CBuse()->toolTip().isEmpty());
   CBuse()->setEditText(QStringLiteral("r-test-1:200"));  // the reading ignores case
   EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text), normal);
@@ -225,6 +226,107 @@ TEST_F(PreviewTest, ThePreviewWindowKeepsItsSizeAndPlaceBesideTheWindowState) {
   QTest::mouseClick(Button(), Qt::LeftButton);
   ASSERT_NE(Preview(), nullptr);
   EXPECT_EQ(Preview()->size(), QSize(640, 430));
+}
+
+}  // namespace
+}  // namespace tessarin::testing
+
+namespace tessarin::testing {
+namespace {
+
+// A grid of n x n cells with headings and a key plan.
+std::string BigSection(const char* name, int n, int textR = 24) {
+  return std::string("[") + name + "]\r\nXo=0\r\nYo=0\r\nXd=100\r\nYd=100\r\nXs=50\r\nYs=50\r\nXn=" + std::to_string(n) +
+         "\r\nYn=" + std::to_string(n) + "\r\nTextR=" + std::to_string(textR) +
+         "\r\nUCS-PS=KEYPLAN\r\nUCS-PS-Skala=0.1\r\nBlockKeyplanNr=S-KEYPLAN-NR\r\n";
+}
+
+class PreviewFitTest : public PreviewTest {
+ protected:
+  // The whole drawing, headings in full, inside the picture and clear of the
+  // key-plan box.
+  void ExpectWholeDrawingInView(const char* when) const {
+    SCOPED_TRACE(when);
+    const DrawBoundsResult extent = Canvas()->ExtentOfDrawing();
+    ASSERT_FALSE(extent.empty);
+    const QRectF drawn =
+        QRectF(Canvas()->Pixel(extent.minX, extent.maxY), Canvas()->Pixel(extent.maxX, extent.minY)).normalized();
+    EXPECT_TRUE(QRectF(Canvas()->rect()).contains(drawn))
+        << drawn.left() << "," << drawn.top() << " " << drawn.width() << "x" << drawn.height();
+    EXPECT_FALSE(drawn.intersects(Canvas()->KeyPlanBox())) << "the key plan covers the drawing";
+    // And not needlessly small: one side nearly fills its room.
+    EXPECT_GT(std::max(drawn.width() / Canvas()->width(), drawn.height() / Canvas()->height()), 0.6);
+  }
+  void ZoomIn() {
+    Wheel(QPointF(50, 50), 6);
+    ASSERT_GT(Canvas()->Scale(), 0);
+  }
+};
+
+TEST_F(PreviewFitTest, FitsOnOpeningOnAnotherSectionAndOnAnotherExtentAndKeepsTheViewOtherwise) {
+  WriteInputFile(BigSection("Big-100", 100) + "\r\n" + BigSection("Small-3", 3) + "\r\n" + BigSection("Wide", 3, 90));
+  Open();
+  CBuse()->setEditText(QStringLiteral("Big-100"));
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Preview()));
+  ExpectWholeDrawingInView("on opening");
+
+  // Zoomed in, closed, another section, opened again: the new section, fitted.
+  ZoomIn();
+  Preview()->close();
+  CBuse()->setEditText(QStringLiteral("Small-3"));
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Preview()));
+  ExpectWholeDrawingInView("opened on another section");
+
+  // Another section while open: fitted once it is drawn.
+  ZoomIn();
+  window->activateWindow();
+  const std::size_t shown = Preview()->Shown();
+  CBuse()->setEditText(QStringLiteral("Wide"));
+  WaitForRedraw();
+  ASSERT_EQ(Preview()->Shown(), shown + 1);
+  ExpectWholeDrawingInView("another section while open");
+
+  // A save that leaves the extent as it was keeps the user's view; one that
+  // changes it fits again.
+  ZoomIn();
+  const double zoomed = Canvas()->Scale();
+  QTest::mouseClick(Pane("Mindata"), Qt::LeftButton);
+  ToEnd(Pane("Mindata"));
+  Type("\n");
+  Tab();
+  EXPECT_DOUBLE_EQ(Canvas()->Scale(), zoomed);
+  QTest::mouseClick(Pane("Mindata"), Qt::LeftButton);
+  Pane("Mindata")->selectAll();
+  Type(QString::fromStdString(BigSection("Wide", 5, 90)).remove(QLatin1Char('\r')));
+  Tab();
+  ExpectWholeDrawingInView("another extent");
+
+  // Home fits from anywhere in the preview window, and so does a resize of a fitted view.
+  ZoomIn();
+  Preview()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Preview()));
+  Preview()->Findings()->setFocus();
+  QTest::keyClick(Preview()->Findings(), Qt::Key_Home);
+  ExpectWholeDrawingInView("Home in the findings list");
+  Preview()->resize(500, 700);
+  QTest::qWait(20);
+  ExpectWholeDrawingInView("a resize");
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PreviewTest, ADrawingErrorIsListedBesideTheFindingsNotInsteadOfThem) {
+  WriteInputFile("[Bad]\r\nXn=2\r\nYn=2\r\nTextC=abc\r\nLayQ=1\r\n");
+  Open();
+  CBuse()->setEditText(QStringLiteral("Bad"));
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  ASSERT_NE(Preview(), nullptr);
+  const QStringList texts = FindingTexts();
+  ASSERT_GE(texts.size(), 2) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts[0].startsWith(QStringLiteral("error: "))) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.filter(QStringLiteral("LayQ")).size() >= 1) << texts.join('|').toStdString();
+  EXPECT_EQ(Canvas()->CurrentDrawing(), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QTextBlock>
 
 #include "fixtures/sample_input.h"
+#include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window_fixture.h"
 
@@ -16,8 +17,9 @@ TEST_F(StartTest, FirstStartShowsTheDesignedWindow) {
   TF& w = Open();
   EXPECT_EQ(w.pos(), QPoint(1167, 128));
   EXPECT_EQ(w.size(), QSize(546, 535));
-  EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "the user cannot resize the window";
-  EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(w.minimumSize(), QSize(546, 535)) << "the designed size is the smallest";
+  EXPECT_GT(w.maximumWidth(), 546);
+  EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Tessarin v0.10"));
 
   // The 67 sample lines, each followed by a line end.
@@ -88,7 +90,8 @@ TEST_F(StartTest, ControlsStandWhereDesignedInTabOrder) {
     QRect rect;
   };
   // Tab order first, then the labels. The preview button stands in the free
-  // space right of the script buttons, its tab stop after theirs.
+  // space right of the script buttons, its tab stop after theirs; the help
+  // link comes last.
   const Place places[] = {
       {"Mindata", {0, 24, 257, 265}}, {"CBuse", {0, 312, 257, 21}},      {"Eroot", {0, 352, 545, 21}},
       {"Bblad", {0, 400, 89, 25}},    {"Bkryss", {96, 400, 89, 25}},     {"Bsave", {192, 400, 89, 25}},
@@ -100,6 +103,8 @@ TEST_F(StartTest, ControlsStandWhereDesignedInTabOrder) {
     EXPECT_EQ(Focused()->objectName(), QString::fromLatin1(p.control)) << "tab order";
     Tab();
   }
+  EXPECT_EQ(Focused()->objectName(), QStringLiteral("Lhelp")) << "then the help link";
+  Tab();
   EXPECT_EQ(Focused(), Pane("Mindata")) << "the tab order wraps around";
   const Place labels[] = {{"Linput", {0, 8, 0, 0}},
                           {"Lhelp", {256, 8, 0, 0}},
@@ -109,7 +114,9 @@ TEST_F(StartTest, ControlsStandWhereDesignedInTabOrder) {
   for (const Place& p : labels) {
     QWidget* label = Control<QWidget>(p.control);
     EXPECT_EQ(label->pos(), p.rect.topLeft()) << p.control;
-    EXPECT_EQ(label->focusPolicy(), Qt::NoFocus) << p.control;
+    if (label != Control<QWidget>("Lhelp")) {
+      EXPECT_EQ(label->focusPolicy(), Qt::NoFocus) << p.control;
+    }
   }
   // Monospace panes, the link drawn as one.
   EXPECT_TRUE(QFontInfo(Pane("Mindata")->font()).fixedPitch());
@@ -119,7 +126,7 @@ TEST_F(StartTest, ControlsStandWhereDesignedInTabOrder) {
   EXPECT_FALSE(QFontInfo(w.font()).fixedPitch()) << "the window's own text is in a sans face";
   QLabel* help = Control<QLabel>("Lhelp");
   EXPECT_TRUE(help->font().underline());
-  EXPECT_EQ(help->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+  EXPECT_EQ(help->palette().color(QPalette::WindowText), LinkColour(QApplication::palette()));
   EXPECT_EQ(help->cursor().shape(), Qt::PointingHandCursor);
 }
 

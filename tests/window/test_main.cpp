@@ -28,7 +28,13 @@ int main(int argc, char** argv) {
   // on a drive path; the registry tests there need one screen only.)
   if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
     QFile screens(runtimeDir.filePath(QStringLiteral("screens.json")));
-    if (screens.open(QIODevice::WriteOnly)) {
+    // A test may run this program again on a desktop of its own.
+    const QByteArray own = qgetenv("TESSARIN_TEST_SCREENS");
+    if (screens.open(QIODevice::WriteOnly) && !own.isEmpty()) {
+      screens.write(own);
+      screens.close();
+      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    } else if (screens.isOpen()) {
       screens.write(R"({"screens": [
           {"name": "Main", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96},
           {"name": "Left", "x": -1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96}]})");

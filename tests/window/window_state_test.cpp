@@ -29,7 +29,9 @@ TEST_F(WindowStateTest, FirstRunOpensAsDesignedAndTheCloseStoresAllFour) {
   EXPECT_TRUE(State()->allKeys().isEmpty());
   Close();
   auto state = State();
-  EXPECT_EQ(state->allKeys(), (QStringList{"Root", "Use", "WinLeft", "WinTop"}));
+  EXPECT_EQ(state->allKeys(), (QStringList{"Root", "Use", "WinHeight", "WinLeft", "WinTop", "WinWidth"}));
+  EXPECT_EQ(state->value("WinWidth").toString(), QStringLiteral("546"));
+  EXPECT_EQ(state->value("WinHeight").toString(), QStringLiteral("535"));
   EXPECT_EQ(state->value("WinTop").toString(), QStringLiteral("128"));
   EXPECT_EQ(state->value("WinLeft").toString(), QStringLiteral("1167"));
   EXPECT_EQ(state->value("Use"), QVariant(QString()));
