@@ -168,15 +168,16 @@ void PreviewControl::Redraw() {
   } catch (const std::bad_alloc&) {
     checkError = QStringLiteral("Out of memory.");
   }
-  if (!checkError.isEmpty() && checkError != error) error = error.isEmpty() ? checkError : error + QStringLiteral(" / ") + checkError;
+  if (!checkError.isEmpty() && checkError != error)
+    error = error.isEmpty() ? checkError : error + QStringLiteral(" / ") + checkError;
   window_->Show(FromCp1252("F\xF6rhandsvisa / Preview - ") + sectionBox_->currentText(), std::move(drawing), findings,
                 error, newSection);
 }
 
 void PreviewControl::MarkSection() {
   const QString text = sectionBox_->currentText();
-  const bool unknown = !text.isEmpty() && std::find(sections_.begin(), sections_.end(),
-                                                    Folded(ToCp1252(text))) == sections_.end();
+  const bool unknown =
+      !text.isEmpty() && std::find(sections_.begin(), sections_.end(), Folded(ToCp1252(text))) == sections_.end();
   QLineEdit* edit = sectionBox_->lineEdit();
   if (!edit) return;
   const QPalette normal = QApplication::palette(edit);

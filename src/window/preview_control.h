@@ -63,8 +63,8 @@ class PreviewControl {
   std::function<std::string()> inputFile_;
   std::string appBaseName_;
   QPointer<PreviewWindow> window_;
-  QTimer* redrawTimer_;   // restarted by each change of the section box
-  QString drawnSection_;  // the section box's text when last drawn
+  QTimer* redrawTimer_;     // restarted by each change of the section box
+  QString drawnSection_;    // the section box's text when last drawn
   bool drawnOnce_ = false;  // drawnSection_ names a picture shown since the window opened
   // The section names of the input file as last loaded or saved, folded.
   std::vector<std::string> sections_;

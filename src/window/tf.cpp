@@ -14,10 +14,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QTimer>
-#include <QWindow>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <new>

@@ -13,8 +13,8 @@ constexpr int kDesignedOutputPane = 102;
 }  // namespace
 
 QSize WindowLayout::Smallest() {
-  return {kDesigned.width(), kDesigned.height() - (kDesignedInputPane - kSmallestUpperPane) -
-                                 (kDesignedOutputPane - kSmallestOutputPane)};
+  return {kDesigned.width(),
+          kDesigned.height() - (kDesignedInputPane - kSmallestUpperPane) - (kDesignedOutputPane - kSmallestOutputPane)};
 }
 
 WindowLayout::WindowLayout(QSize client) {

@@ -113,8 +113,8 @@ TEST_F(ControlsTest, TheBuildPutsTheHelpPageBesideTheProgram) {
   QFile page(QStringLiteral(TESSARIN_BUILT_HELP_PAGE));
   ASSERT_TRUE(page.open(QIODevice::ReadOnly));
   const QString html = QString::fromUtf8(page.readAll());
-  for (const char* needle : {"NrUrval", "UCS-PS-Skala", "SAVE/PLOT", "KRYSS", "tessarin-cli", "F1", "Ctrl+0", "maximised",
-                             "Save changes", "changed the input file", "%APPDATA%"}) {
+  for (const char* needle : {"NrUrval", "UCS-PS-Skala", "SAVE/PLOT", "KRYSS", "tessarin-cli", "F1", "Ctrl+0",
+                             "maximised", "Save changes", "changed the input file", "%APPDATA%"}) {
     EXPECT_TRUE(html.contains(QLatin1String(needle))) << needle;
   }
 }
@@ -174,10 +174,8 @@ TEST_F(ControlsTest, TheFolderBoxFollowsTheFolderOnFocusAndBeforeEachScript) {
   const Step steps[] = {
       {"focus in", true, [this] { QTest::keyClick(Focused(), Qt::Key_S, Qt::AltModifier); }},
       {"focus out", false, [] { Tab(); }},
-      {"a script button", true,
-       [this] { QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton); }},
-      {"another script button", false,
-       [this] { QTest::mouseClick(Control<QPushButton>("Bkryss"), Qt::LeftButton); }},
+      {"a script button", true, [this] { QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton); }},
+      {"another script button", false, [this] { QTest::mouseClick(Control<QPushButton>("Bkryss"), Qt::LeftButton); }},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
@@ -191,7 +189,9 @@ TEST_F(ControlsTest, TheFolderBoxFollowsTheFolderOnFocusAndBeforeEachScript) {
 TEST_F(ControlsTest, TheSectionMarkFollowsTheFileJustSavedAndEveryChangeOfTheBox) {
   WriteInputFile(FixtureBytes(TESSARIN_SAMPLE_INPUT));
   Open();
-  auto amber = [this] { return CBuse()->lineEdit()->palette().color(QPalette::Text) == AmberColour(QApplication::palette()); };
+  auto amber = [this] {
+    return CBuse()->lineEdit()->palette().color(QPalette::Text) == AmberColour(QApplication::palette());
+  };
   // The section pasted at the end of the pane, saved as the focus moves to the box.
   QTest::mouseClick(Pane("Mindata"), Qt::LeftButton);
   ToEnd(Pane("Mindata"));
@@ -256,7 +256,8 @@ TEST_F(ControlsTest, TheLinkRedAndAmberReadOnALightAndADarkTheme) {
   QApplication::setPalette(dark);
   QTest::qWait(1);
   EXPECT_EQ(TextColour(Eroot()), MissingColour(dark));
-  EXPECT_GE(Contrast(Control<QLabel>("Lhelp")->palette().color(QPalette::WindowText), dark.color(QPalette::Window)), 3.0);
+  EXPECT_GE(Contrast(Control<QLabel>("Lhelp")->palette().color(QPalette::WindowText), dark.color(QPalette::Window)),
+            3.0);
   QApplication::setPalette(light);
   QTest::qWait(1);
   EXPECT_EQ(TextColour(Eroot()), kRed);

@@ -25,10 +25,11 @@ void RunScaled(const char* scale, int width, int height, const char* filter = "H
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
   env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-  env.insert(QStringLiteral("TESSARIN_TEST_SCREENS"),
-             QStringLiteral(R"({"screens": [{"name": "Main", "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": 96}]})")
-                 .arg(width)
-                 .arg(height));
+  env.insert(
+      QStringLiteral("TESSARIN_TEST_SCREENS"),
+      QStringLiteral(R"({"screens": [{"name": "Main", "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": 96}]})")
+          .arg(width)
+          .arg(height));
   run.setProcessEnvironment(env);
   run.setProcessChannelMode(QProcess::MergedChannels);
   run.start(QCoreApplication::applicationFilePath(),

@@ -71,9 +71,9 @@ TEST_F(PreviewKeysTest, PlusAndMinusZoomAroundTheCentreArrowsPanHomeAndCtrl0Fit)
     Qt::KeyboardModifiers modifiers;
     double factor;
   };
-  const Zoom zooms[] = {{Qt::Key_Plus, Qt::NoModifier, 1.25},   {Qt::Key_Minus, Qt::NoModifier, 0.8},
+  const Zoom zooms[] = {{Qt::Key_Plus, Qt::NoModifier, 1.25},      {Qt::Key_Minus, Qt::NoModifier, 0.8},
                         {Qt::Key_Plus, Qt::ControlModifier, 1.25}, {Qt::Key_Minus, Qt::ControlModifier, 0.8},
-                        {Qt::Key_Plus, Qt::KeypadModifier, 1.25}, {Qt::Key_Equal, Qt::ControlModifier, 1.25}};
+                        {Qt::Key_Plus, Qt::KeypadModifier, 1.25},  {Qt::Key_Equal, Qt::ControlModifier, 1.25}};
   for (const Zoom& z : zooms) {
     SCOPED_TRACE(QKeySequence(z.key | z.modifiers).toString().toStdString());
     const double before = Canvas()->Scale();
@@ -88,7 +88,8 @@ TEST_F(PreviewKeysTest, PlusAndMinusZoomAroundTheCentreArrowsPanHomeAndCtrl0Fit)
     Qt::Key key;
     double right, up;  // in view widths and heights
   };
-  const PanStep pans[] = {{Qt::Key_Right, 0.1, 0}, {Qt::Key_Left, -0.1, 0}, {Qt::Key_Up, 0, 0.1}, {Qt::Key_Down, 0, -0.1}};
+  const PanStep pans[] = {
+      {Qt::Key_Right, 0.1, 0}, {Qt::Key_Left, -0.1, 0}, {Qt::Key_Up, 0, 0.1}, {Qt::Key_Down, 0, -0.1}};
   for (const PanStep& p : pans) {
     SCOPED_TRACE(QKeySequence(p.key).toString().toStdString());
     const QPointF centre = Centre();
@@ -99,7 +100,8 @@ TEST_F(PreviewKeysTest, PlusAndMinusZoomAroundTheCentreArrowsPanHomeAndCtrl0Fit)
   }
 
   // Fitting works from the findings list as well as from the picture.
-  for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+  for (Qt::KeyboardModifiers modifiers :
+       {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
     for (QWidget* from : {static_cast<QWidget*>(Canvas()), static_cast<QWidget*>(Preview()->Findings())}) {
       QTest::keyClick(Canvas(), Qt::Key_Plus);
       ASSERT_NE(Canvas()->Scale(), fitted);

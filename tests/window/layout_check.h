@@ -12,9 +12,9 @@
 
 namespace tessarin::testing {
 
-inline const char* const kLaidOutControls[] = {"Linput", "Lhelp",  "Mindata", "Mbild",  "Luse",
-                                               "CBuse",  "Lroot",  "Eroot",   "Lscript", "Bblad",
-                                               "Bkryss", "Bsave",  "Bplot",   "Bpreview", "Mutdata"};
+inline const char* const kLaidOutControls[] = {"Linput", "Lhelp", "Mindata", "Mbild",    "Luse",
+                                               "CBuse",  "Lroot", "Eroot",   "Lscript",  "Bblad",
+                                               "Bkryss", "Bsave", "Bplot",   "Bpreview", "Mutdata"};
 
 // The faults found, one line each; empty when the layout holds.
 inline std::vector<std::string> LayoutFaults(const QWidget& window) {

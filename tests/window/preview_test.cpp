@@ -236,7 +236,8 @@ namespace {
 
 // A grid of n x n cells with headings and a key plan.
 std::string BigSection(const char* name, int n, int textR = 24) {
-  return std::string("[") + name + "]\r\nXo=0\r\nYo=0\r\nXd=100\r\nYd=100\r\nXs=50\r\nYs=50\r\nXn=" + std::to_string(n) +
+  return std::string("[") + name +
+         "]\r\nXo=0\r\nYo=0\r\nXd=100\r\nYd=100\r\nXs=50\r\nYs=50\r\nXn=" + std::to_string(n) +
          "\r\nYn=" + std::to_string(n) + "\r\nTextR=" + std::to_string(textR) +
          "\r\nUCS-PS=KEYPLAN\r\nUCS-PS-Skala=0.1\r\nBlockKeyplanNr=S-KEYPLAN-NR\r\n";
 }

@@ -14,15 +14,14 @@ namespace {
 
 using ResizeTest = WindowTest;
 
-
 TEST_F(ResizeTest, ExtraWidthGoesToBothUpperPanesAndExtraHeightMostlyToTheOutputPane) {
   Open();
   auto rect = [this](const char* name) { return Control<QWidget>(name)->geometry(); };
   struct Designed {
     QRect mindata, mbild, mutdata;
   } designed{rect("Mindata"), rect("Mbild"), rect("Mutdata")};
-  const QRect fixedHeights[] = {rect("CBuse"), rect("Eroot"), rect("Bblad"), rect("Bpreview"), rect("Luse"),
-                                rect("Lscript")};
+  const QRect fixedHeights[] = {rect("CBuse"),    rect("Eroot"), rect("Bblad"),
+                                rect("Bpreview"), rect("Luse"),  rect("Lscript")};
   const QSize sizes[] = {{746, 535}, {546, 835}, {1001, 900}, {1920, 1200}, {546, 535}};
   for (const QSize& size : sizes) {
     SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
@@ -89,7 +88,7 @@ TEST_F(ResizeTest, TheSizeIsRememberedWithThePosition) {
   const Case cases[] = {
       {"[General]\nWinTop=100\nWinLeft=50\n", {546, 535}, nullptr},  // kept before sizes were: as designed
       {"[General]\nWinTop=100\nWinLeft=50\nWinWidth=900\nWinHeight=700\n", {900, 700}, nullptr},
-      {"[General]\nWinWidth=300\nWinHeight=20\n", {546, 535}, nullptr},  // never below the designed size
+      {"[General]\nWinWidth=300\nWinHeight=20\n", {546, 535}, nullptr},       // never below the designed size
       {"[General]\nWinWidth=9000\nWinHeight=9000\n", {1920, 1200}, nullptr},  // never beyond the screen
       {"[General]\nWinWidth=wide\n", {546, 535}, "Invalid data type for 'WinWidth'"},
   };
