@@ -2,19 +2,20 @@
 # Builds Tessarin and runs every test through ctest: the normal build, the
 # core and its tests again in a Debug build with assertions under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under
-# wine64, then a short bounded run of every fuzz target. Warnings are errors
-# in the Linux builds.
+# wine64, the Debian package (lintian, and the unpacked package run from a
+# program folder nobody may write), then a short bounded run of every fuzz
+# target. Warnings are errors in the Linux builds.
 #   TESSARIN_FUZZ_SECONDS=N   seconds per fuzz target (default 30; 0 skips fuzzing)
 #   TESSARIN_WINDOWS=0        skips the Windows build
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
 echo "== Build and test"
 # The benchmarks are built too (not run), so that they keep building.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSARIN_WERROR=ON -DTESSARIN_BENCH=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSARIN_WERROR=ON -DTESSARIN_BENCH=ON -DTESSARIN_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
@@ -29,6 +30,10 @@ cat >"$fonts/fonts.conf" <<EOF
 <fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>$fonts/cache</cachedir></fontconfig>
 EOF
 FONTCONFIG_FILE=$fonts/fonts.conf HOME=$fonts XDG_CONFIG_HOME=$fonts/.config build/window_tests --gtest_brief=1
+
+echo "== Debian package: lintian, and the unpacked package run from a folder nobody may write"
+scripts/package.sh deb
+scripts/check_package.sh
 
 echo "== Debug build of the core and its tests: assertions on, sanitizers on"
 # -O1 keeps the large-grid tests quick; assert() stays on (no NDEBUG).
