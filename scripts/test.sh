@@ -31,10 +31,6 @@ cat >"$fonts/fonts.conf" <<EOF
 EOF
 FONTCONFIG_FILE=$fonts/fonts.conf HOME=$fonts XDG_CONFIG_HOME=$fonts/.config build/window_tests --gtest_brief=1
 
-echo "== Debian package: lintian, and the unpacked package run from a folder nobody may write"
-scripts/package.sh deb
-scripts/check_package.sh
-
 echo "== Debug build of the core and its tests: assertions on, sanitizers on"
 # -O1 keeps the large-grid tests quick; assert() stays on (no NDEBUG).
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
@@ -47,6 +43,10 @@ if [ "${TESSARIN_WINDOWS:-1}" != 0 ]; then
   echo "== Windows build (MinGW-w64), tests under wine64"
   scripts/test_windows.sh
 fi
+
+echo "== Debian package: lintian, and the unpacked package run from a folder nobody may write"
+scripts/package.sh deb
+scripts/check_package.sh
 
 seconds=${TESSARIN_FUZZ_SECONDS:-30}
 if [ "$seconds" -gt 0 ]; then
