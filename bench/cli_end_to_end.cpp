@@ -233,14 +233,20 @@ void MeasureCheck(const std::string& cli, const std::string& folder, const std::
   const auto before = Entries(folder), temporaryBefore = Entries(temporary);
   std::vector<std::string> args = {cli, "check", "--input", input, "--decimal-separator", "."};
   if (section != nullptr) args.insert(args.end(), {"--section", section});
-  long kb = 0;
+  long kb = 0, cpKb = 0;
   RunCli(args, kb);
-  std::vector<double> times;
-  for (int run = 0; run < 9; ++run) times.push_back(RunCli(args, kb));
+  std::vector<double> times, cpTimes;
+  const std::string copy = folder + "/check-copy.ini";
+  for (int run = 0; run < 9; ++run) {
+    times.push_back(RunCli(args, kb));
+    // The smallest process that touches the file, in turns, as the machine's load of the moment.
+    cpTimes.push_back(RunCli({"/bin/cp", input, copy}, cpKb));
+    fs::remove(copy);
+  }
   const bool wroteNothing = Entries(folder) == before && Entries(temporary) == temporaryBefore;
-  std::printf("%-26s check %6.2f ms (min %.2f, max %.2f), peak %ld KB, %s\n", label, Median(times) * 1000,
-              *std::min_element(times.begin(), times.end()) * 1000,
-              *std::max_element(times.begin(), times.end()) * 1000, kb,
+  std::printf("%-26s check %6.2f ms (min %.2f, max %.2f), cp of the file %6.2f ms, peak %ld KB, %s\n", label,
+              Median(times) * 1000, *std::min_element(times.begin(), times.end()) * 1000,
+              *std::max_element(times.begin(), times.end()) * 1000, Median(cpTimes) * 1000, kb,
               wroteNothing ? "no file written" : "FILES WRITTEN");
   fs::remove(input);
 }
