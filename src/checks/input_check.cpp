@@ -438,7 +438,7 @@ class Checker {
       }
       Add(k.line, message + "; " + std::string(known.key) + " is " + Resolved(s.name, known.key) + " instead");
     } else if (known.kind == KeyKind::kNumber &&
-               ReadNumber(v, {.separators = ",."}).status == NumberStatus::kNotANumber) {
+               ReadNumber(v, {.separators = ",.", .bareSeparator = true}).status == NumberStatus::kNotANumber) {
       Add(k.line, keyValue + " does not read as a number; " + std::string(known.key) + " is " +
                       std::string(known.defaultText) + " instead");
     } else if (const CadNumberKey* number = CadNumber(known.key)) {
