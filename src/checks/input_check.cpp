@@ -512,11 +512,23 @@ class Checker {
     CompletedLabelNote(section, "Xl", s.Xl, columns, "columns");
     CompletedLabelNote(section, "Yl", s.Yl, rows, "rows");
     if (columns.Count() == 0 || rows.Count() == 0) return;
+    // The names are looked at once per pair of distinct labels, at most
+    // 256 x 256 of them; long prefixes on that many would take hundreds of
+    // megabytes, so such a section's names are left alone.
+    if (!NamesFit(s, columns, rows)) return;
     Sheets sheets(s, columns, rows);
     UnnamedCells(section, s, sheets);
     if (!save) return;
     Selection(section, s, sheets);
     DrawingNames(section, s, sheets);
+  }
+
+  static bool NamesFit(const SectionSettings& s, const Labels& columns, const Labels& rows) {
+    std::uint64_t columnLabels = 0, rowLabels = 0;
+    columns.ForEachClass([&](char, std::uint64_t, std::int32_t, std::int32_t) { ++columnLabels; });
+    rows.ForEachClass([&](char, std::uint64_t, std::int32_t, std::int32_t) { ++rowLabels; });
+    const std::uint64_t perName = 2 * s.PrefixC.size() + s.DwgPrefix.size() + s.DwgSuffix.size() + 64;
+    return columnLabels * rowLabels * perName <= (std::uint64_t{1} << 26);
   }
 
   // The count whose size makes the script too large: the largest of the
