@@ -793,7 +793,11 @@ class Checker {
       Add(line, std::to_string(shared) + " sheets of the SAVE script share " +
                     (sharedNames == 1 ? std::string("one drawing name") : std::to_string(sharedNames) + " drawing names") +
                     ", so each is saved over the one before: the first two are cells " + CellText(a, *overFirst) +
-                    " and " + CellText(b, *over) + ", both saved as " + Quoted(*names[over->pair]));
+                    " and " + CellText(b, *over) +
+                    (*names[overFirst->pair] == *names[over->pair]
+                         ? ", both saved as " + Quoted(*names[over->pair])
+                         : ", saved as " + Quoted(*names[overFirst->pair]) + " and " + Quoted(*names[over->pair]) +
+                               ", one file on Windows"));
     }
     if (refused != nullptr) {
       const Pair& p = sheets.pairs[refused->pair];

@@ -132,7 +132,7 @@ TEST(CheckInput, EachFixtureGivesItsOneFinding) {
        "cells 'RA1' (column 1, row 1) and 'RA1' (column 3, row 1), both saved as 'RA1'"},
       {"labels differing in case", "[R]\r\nYn=2\r\nYl=bB\r\n", 3,
        "2 sheets of the SAVE script share one drawing name, so each is saved over the one before: the first two are "
-       "cells 'R1b' (column 1, row 1) and 'R1B' (column 1, row 2), both saved as 'R1B'"},
+       "cells 'R1b' (column 1, row 1) and 'R1B' (column 1, row 2), saved as 'R1b' and 'R1B', one file on Windows"},
       {"a character Windows refuses", "[R]\r\nDwgSuffix=<A3>\r\n", 2,
        "the drawing name 'R11<A3>' of cell 'R11' (column 1, row 1) holds '<', which Windows does not allow in a file "
        "name"},
