@@ -226,8 +226,8 @@ std::vector<std::string> Entries(const std::string& folder) {
 
 // tessarin-cli check as a whole process: it builds nothing and writes
 // nothing, temporary files included (TMPDIR is a folder of its own here).
-void MeasureCheck(const std::string& cli, const std::string& folder, const std::string& temporary,
-                  const char* label, const std::string& ini, const char* section) {
+void MeasureCheck(const std::string& cli, const std::string& folder, const std::string& temporary, const char* label,
+                  const std::string& ini, const char* section) {
   const std::string input = folder + "/check.ini";
   std::ofstream(input, std::ios::binary) << ini;
   const auto before = Entries(folder), temporaryBefore = Entries(temporary);

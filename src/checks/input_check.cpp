@@ -463,8 +463,8 @@ class Checker {
       message = keyValue + " is too large a number for the " + what;
     } else if (std::any_of(v.begin(), v.end(), IsControlOrBlank)) {
       message = keyValue + " holds a blank, which ends an answer in a script: the CAD program reads " +
-                Quoted(v.substr(0, static_cast<std::size_t>(std::find_if(v.begin(), v.end(), IsControlOrBlank) -
-                                                            v.begin()))) +
+                Quoted(v.substr(
+                    0, static_cast<std::size_t>(std::find_if(v.begin(), v.end(), IsControlOrBlank) - v.begin()))) +
                 " as the " + what + " and the rest as answers to the prompts that follow";
     } else if (ReadNumber(v, {.separators = ","}).status == NumberStatus::kValue) {
       std::string point = v;
@@ -491,9 +491,10 @@ class Checker {
       return;
     }
     bool refused[4] = {};
-    constexpr std::pair<ScriptKind, const char*> kKinds[] = {
-        {ScriptKind::kGrid, "grid"}, {ScriptKind::kCross, "cross"}, {ScriptKind::kSave, "save"},
-        {ScriptKind::kPlot, "plot"}};
+    constexpr std::pair<ScriptKind, const char*> kKinds[] = {{ScriptKind::kGrid, "grid"},
+                                                             {ScriptKind::kCross, "cross"},
+                                                             {ScriptKind::kSave, "save"},
+                                                             {ScriptKind::kPlot, "plot"}};
     for (const auto& [kind, word] : kKinds) {
       try {
         CheckScriptSize(kind, s);
@@ -545,14 +546,13 @@ class Checker {
     return LineOf(section, largest->second);
   }
 
-  void CompletedLabelNote(const std::string& section, const char* key, const std::string& given,
-                          const Labels& labels, const char* what) {
+  void CompletedLabelNote(const std::string& section, const char* key, const std::string& given, const Labels& labels,
+                          const char* what) {
     // A text cut at the reader's limit is said so where it stands.
     if (!labels.Completed() || given.empty() || given.size() == kMaxIniValueBytes) return;
     Add(LineOf(section, key),
         Quoted(std::string(key) + "=" + Shortened(given)) + " has " + std::to_string(given.size()) + " labels for " +
-            std::to_string(labels.Count()) + " " + what + ", so " + key + " is " + Quoted(labels.Start()) +
-            " instead",
+            std::to_string(labels.Count()) + " " + what + ", so " + key + " is " + Quoted(labels.Start()) + " instead",
         Severity::kNote);
   }
 
@@ -564,7 +564,7 @@ class Checker {
   struct Pair {
     char column, row;
     std::uint64_t cells;
-    std::string name;      // CellName
+    std::string name;       // CellName
     bool selected = false;  // by NrUrval
   };
   struct Cell {
@@ -631,8 +631,8 @@ class Checker {
     const Labels columns(s.Xl, s.Xn), rows(s.Yl, s.Yn);
     const std::uint64_t qx = columns.Unnamed(), qy = rows.Unnamed();
     if (qx == 0 && qy == 0) return;
-    const std::uint64_t cells = qx * static_cast<std::uint64_t>(rows.Count()) +
-                                qy * static_cast<std::uint64_t>(columns.Count()) - qx * qy;
+    const std::uint64_t cells =
+        qx * static_cast<std::uint64_t>(rows.Count()) + qy * static_cast<std::uint64_t>(columns.Count()) - qx * qy;
     const Cell* first = nullptr;
     for (const Cell& c : sheets.ordered) {
       const Pair& p = sheets.pairs[c.pair];
@@ -668,9 +668,8 @@ class Checker {
       const std::size_t end = std::min(rest.find_first_of(" \t,;"), rest.size());
       const std::string_view name = rest.substr(0, end);
       rest.remove_prefix(end);
-      const bool matches = std::any_of(sheets.pairs.begin(), sheets.pairs.end(), [&](const Pair& p) {
-        return name.find(p.name) != std::string_view::npos;
-      });
+      const bool matches = std::any_of(sheets.pairs.begin(), sheets.pairs.end(),
+                                       [&](const Pair& p) { return name.find(p.name) != std::string_view::npos; });
       if (!matches) unmatched.push_back(name);
     }
     if (unmatched.empty()) return;
@@ -737,10 +736,8 @@ class Checker {
   // cell's name first, then the cell's labels (a generated "?" from the count).
   std::size_t CharLine(const std::string& section, const SectionSettings& s, char c, const Pair& cell,
                        const Labels& columns, const Labels& rows) const {
-    const std::pair<const char*, const std::string*> texts[] = {{"DwgPrefix", &s.DwgPrefix},
-                                                                {"DwgSuffix", &s.DwgSuffix},
-                                                                {"DwgFormat", &s.DwgFormat},
-                                                                {"PrefixC", &s.PrefixC}};
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"DwgPrefix", &s.DwgPrefix}, {"DwgSuffix", &s.DwgSuffix}, {"DwgFormat", &s.DwgFormat}, {"PrefixC", &s.PrefixC}};
     for (const auto& [key, text] : texts) {
       if (text->find(c) != std::string::npos) return LineOf(section, key);
     }
@@ -790,14 +787,15 @@ class Checker {
       } else {
         line = LabelLine(section, "Yl", "Yn", rows);
       }
-      Add(line, std::to_string(shared) + " sheets of the SAVE script share " +
-                    (sharedNames == 1 ? std::string("one drawing name") : std::to_string(sharedNames) + " drawing names") +
-                    ", so each is saved over the one before: the first two are cells " + CellText(a, *overFirst) +
-                    " and " + CellText(b, *over) +
-                    (*names[overFirst->pair] == *names[over->pair]
-                         ? ", both saved as " + Quoted(*names[over->pair])
-                         : ", saved as " + Quoted(*names[overFirst->pair]) + " and " + Quoted(*names[over->pair]) +
-                               ", one file on Windows"));
+      Add(line,
+          std::to_string(shared) + " sheets of the SAVE script share " +
+              (sharedNames == 1 ? std::string("one drawing name") : std::to_string(sharedNames) + " drawing names") +
+              ", so each is saved over the one before: the first two are cells " + CellText(a, *overFirst) + " and " +
+              CellText(b, *over) +
+              (*names[overFirst->pair] == *names[over->pair]
+                   ? ", both saved as " + Quoted(*names[over->pair])
+                   : ", saved as " + Quoted(*names[overFirst->pair]) + " and " + Quoted(*names[over->pair]) +
+                         ", one file on Windows"));
     }
     if (refused != nullptr) {
       const Pair& p = sheets.pairs[refused->pair];
@@ -805,9 +803,9 @@ class Checker {
       const char c = BadFileNameChar(name);
       const bool end = (c == '.' || c == ' ') && name.back() == c;
       std::string message = "the drawing name " + Quoted(name) + " of cell " + CellText(p, *refused);
-      message += end ? std::string(" ends in ") + (c == '.' ? "a dot" : "a blank") +
-                           ", which Windows drops from a file name"
-                     : " holds " + CharText(c) + ", which Windows does not allow in a file name";
+      message +=
+          end ? std::string(" ends in ") + (c == '.' ? "a dot" : "a blank") + ", which Windows drops from a file name"
+              : " holds " + CharText(c) + ", which Windows does not allow in a file name";
       if (bad > 1) message += "; " + std::to_string(bad) + " sheets have such names";
       Add(CharLine(section, s, c, p, columns, rows), message);
     }

@@ -17,7 +17,8 @@ std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, con
   // The load's arithmetic too (TextB is Xd * 0.4 rounded).
   const ExtendedPrecision precision;
   if (!env.section.empty()) {
-    settings = LoadSectionSettings(env.inputFile, env.section, env.decimalSeparator, [kind](const SectionSettings& s) { CheckScriptSize(kind, s); });
+    settings = LoadSectionSettings(env.inputFile, env.section, env.decimalSeparator,
+                                   [kind](const SectionSettings& s) { CheckScriptSize(kind, s); });
   }
   switch (kind) {
     case ScriptKind::kGrid: return BuildGridScript(settings, env);

@@ -15,9 +15,9 @@ struct IniLine {
   enum class Kind { kBlank, kSection, kKey, kOther };
   std::size_t number = 0;  // from 1
   Kind kind = Kind::kBlank;
-  std::string_view text;   // the line without its end and the blanks around it
-  std::string_view name;   // kSection: between "[" and "]"; kKey: before "=" (both trimmed)
-  std::string_view value;  // kKey: after "=", trimmed, one pair of quotes removed, cut
+  std::string_view text;      // the line without its end and the blanks around it
+  std::string_view name;      // kSection: between "[" and "]"; kKey: before "=" (both trimmed)
+  std::string_view value;     // kKey: after "=", trimmed, one pair of quotes removed, cut
   std::size_t valueSize = 0;  // kKey: the value's length before the cut
   // The line starts with ";". The reader takes such a line as any other
   // (";x=1" is a key no one asks for); the check skips it as a comment.

@@ -155,14 +155,14 @@ TEST(CheckInput, EachFixtureGivesItsOneFinding) {
       // Sizes, on the line of the count.
       // (The labels of so many cells run out as well.)
       {"grid script too large", "[R]\r\nXn=4000\r\nYn=2000\r\nNrUrval=R11\r\n", 2,
-       "the grid script of section 'R' would be refused: Script too large: 64024019 lines, at most 50000000",
-       kWarning, nullptr, '.', 1},
+       "the grid script of section 'R' would be refused: Script too large: 64024019 lines, at most 50000000", kWarning,
+       nullptr, '.', 1},
       {"more rows than columns", "[R]\r\nXn=2000\r\nYn=4000\r\nNrUrval=R11\r\n", 3,
-       "the grid script of section 'R' would be refused: Script too large: 64024019 lines, at most 50000000",
-       kWarning, nullptr, '.', 1},
+       "the grid script of section 'R' would be refused: Script too large: 64024019 lines, at most 50000000", kWarning,
+       nullptr, '.', 1},
       {"counts inherited", "[Default]\r\nXn=4000\r\nYn=2000\r\nNrUrval=R11\r\n[R]\r\n", 5,
-       "the grid script of section 'R' would be refused: Script too large: 64024019 lines, at most 50000000",
-       kWarning, "R", '.', 1},
+       "the grid script of section 'R' would be refused: Script too large: 64024019 lines, at most 50000000", kWarning,
+       "R", '.', 1},
       {"crosses too close", "[R]\r\nXd=100000\r\nYd=200\r\nXs=1\r\nYs=1\r\n", 4,
        "the cross script of section 'R' would be refused: Script too large: 80400777 lines, at most 50000000"},
   };

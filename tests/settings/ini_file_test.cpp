@@ -116,8 +116,8 @@ namespace {
 // LF and CR ends, each with its kind and, for a key, the value as read and
 // its length before the cut.
 TEST(IniLines, NumbersAndSortsEveryLineAsTheReaderReadsIt) {
-  const std::string file = "\xEF\xBB\xBF[S\xC3\x85] x\r\n; c=1\n\r  Xn = \" 7 \"\rXl=" + std::string(3000, 'a') +
-                           "\r\n[open\nstray\n=v";
+  const std::string file =
+      "\xEF\xBB\xBF[S\xC3\x85] x\r\n; c=1\n\r  Xn = \" 7 \"\rXl=" + std::string(3000, 'a') + "\r\n[open\nstray\n=v";
   struct Line {
     std::size_t number;
     IniLine::Kind kind;
