@@ -6,7 +6,10 @@
 // small file: the start-up cost of the command line next to the smallest
 // process that touches a file; tessarin-cli preview --kind cross against
 // tessarin-cli cross on the 100 x 100 grid. Medians of 5 (sections: 9) runs
-// of each, taken in turns; peak memory of the command line from getrusage.
+// of each, taken in turns; peak memory of the command line from getrusage;
+// tessarin-cli check on the sample input and on the 100 x 100 grid with
+// crosses (median of 9 each), with a look that it wrote no file, in its
+// folder or in the temporary folder.
 // Usage: cli_end_to_end PATH-TO-tessarin-cli [FOLDER]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,7 +55,9 @@ double RunCliNow(const std::vector<std::string>& args, long& peakKb) {
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
   double took = Seconds(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  // check ends with 1 when it has warnings to give.
+  const int allowed = args.size() > 1 && args[1] == "check" ? 1 : 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > allowed) {
     std::fprintf(stderr, "tessarin-cli failed\n");
     std::exit(1);
   }
@@ -211,6 +217,40 @@ void MeasureStartUp(const std::string& cli, const std::string& folder) {
   fs::remove(folder + "/copy.ini");
 }
 
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// tessarin-cli check as a whole process: it builds nothing and writes
+// nothing, temporary files included (TMPDIR is a folder of its own here).
+void MeasureCheck(const std::string& cli, const std::string& folder, const std::string& temporary, const char* label,
+                  const std::string& ini, const char* section) {
+  const std::string input = folder + "/check.ini";
+  std::ofstream(input, std::ios::binary) << ini;
+  const auto before = Entries(folder), temporaryBefore = Entries(temporary);
+  std::vector<std::string> args = {cli, "check", "--input", input, "--decimal-separator", "."};
+  if (section != nullptr) args.insert(args.end(), {"--section", section});
+  long kb = 0, cpKb = 0;
+  RunCli(args, kb);
+  std::vector<double> times, cpTimes;
+  const std::string copy = folder + "/check-copy.ini";
+  for (int run = 0; run < 9; ++run) {
+    times.push_back(RunCli(args, kb));
+    // The smallest process that touches the file, in turns, as the machine's load of the moment.
+    cpTimes.push_back(RunCli({"/bin/cp", input, copy}, cpKb));
+    fs::remove(copy);
+  }
+  const bool wroteNothing = Entries(folder) == before && Entries(temporary) == temporaryBefore;
+  std::printf("%-26s check %6.2f ms (min %.2f, max %.2f), cp of the file %6.2f ms, peak %ld KB, %s\n", label,
+              Median(times) * 1000, *std::min_element(times.begin(), times.end()) * 1000,
+              *std::max_element(times.begin(), times.end()) * 1000, Median(cpTimes) * 1000, kb,
+              wroteNothing ? "no file written" : "FILES WRITTEN");
+  fs::remove(input);
+}
+
 // tessarin-cli preview --kind cross against tessarin-cli cross on the same
 // section, in turns: the SVG picture against writing the script it reads.
 void MeasurePreview(const std::string& cli, const std::string& folder, const std::string& ini) {
@@ -254,9 +294,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s PATH-TO-tessarin-cli [FOLDER]\n", argv[0]);
     return 2;
   }
-  launcher = StartLauncher();
   std::string folder = argc > 2 ? argv[2] : "/tmp/tessarin-e2e";
   fs::create_directories(folder);
+  // The runs' temporary folder, looked into by the check's figures.
+  const std::string temporary = folder + "/tmp";
+  fs::create_directories(temporary);
+  setenv("TMPDIR", temporary.c_str(), 1);
+  launcher = StartLauncher();
   const char* layers =
       "LayL=AFR03\nLayC=AFR05T-C\nLayB=AFR05T-B\nLayK=AFR05T-K\nLayH=AFR05T-H\nLayR=AFR05T-R\n"
       "LayS=AFR11\nPrefixK=KONNEKTIONSLINJE\nTextB=35\nTextC=5\nTextH=0.5\nTextK=0.7\nTextR=24\n";
@@ -266,5 +310,10 @@ int main(int argc, char** argv) {
   Measure(argv[1], folder, "cross", "cross 100 x 100", cross);
   Measure(argv[1], folder, "grid", "grid 300 x 300", grid);
   MeasurePreview(argv[1], folder, cross);
+  std::ifstream sampleFile(TESSARIN_SAMPLE_INPUT, std::ios::binary);
+  const std::string sample((std::istreambuf_iterator<char>(sampleFile)), std::istreambuf_iterator<char>());
+  MeasureCheck(argv[1], folder, temporary, "check, sample input", sample, nullptr);
+  MeasureCheck(argv[1], folder, temporary, "check, cross 100 x 100", cross, nullptr);
+  MeasureCheck(argv[1], folder, temporary, "check --section, 100 x 100", cross, "Big");
   return 0;
 }

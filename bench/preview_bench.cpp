@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "bench_support.h"
+#include "checks/input_check.h"
 #include "preview/script_reader.h"
 #include "preview/section_preview.h"
 #include "preview/svg_writer.h"
@@ -46,6 +47,19 @@ Fixture& Shared() {
   static Fixture fixture;
   return fixture;
 }
+
+// The preview window's findings list: the checks of the section as the
+// window asks for them on each redraw (nothing built or written).
+void BM_FindingsOfSection(benchmark::State& state) {
+  CheckRequest request;
+  request.inputFile = Shared().env.inputFile;
+  request.section = "Big";
+  request.sectionGiven = true;
+  std::size_t findings = 0;
+  for (auto _ : state) findings = CheckInput(request).size();
+  state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_FindingsOfSection)->Unit(benchmark::kMillisecond);
 
 // What the ratio is taken against: the cross script into its file.
 void BM_CrossScriptWritten(benchmark::State& state) {

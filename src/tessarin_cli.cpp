@@ -232,7 +232,7 @@ int Run(const Options& options) {
     request.decimalSeparator = DecimalSeparator(options);
     std::vector<Finding> findings = CheckInput(request);
     for (const Finding& f : findings) WriteBytes(Cp1252ToUtf8(FindingLine(inputFile, f)) + "\n");
-    return findings.empty() ? 0 : 1;
+    return AnyWarning(findings) ? 1 : 0;  // notes alone leave the status 0
   }
 
   ScriptEnvironment env;

@@ -1,17 +1,20 @@
 #include "checks/input_check.h"
 
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "scripts/generators.h"
+#include "scripts/sheet_format.h"
+#include "settings/ini_file.h"
 #include "settings/section_keys.h"
 #include "settings/section_settings.h"
-#include "uLib/cp1252.h"
 #include "uLib/error.h"
+#include "uLib/extended_precision.h"
 #include "uLib/file_io.h"
 #include "uLib/number_text.h"
 
@@ -19,29 +22,20 @@ namespace tessarin {
 
 namespace {
 
-// What the INI reading keeps of one value.
-constexpr std::size_t kMaxValueBytes = 2047;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view Unquote(std::string_view v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-    return v.substr(1, v.size() - 2);
-  }
-  return v;
-}
 
 char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// As the reader compares section and key names: the case of a..z ignored.
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
+}
+
+std::string Folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Fold(c);
+  return out;
 }
 
 // Edits (insert, delete, change, swap of neighbours) from a to b, case ignored.
@@ -93,26 +87,37 @@ bool ReadsAsInteger(std::string_view s) {
 
 // The decimal numbers Xo and Yo take, with the regional separator.
 bool ReadsAsNumber(std::string_view s, char separator) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n && s[i] == ' ') ++i;
-  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < n && IsDigit(s[i])) ++i, ++digits;
-  if (i < n && s[i] == separator) {
-    ++i;
-    while (i < n && IsDigit(s[i])) ++i, ++digits;
+  return ReadNumber(s, {.separators = std::string_view(&separator, 1), .trailingBlanks = true}).status ==
+         NumberStatus::kValue;
+}
+
+// The text keys the scripts write into a command where the CAD program
+// expects a number, with what it takes the number for. Rot is the default
+// of RotC. (RotK, RotH, RotR and RotS are only compared with "0".)
+struct CadNumberKey {
+  std::string_view key;
+  const char* what;
+  bool coordinate;  // one coordinate of a point written as "x,y"
+};
+constexpr CadNumberKey kCadNumberKeys[] = {
+    {"TextC", "text height", false},
+    {"TextB", "text height", false},
+    {"TextK", "text height", false},
+    {"TextH", "text height", false},
+    {"TextR", "text height", false},
+    {"Rot", "text rotation", false},
+    {"RotC", "text rotation", false},
+    {"SkalaS", "block scale", false},
+    {"SkalaT", "block scale", false},
+    {"BlockStampX", "x of the stamp's insertion point", true},
+    {"BlockStampY", "y of the stamp's insertion point", true},
+};
+
+const CadNumberKey* CadNumber(std::string_view key) {
+  for (const CadNumberKey& k : kCadNumberKeys) {
+    if (k.key == key) return &k;
   }
-  if (digits == 0) return false;
-  if (i < n && (s[i] == 'E' || s[i] == 'e')) {
-    ++i;
-    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t exponent = 0;
-    while (i < n && IsDigit(s[i])) ++i, ++exponent;
-    if (exponent == 0) return false;
-  }
-  while (i < n && s[i] == ' ') ++i;
-  return i == n;
+  return nullptr;
 }
 
 struct KeyLine {
@@ -136,11 +141,82 @@ const SectionKey* KnownKey(std::string_view key) {
   return nullptr;
 }
 
-std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string Quoted(std::string_view s) {
+  std::string quoted;
+  quoted.reserve(s.size() + 2);
+  quoted.push_back('\'');
+  quoted.append(s);
+  quoted.push_back('\'');
+  return quoted;
+}
+
+// A long text shown by its start.
+std::string Shortened(std::string_view s) {
+  constexpr std::size_t kShown = 40;
+  return s.size() <= kShown ? std::string(s) : std::string(s.substr(0, kShown)) + "...";
+}
+
+std::string Plural(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The label texts as a load completes them, known by their counts and
+// characters without making them (Xn may be 2,147,483,647).
+class Labels {
+ public:
+  Labels(const std::string& given, std::int32_t count)
+      : given_(given), count_(std::max(count, 0)), completed_(given.size() < static_cast<std::size_t>(count_)) {
+    if (completed_) generated_ = CompletedLabels(std::string(), kGenerated);
+  }
+
+  std::int32_t Count() const { return count_; }
+  bool Completed() const { return completed_; }  // replaced by generated labels
+  char At(std::int32_t i) const {
+    if (!completed_) return given_[static_cast<std::size_t>(i)];
+    return i < kGenerated ? generated_[static_cast<std::size_t>(i)] : '?';
+  }
+  // Columns (rows) that carry each character, the first two of each, in order.
+  template <typename Visit>
+  void ForEachClass(Visit visit) const {
+    std::array<std::uint64_t, 256> count{};
+    std::array<std::int32_t, 256> first{}, second{};
+    const std::int32_t scanned = completed_ ? std::min(count_, kGenerated + 2) : count_;
+    for (std::int32_t i = 0; i < scanned; ++i) {
+      const auto k = static_cast<unsigned char>(At(i));
+      if (count[k] == 0) first[k] = i;
+      if (count[k] == 1) second[k] = i;
+      ++count[k];
+    }
+    if (completed_ && count_ > scanned) count['?'] += static_cast<std::uint64_t>(count_ - scanned);
+    for (int k = 0; k < 256; ++k) {
+      if (count[k] != 0) visit(static_cast<char>(k), count[k], first[k], count[k] > 1 ? second[k] : -1);
+    }
+  }
+  // How many carry "?".
+  std::uint64_t Unnamed() const {
+    std::uint64_t n = 0;
+    ForEachClass([&](char c, std::uint64_t count, std::int32_t, std::int32_t) {
+      if (c == '?') n = count;
+    });
+    return n;
+  }
+  std::string Start() const {  // the completed text's start, for messages
+    std::string s;
+    for (std::int32_t i = 0; i < std::min(count_, std::int32_t{41}); ++i) s.push_back(At(i));
+    return Shortened(s);
+  }
+
+ private:
+  static constexpr std::int32_t kGenerated = 35;  // "1".."9", "A".."Z"; then "?"
+  const std::string& given_;
+  const std::int32_t count_;
+  const bool completed_;
+  std::string generated_;
+};
 
 class Checker {
  public:
-  Checker(const CheckRequest& request, std::string_view bytes) : r_(request) { Scan(bytes); }
+  Checker(const CheckRequest& request, std::string_view bytes) : r_(request), ini_(bytes) { Scan(bytes); }
 
   std::vector<Finding> Run() {
     for (const SectionBlock& s : sections_) {
@@ -153,10 +229,10 @@ class Checker {
       Add(1, message);
     }
     if (r_.sectionGiven && !r_.section.empty()) {
-      CheckSizes(r_.section, 1);
+      CheckLoaded(r_.section);
     } else if (!r_.sectionGiven) {
       for (const SectionBlock& s : sections_) {
-        if (!s.repeated && !s.name.empty()) CheckSizes(s.name, s.line);
+        if (!s.repeated && !s.name.empty()) CheckLoaded(s.name);
       }
     }
     std::stable_sort(findings_.begin(), findings_.end(),
@@ -165,63 +241,44 @@ class Checker {
   }
 
  private:
-  void Add(std::size_t line, std::string message) { findings_.push_back({line, std::move(message)}); }
+  void Add(std::size_t line, std::string message, Severity severity = Severity::kWarning) {
+    findings_.push_back({line, std::move(message), severity});
+  }
 
   void Scan(std::string_view bytes) {
-    std::string converted;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-      converted = Utf8ToCp1252(bytes.substr(3));
-      bytes = converted;
-    }
-    std::size_t pos = 0, number = 0;
+    IniLines lines(bytes);
+    IniLine line;
     SectionBlock* current = nullptr;
-    while (pos < bytes.size()) {
-      std::size_t end = bytes.find_first_of("\r\n", pos);
-      if (end == std::string_view::npos) end = bytes.size();
-      std::string_view line = Trim(bytes.substr(pos, end - pos));
-      pos = end;
-      if (pos < bytes.size()) {
-        if (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') ++pos;
-        ++pos;
-      }
-      ++number;
-      if (line.empty() || line.front() == ';') continue;
-      if (line.front() == '[') {
-        std::size_t close = line.find(']');
-        if (close != std::string_view::npos) {
-          SectionBlock block{number, std::string(Trim(line.substr(1, close - 1))), {}};
-          for (const SectionBlock& s : sections_) {
-            if (SameName(s.name, block.name) && !block.repeated) {
-              block.repeated = true;
-              Add(number, "section " + Quoted(block.name) + " is given again; only the first, on line " +
-                              std::to_string(s.line) + ", is read");
-            }
+    while (lines.Next(line)) {
+      if (line.kind == IniLine::Kind::kBlank || line.comment) continue;
+      if (line.kind == IniLine::Kind::kSection) {
+        SectionBlock block{line.number, std::string(line.name), {}};
+        for (const SectionBlock& s : sections_) {
+          if (SameName(s.name, block.name) && !block.repeated) {
+            block.repeated = true;
+            Add(line.number, "section " + Quoted(block.name) + " is given again; only the first, on line " +
+                                 std::to_string(s.line) + ", is read");
           }
-          sections_.push_back(std::move(block));
-          current = &sections_.back();
-          continue;
         }
-      }
-      std::size_t eq = line.find('=');
-      if (eq == std::string_view::npos) {
-        Add(number, line.front() == '[' ? "this line opens no section, as its ']' is missing; it is ignored"
-                                        : "this line is neither a section, a key, a comment nor blank; it is ignored");
+        sections_.push_back(std::move(block));
+        current = &sections_.back();
         continue;
       }
-      std::string_view key = Trim(line.substr(0, eq));
+      if (line.kind == IniLine::Kind::kOther) {
+        Add(line.number, line.text.front() == '['
+                             ? "this line opens no section, as its ']' is missing; it is ignored"
+                             : "this line is neither a section, a key, a comment nor blank; it is ignored");
+        continue;
+      }
       if (current == nullptr) {
-        Add(number, "key " + Quoted(key) + " stands before the first section and is not read");
+        Add(line.number, "key " + Quoted(line.name) + " stands before the first section and is not read");
         continue;
       }
-      std::string_view value = Unquote(Trim(line.substr(eq + 1)));
-      current->keys.push_back({number, std::string(key), std::string(value.substr(0, kMaxValueBytes)), value.size()});
+      current->keys.push_back({line.number, std::string(line.name), std::string(line.value), line.valueSize});
     }
   }
 
-  bool Holds(std::string_view name) const {
-    return std::any_of(sections_.begin(), sections_.end(),
-                       [&](const SectionBlock& s) { return SameName(s.name, name); });
-  }
+  bool Holds(std::string_view name) const { return Section(name) != nullptr; }
 
   const SectionBlock* Section(std::string_view name) const {
     for (const SectionBlock& s : sections_) {
@@ -230,32 +287,39 @@ class Checker {
     return nullptr;
   }
 
+  // The parent a load of that section reads.
+  std::string ParentOf(std::string_view section) const {
+    return ini_.Value(section, "Default").value_or(std::string("Default"));
+  }
+
   // With a section asked for: it and its parent only.
   bool Wanted(const SectionBlock& s) const {
     if (!r_.sectionGiven) return true;
     if (SameName(s.name, r_.section)) return true;
-    std::string parent = "Default";
-    if (const SectionBlock* chosen = Section(r_.section)) {
-      for (const KeyLine& k : chosen->keys) {
-        if (SameName(k.key, "Default")) {
-          parent = k.value;
-          break;
-        }
-      }
+    return SameName(s.name, Trim(ParentOf(r_.section), IsBlank));
+  }
+
+  // The line a section's value of key comes from: the key's own line when
+  // the section gives it, else the section's line (inherited or a default),
+  // or line 1 for a section the file does not hold.
+  std::size_t LineOf(const std::string& section, std::string_view key) const {
+    const SectionBlock* s = Section(section);
+    if (s == nullptr) return 1;
+    for (const KeyLine& k : s->keys) {
+      if (SameName(k.key, key)) return k.line;
     }
-    return SameName(s.name, Trim(parent));
+    return s->line;
   }
 
   // The values a load of that section gives, with the label texts as they
   // stand: completing them could take gigabytes (Xn=2147483647), and only
-  // the counts are wanted here.
+  // their counts and a few characters are wanted here.
   SectionSettings Loaded(const std::string& section) const {
     struct Loaded {
       SectionSettings settings;
     };
-    if (section.empty()) return {};  // an empty section name: nothing is loaded
     try {
-      LoadSectionSettings(r_.inputFile, section, r_.decimalSeparator,
+      LoadSectionSettings(ini_, section, r_.decimalSeparator,
                           [](const SectionSettings& values) { throw Loaded{values}; });
     } catch (const Loaded& loaded) {
       return loaded.settings;
@@ -268,7 +332,12 @@ class Checker {
     auto it = resolved_.find(section);
     if (it == resolved_.end()) {
       std::map<std::string, std::string> values;
-      std::string listing = SettingsListing(Loaded(section));
+      std::string listing;
+      try {
+        listing = SettingsListing(Loaded(section));
+      } catch (const Error&) {
+        // The section does not load; CheckLoaded says why.
+      }
       std::size_t pos = 0;
       while (pos < listing.size()) {
         std::size_t end = listing.find('\n', pos);
@@ -292,8 +361,7 @@ class Checker {
         continue;
       }
       if (known->key != k.key) {
-        Add(k.line, "unknown key " + Quoted(k.key) + "; did you mean " + Quoted(known->key) + "? It is read as " +
-                        Quoted(known->key) + " all the same, as keys are read regardless of case");
+        Add(k.line, Quoted(k.key) + " is read as " + Quoted(known->key) + ": keys ignore case", Severity::kNote);
       }
       const KeyLine* first = nullptr;
       for (const KeyLine* other : seen) {
@@ -331,101 +399,424 @@ class Checker {
 
   void CheckValue(const SectionBlock& s, const KeyLine& k, const SectionKey& known) {
     const std::string& v = k.value;
-    if (k.fullSize > kMaxValueBytes) {
+    if (k.fullSize > kMaxIniValueBytes) {
       std::string message = "the value of " + Quoted(k.key) + " is " + std::to_string(k.fullSize) +
                             " bytes long; only its first 2047 are read, ending in " + Quoted(v.substr(v.size() - 10));
       const bool columns = known.key == "Xl", rows = known.key == "Yl";
       if (columns || rows) {
         const std::string count = Resolved(s.name, columns ? "Xn" : "Yn");
-        if (std::stoll(count) > static_cast<long long>(kMaxValueBytes)) {
+        if (!count.empty() && std::stoll(count) > static_cast<long long>(kMaxIniValueBytes)) {
           message +=
               ", fewer than the " + count + (columns ? " columns" : " rows") + ", so generated labels are used instead";
         }
       }
       Add(k.line, message);
     }
-    if (known.key == "Default") {
-      const std::string_view parent = Trim(v);
+    if (known.parent) {
+      const std::string_view parent = Trim(v, IsBlank);
       if (parent.empty()) return;
       if (SameName(parent, s.name)) {
-        Add(k.line, "Default names the section itself, so it takes nothing from another section");
+        Add(k.line, "Default names the section itself, so it takes nothing from another section", Severity::kNote);
       } else if (!Holds(parent)) {
         Add(k.line, "Default names section " + Quoted(parent) + ", which the file does not hold");
       }
       return;
     }
+    const std::string keyValue = Quoted(k.key + "=" + v);
     if (known.kind == KeyKind::kInteger && !ReadsAsInteger(v)) {
-      Add(k.line, Quoted(k.key + "=" + v) + " does not read as a whole number; " + std::string(known.key) + " is " +
+      Add(k.line, keyValue + " does not read as a whole number; " + std::string(known.key) + " is " +
                       Resolved(s.name, known.key) + " instead");
     } else if (known.kind == KeyKind::kRegionalNumber && !ReadsAsNumber(v, r_.decimalSeparator)) {
       const char other = r_.decimalSeparator == ',' ? '.' : ',';
       std::string message;
       if (v.find(other) != std::string::npos && ReadsAsNumber(v, other)) {
-        message = Quoted(k.key + "=" + v) + " has " + Quoted(std::string(1, other)) +
+        message = keyValue + " has " + Quoted(std::string(1, other)) +
                   " as its decimal separator, which the regional separator " +
                   Quoted(std::string(1, r_.decimalSeparator)) + " does not take";
       } else {
-        message = Quoted(k.key + "=" + v) + " does not read as a number";
+        message = keyValue + " does not read as a number";
       }
       Add(k.line, message + "; " + std::string(known.key) + " is " + Resolved(s.name, known.key) + " instead");
+    } else if (known.kind == KeyKind::kNumber &&
+               ReadNumber(v, {.separators = ",.", .bareSeparator = true}).status == NumberStatus::kNotANumber) {
+      Add(k.line, keyValue + " does not read as a number; " + std::string(known.key) + " is " +
+                      std::string(known.defaultText) + " instead");
+    } else if (const CadNumberKey* number = CadNumber(known.key)) {
+      CheckCadNumber(k, *number);
     }
   }
 
-  // Each kind of script built to nowhere: the generators refuse one that is
-  // too large before they build anything; one they would build is dropped.
-  void CheckSizes(const std::string& section, std::size_t line) {
-    const SectionSettings s = Loaded(section);
-    auto cells = static_cast<long double>(std::max(s.Xn, 0)) * std::max(s.Yn, 0);
-    // Upper bounds of each script's lines; only beyond the limit is the generator asked.
-    auto crossesAlong = [](std::int32_t d, std::int32_t step) {
-      return step == 0 ? 0.0L : std::fabs(static_cast<long double>(d) / step) + 2;
-    };
-    const long double limit = static_cast<long double>(kMaxScriptLines);
-    const struct {
-      const char* kind;
-      long double bound;
-    } kinds[] = {
-        {"grid", 19 + 8 * cells +
-                     4.0L * (std::abs(static_cast<long double>(s.Xn)) + std::abs(static_cast<long double>(s.Yn)) + 2)},
-        {"cross", 5 + 8 * cells * crossesAlong(s.Xd, s.Xs) * crossesAlong(s.Yd, s.Ys)},
-        {"save", 10 + 15 * cells},
-        {"plot", 10 + 20 * cells},
-    };
-    for (const auto& k : kinds) {
-      if (k.bound <= limit) continue;
-      std::string message;
+  // A text the scripts hand to the CAD program where it expects a number.
+  // In a script a blank ends an answer, as Enter does; "," parts a point's
+  // coordinates.
+  void CheckCadNumber(const KeyLine& k, const CadNumberKey& number) {
+    const std::string& v = k.value;
+    const std::string keyValue = Quoted(k.key + "=" + v);
+    const std::string what = number.what;
+    const NumberReading reading = ReadNumber(v, {.separators = "."});
+    if (reading.status == NumberStatus::kValue) return;
+    std::string message;
+    if (v.empty()) {
+      message = keyValue + " is empty, so the CAD program is given no " + what +
+                ": it takes its own default or the script's next answer in its place";
+    } else if (reading.status == NumberStatus::kOverflow) {
+      message = keyValue + " is too large a number for the " + what;
+    } else if (std::any_of(v.begin(), v.end(), IsControlOrBlank)) {
+      message = keyValue + " holds a blank, which ends an answer in a script: the CAD program reads " +
+                Quoted(v.substr(
+                    0, static_cast<std::size_t>(std::find_if(v.begin(), v.end(), IsControlOrBlank) - v.begin()))) +
+                " as the " + what + " and the rest as answers to the prompts that follow";
+    } else if (ReadNumber(v, {.separators = ","}).status == NumberStatus::kValue) {
+      std::string point = v;
+      std::replace(point.begin(), point.end(), ',', '.');
+      message = keyValue + " has a decimal comma: the CAD program reads " + Quoted(v) +
+                (number.coordinate ? " as two coordinates of the point" : " as a point") + ", not as the " + what +
+                " " + point + "; write " + Quoted(point);
+    } else {
+      message = keyValue + " is not a number: the CAD program refuses " + Quoted(v) + " as the " + what +
+                " and takes the script's next answers for the wrong prompts";
+    }
+    Add(k.line, message);
+  }
+
+  // The findings about what a load of the section gives.
+  void CheckLoaded(const std::string& section) {
+    const ExtendedPrecision precision;  // the scripts' arithmetic
+    SectionSettings s;
+    try {
+      s = Loaded(section);
+    } catch (const Error& e) {
+      Add(LineOf(section, "UCS-PS-Skala"),
+          "every script of section " + Quoted(section) + " would stop with the error: " + e.what());
+      return;
+    }
+    bool refused[4] = {};
+    constexpr std::pair<ScriptKind, const char*> kKinds[] = {{ScriptKind::kGrid, "grid"},
+                                                             {ScriptKind::kCross, "cross"},
+                                                             {ScriptKind::kSave, "save"},
+                                                             {ScriptKind::kPlot, "plot"}};
+    for (const auto& [kind, word] : kKinds) {
       try {
-        ScriptEnvironment env;
-        env.section = section;
-        env.inputFile = r_.inputFile;
-        env.decimalSeparator = r_.decimalSeparator;
-        env.folder = TemporaryFolder();
-        env.writeWhileBuilding = true;  // never completed: the temporary file goes
-        SectionSettings settings;
-        const std::string kind = k.kind;
-        MakeScript(kind == "grid"    ? ScriptKind::kGrid
-                   : kind == "cross" ? ScriptKind::kCross
-                   : kind == "plot"  ? ScriptKind::kPlot
-                                     : ScriptKind::kSave,
-                   settings, env);
+        CheckScriptSize(kind, s);
       } catch (const Error& e) {
-        message = e.what();
-      }
-      if (!message.empty()) {
-        Add(line,
-            "the " + std::string(k.kind) + " script of section " + Quoted(section) + " would be refused: " + message);
+        refused[static_cast<int>(kind)] = true;
+        Add(SizeLine(section, s, kind),
+            "the " + std::string(word) + " script of section " + Quoted(section) + " would be refused: " + e.what());
       }
     }
+    // The cells' names matter to the grid and the sheets, the drawing names
+    // to the SAVE script; what is refused is never made.
+    const bool grid = !refused[static_cast<int>(ScriptKind::kGrid)];
+    const bool save = !refused[static_cast<int>(ScriptKind::kSave)];
+    if (!grid && !save) return;
+    const Labels columns(s.Xl, s.Xn), rows(s.Yl, s.Yn);
+    CompletedLabelNote(section, "Xl", s.Xl, columns, "columns");
+    CompletedLabelNote(section, "Yl", s.Yl, rows, "rows");
+    if (columns.Count() == 0 || rows.Count() == 0) return;
+    // The names are looked at once per pair of distinct labels, at most
+    // 256 x 256 of them; long prefixes on that many would take hundreds of
+    // megabytes, so such a section's names are left alone.
+    if (!NamesFit(s, columns, rows)) return;
+    Sheets sheets(s, columns, rows);
+    UnnamedCells(section, s, sheets);
+    if (!save) return;
+    Selection(section, s, sheets);
+    DrawingNames(section, s, sheets);
   }
 
-  // Where a script that is not refused would go while it is built; it is
-  // never completed, so nothing stays there.
-  static std::string TemporaryFolder() { return (std::filesystem::temp_directory_path() / "").string(); }
+  static bool NamesFit(const SectionSettings& s, const Labels& columns, const Labels& rows) {
+    std::uint64_t columnLabels = 0, rowLabels = 0;
+    columns.ForEachClass([&](char, std::uint64_t, std::int32_t, std::int32_t) { ++columnLabels; });
+    rows.ForEachClass([&](char, std::uint64_t, std::int32_t, std::int32_t) { ++rowLabels; });
+    const std::uint64_t perName = 2 * s.PrefixC.size() + s.DwgPrefix.size() + s.DwgSuffix.size() + 64;
+    return columnLabels * rowLabels * perName <= (std::uint64_t{1} << 26);
+  }
+
+  // The count whose size makes the script too large: the largest of the
+  // columns, the rows and (crosses) the crosses along a cell.
+  std::size_t SizeLine(const std::string& section, const SectionSettings& s, ScriptKind kind) const {
+    std::pair<long double, const char*> counts[] = {
+        {static_cast<long double>(s.Xn), "Xn"}, {static_cast<long double>(s.Yn), "Yn"}, {0, "Xs"}, {0, "Ys"}};
+    if (kind == ScriptKind::kCross) {
+      if (s.Xs != 0) counts[2].first = static_cast<long double>(s.Xd) / s.Xs;
+      if (s.Ys != 0) counts[3].first = static_cast<long double>(s.Yd) / s.Ys;
+    }
+    const auto* largest = std::max_element(std::begin(counts), std::end(counts),
+                                           [](const auto& a, const auto& b) { return a.first < b.first; });
+    return LineOf(section, largest->second);
+  }
+
+  void CompletedLabelNote(const std::string& section, const char* key, const std::string& given, const Labels& labels,
+                          const char* what) {
+    // A text cut at the reader's limit is said so where it stands.
+    if (!labels.Completed() || given.empty() || given.size() == kMaxIniValueBytes) return;
+    Add(LineOf(section, key),
+        Quoted(std::string(key) + "=" + Shortened(given)) + " has " + std::to_string(given.size()) + " labels for " +
+            std::to_string(labels.Count()) + " " + what + ", so " + key + " is " + Quoted(labels.Start()) + " instead",
+        Severity::kNote);
+  }
+
+  // The cells of a loaded section, by the characters of their labels: two
+  // cells whose column and row labels are alike have the same name. The
+  // names of all cells are known from at most 256 x 256 pairs, and the first
+  // two cells of any set of pairs, in the scripts' order (column by column,
+  // each bottom to top), from the first two columns and rows of each label.
+  struct Pair {
+    char column, row;
+    std::uint64_t cells;
+    std::string name;       // CellName
+    bool selected = false;  // by NrUrval
+  };
+  struct Cell {
+    std::int32_t column, row;
+    std::size_t pair;
+  };
+  struct Sheets {
+    Sheets(const SectionSettings& s, const Labels& columns, const Labels& rows) {
+      std::vector<std::pair<char, std::uint64_t>> columnClasses, rowClasses;
+      std::vector<std::int32_t> firstColumns, firstRows;
+      columns.ForEachClass([&](char c, std::uint64_t n, std::int32_t first, std::int32_t second) {
+        columnClasses.emplace_back(c, n);
+        firstColumns.push_back(first);
+        if (second >= 0) firstColumns.push_back(second);
+      });
+      rows.ForEachClass([&](char c, std::uint64_t n, std::int32_t first, std::int32_t second) {
+        rowClasses.emplace_back(c, n);
+        firstRows.push_back(first);
+        if (second >= 0) firstRows.push_back(second);
+      });
+      std::array<std::size_t, 256> columnIndex{}, rowIndex{};
+      for (std::size_t i = 0; i < columnClasses.size(); ++i) {
+        columnIndex[static_cast<unsigned char>(columnClasses[i].first)] = i;
+      }
+      for (std::size_t i = 0; i < rowClasses.size(); ++i) rowIndex[static_cast<unsigned char>(rowClasses[i].first)] = i;
+      const bool xy = s.Labels == "XY";
+      for (const auto& [c, nc] : columnClasses) {
+        for (const auto& [r, nr] : rowClasses) {
+          Pair p{c, r, nc * nr, s.PrefixC};
+          p.name.push_back(xy ? c : r);
+          p.name.push_back(xy ? r : c);
+          p.selected = s.NrUrval.empty() || s.NrUrval.find(p.name) != std::string::npos;
+          if (p.selected) selected += p.cells;
+          pairs.push_back(std::move(p));
+        }
+      }
+      std::sort(firstColumns.begin(), firstColumns.end());
+      std::sort(firstRows.begin(), firstRows.end());
+      for (std::int32_t c : firstColumns) {
+        for (std::int32_t r : firstRows) {
+          const std::size_t pair = columnIndex[static_cast<unsigned char>(columns.At(c))] * rowClasses.size() +
+                                   rowIndex[static_cast<unsigned char>(rows.At(r))];
+          ordered.push_back({c, r, pair});
+        }
+      }
+    }
+    std::vector<Pair> pairs;
+    std::vector<Cell> ordered;  // the cells that can be first or second of a set of pairs, in order
+    std::uint64_t selected = 0;
+  };
+
+  static std::string CellText(const Pair& p, const Cell& c) {
+    return Quoted(p.name) + " (column " + std::to_string(c.column + 1) + ", row " + std::to_string(c.row + 1) + ")";
+  }
+
+  // The key whose value a character of a cell's name or drawing name comes
+  // from, by where it stands in the texts that make it.
+  std::size_t LabelLine(const std::string& section, const char* labelsKey, const char* countKey,
+                        const Labels& labels) const {
+    return LineOf(section, labels.Completed() ? countKey : labelsKey);
+  }
+
+  void UnnamedCells(const std::string& section, const SectionSettings& s, const Sheets& sheets) {
+    const Labels columns(s.Xl, s.Xn), rows(s.Yl, s.Yn);
+    const std::uint64_t qx = columns.Unnamed(), qy = rows.Unnamed();
+    if (qx == 0 && qy == 0) return;
+    const std::uint64_t cells =
+        qx * static_cast<std::uint64_t>(rows.Count()) + qy * static_cast<std::uint64_t>(columns.Count()) - qx * qy;
+    const Cell* first = nullptr;
+    for (const Cell& c : sheets.ordered) {
+      const Pair& p = sheets.pairs[c.pair];
+      if (p.column == '?' || p.row == '?') {
+        first = &c;
+        break;
+      }
+    }
+    const bool byColumns = first != nullptr && sheets.pairs[first->pair].column == '?';
+    const std::size_t line = byColumns ? LabelLine(section, "Xl", "Xn", columns) : LabelLine(section, "Yl", "Yn", rows);
+    std::string message = "the labels run out: " + Plural(cells, "cell is", "cells are") + " named with '?'";
+    if (first != nullptr) message += ", the first " + CellText(sheets.pairs[first->pair], *first);
+    message += "; give Xl and Yl a label for every column and row";
+    Add(line, message);
+  }
+
+  void Selection(const std::string& section, const SectionSettings& s, const Sheets& sheets) {
+    if (s.NrUrval.empty()) return;
+    const std::size_t line = LineOf(section, "NrUrval");
+    if (sheets.selected == 0) {
+      Add(line, Quoted("NrUrval=" + Shortened(s.NrUrval)) +
+                    " selects no cell of the grid, so the SAVE script saves no sheet (names are compared with "
+                    "their case)");
+      return;
+    }
+    // The names between separators; a name selects each cell whose name it holds.
+    std::vector<std::string_view> unmatched;
+    std::string_view rest = s.NrUrval;
+    while (!rest.empty()) {
+      const std::size_t start = rest.find_first_not_of(" \t,;");
+      if (start == std::string_view::npos) break;
+      rest.remove_prefix(start);
+      const std::size_t end = std::min(rest.find_first_of(" \t,;"), rest.size());
+      const std::string_view name = rest.substr(0, end);
+      rest.remove_prefix(end);
+      const bool matches = std::any_of(sheets.pairs.begin(), sheets.pairs.end(),
+                                       [&](const Pair& p) { return name.find(p.name) != std::string_view::npos; });
+      if (!matches) unmatched.push_back(name);
+    }
+    if (unmatched.empty()) return;
+    std::string names;
+    for (std::size_t i = 0; i < unmatched.size() && i < 5; ++i) names += (i ? ", " : "") + Quoted(unmatched[i]);
+    if (unmatched.size() > 5) names += " and " + std::to_string(unmatched.size() - 5) + " more";
+    Add(line, "NrUrval names " + names + (unmatched.size() == 1 ? ", which is" : ", which are") +
+                  " no cell of the grid; the SAVE script saves no sheet for " +
+                  (unmatched.size() == 1 ? "it" : "them"));
+  }
+
+  // The drawing name the SAVE script gives a cell; nullopt when a format
+  // stops the script (said once) or would make a name too long to look at.
+  std::optional<std::string> DrawingName(const std::string& section, const SectionSettings& s,
+                                         const std::string& cell) {
+    constexpr std::uint64_t kLongest = 1 << 16;  // the size check has passed; this is only for messages
+    for (const char* key : {"NrFormat", "DwgFormat"}) {
+      const std::string& format = key[0] == 'N' ? s.NrFormat : s.DwgFormat;
+      if (format.empty()) continue;
+      if (FormattedCellLength(format, cell.size()) > kLongest) return std::nullopt;
+      try {
+        FormatCellName(format, cell);
+      } catch (const Error& e) {
+        if (!formatFailed_) {
+          Add(LineOf(section, key), "the SAVE script of section " + Quoted(section) +
+                                        " stops at its first sheet with the error: " + e.what());
+        }
+        formatFailed_ = true;
+        return std::nullopt;
+      }
+    }
+    return s.DwgPrefix + (s.DwgFormat.empty() ? cell : FormatCellName(s.DwgFormat, cell)) + s.DwgSuffix;
+  }
+
+  // The first character of name that Windows does not take in a file name
+  // (a folder part before the last "\" or "/" may hold a drive's ":"), or
+  // "." or " " when the name ends in one; 0 when the name is good.
+  static char BadFileNameChar(std::string_view name) {
+    const std::size_t slash = name.find_last_of("\\/");
+    const std::string_view folder = slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
+    const std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+      const char c = folder[i];
+      if (static_cast<unsigned char>(c) < 32 || std::string_view("<>\"|?*").find(c) != std::string_view::npos ||
+          (c == ':' && i != 1)) {
+        return c;
+      }
+    }
+    for (char c : file) {
+      if (static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
+        return c;
+      }
+    }
+    if (!file.empty() && (file.back() == '.' || file.back() == ' ')) return file.back();
+    return 0;
+  }
+
+  static std::string CharText(char c) {
+    if (static_cast<unsigned char>(c) < 32) return "the control character " + std::to_string(static_cast<int>(c));
+    return Quoted(std::string(1, c));
+  }
+
+  // The key a character of a drawing name comes from: the texts around the
+  // cell's name first, then the cell's labels (a generated "?" from the count).
+  std::size_t CharLine(const std::string& section, const SectionSettings& s, char c, const Pair& cell,
+                       const Labels& columns, const Labels& rows) const {
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"DwgPrefix", &s.DwgPrefix}, {"DwgSuffix", &s.DwgSuffix}, {"DwgFormat", &s.DwgFormat}, {"PrefixC", &s.PrefixC}};
+    for (const auto& [key, text] : texts) {
+      if (text->find(c) != std::string::npos) return LineOf(section, key);
+    }
+    return cell.column == c ? LabelLine(section, "Xl", "Xn", columns) : LabelLine(section, "Yl", "Yn", rows);
+  }
+
+  void DrawingNames(const std::string& section, const SectionSettings& s, const Sheets& sheets) {
+    if (sheets.selected == 0) return;
+    formatFailed_ = false;
+    const Labels columns(s.Xl, s.Xn), rows(s.Yl, s.Yn);
+    // Windows takes names that differ in case as one file.
+    std::vector<std::optional<std::string>> names(sheets.pairs.size());
+    std::map<std::string, std::uint64_t> sharing;
+    for (std::size_t i = 0; i < sheets.pairs.size(); ++i) {
+      const Pair& p = sheets.pairs[i];
+      if (!p.selected) continue;
+      names[i] = DrawingName(section, s, p.name);
+      if (formatFailed_) return;
+      if (names[i]) sharing[Folded(*names[i])] += p.cells;
+    }
+    std::uint64_t shared = 0, sharedNames = 0;
+    for (const auto& [name, cells] : sharing) {
+      if (cells > 1) shared += cells, ++sharedNames;
+    }
+    std::uint64_t bad = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] && BadFileNameChar(*names[i]) != 0) bad += sheets.pairs[i].cells;
+    }
+
+    // The first sheet saved over another, and the first whose name Windows refuses.
+    std::map<std::string, const Cell*> firstOf;
+    const Cell *over = nullptr, *overFirst = nullptr, *refused = nullptr;
+    for (const Cell& c : sheets.ordered) {
+      if (!names[c.pair]) continue;
+      if (refused == nullptr && BadFileNameChar(*names[c.pair]) != 0) refused = &c;
+      if (over != nullptr) continue;
+      auto [it, fresh] = firstOf.emplace(Folded(*names[c.pair]), &c);
+      if (!fresh) over = &c, overFirst = it->second;
+    }
+    if (over != nullptr) {
+      const Pair &a = sheets.pairs[overFirst->pair], &b = sheets.pairs[over->pair];
+      std::size_t line;
+      if (a.name != b.name) {
+        line = LineOf(section, s.DwgFormat.empty() ? (a.column != b.column ? "Xl" : "Yl") : "DwgFormat");
+      } else if (overFirst->column != over->column) {
+        line = LabelLine(section, "Xl", "Xn", columns);
+      } else {
+        line = LabelLine(section, "Yl", "Yn", rows);
+      }
+      Add(line,
+          std::to_string(shared) + " sheets of the SAVE script share " +
+              (sharedNames == 1 ? std::string("one drawing name") : std::to_string(sharedNames) + " drawing names") +
+              ", so each is saved over the one before: the first two are cells " + CellText(a, *overFirst) + " and " +
+              CellText(b, *over) +
+              (*names[overFirst->pair] == *names[over->pair]
+                   ? ", both saved as " + Quoted(*names[over->pair])
+                   : ", saved as " + Quoted(*names[overFirst->pair]) + " and " + Quoted(*names[over->pair]) +
+                         ", one file on Windows"));
+    }
+    if (refused != nullptr) {
+      const Pair& p = sheets.pairs[refused->pair];
+      const std::string& name = *names[refused->pair];
+      const char c = BadFileNameChar(name);
+      const bool end = (c == '.' || c == ' ') && name.back() == c;
+      std::string message = "the drawing name " + Quoted(name) + " of cell " + CellText(p, *refused);
+      message +=
+          end ? std::string(" ends in ") + (c == '.' ? "a dot" : "a blank") + ", which Windows drops from a file name"
+              : " holds " + CharText(c) + ", which Windows does not allow in a file name";
+      if (bad > 1) message += "; " + std::to_string(bad) + " sheets have such names";
+      Add(CharLine(section, s, c, p, columns, rows), message);
+    }
+  }
 
   const CheckRequest& r_;
+  const IniFile ini_;
   std::vector<SectionBlock> sections_;
   std::vector<Finding> findings_;
   std::map<std::string, std::map<std::string, std::string>> resolved_;
+  bool formatFailed_ = false;
 };
 
 }  // namespace
@@ -438,8 +829,15 @@ std::vector<Finding> CheckInput(const CheckRequest& request) {
   return Checker(request, *bytes).Run();
 }
 
+const char* SeverityWord(Severity severity) { return severity == Severity::kNote ? "note" : "warning"; }
+
+bool AnyWarning(const std::vector<Finding>& findings) {
+  return std::any_of(findings.begin(), findings.end(),
+                     [](const Finding& f) { return f.severity == Severity::kWarning; });
+}
+
 std::string FindingLine(const std::string& file, const Finding& finding) {
-  return file + ":" + std::to_string(finding.line) + ": warning: " + finding.message;
+  return file + ":" + std::to_string(finding.line) + ": " + SeverityWord(finding.severity) + ": " + finding.message;
 }
 
 }  // namespace tessarin

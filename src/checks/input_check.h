@@ -5,32 +5,56 @@
 
 namespace tessarin {
 
+// What a finding means for the drawing: a warning where the scripts would
+// draw, save or name something otherwise than the input file seems to say
+// (or lose a file), a note where nothing is lost.
+enum class Severity { kWarning, kNote };
+
 // One thing the input file says that is not read the way it looks.
 struct Finding {
   std::size_t line = 1;  // from 1; findings about the whole file name line 1
   std::string message;   // code page 1252
+  Severity severity = Severity::kWarning;
 };
 
 struct CheckRequest {
-  std::string inputFile;
+  std::string inputFile;        // as ReadWholeFile takes it
   std::string section;          // with sectionGiven: the section to be used
   bool sectionGiven = false;    // then only it and its parent are looked into
   char decimalSeparator = '.';  // regional, for Xo and Yo
 };
 
-// Findings about the input file, in line order:
-// keys that no section uses (with the nearest known key, and whether the
-// reading of keys, which ignores case, still takes it), keys given twice in a
-// section, sections given twice, keys before the first section, lines that
+// Findings about the input file, in line order. Each names the line that
+// causes it: the key's own line, or the section's line where the value is
+// inherited or a default (line 1 for a section the file does not hold).
+//
+// Lines and keys: keys that no section uses (with the nearest known key),
+// keys spelt in another case (a note: keys ignore case), keys given twice in
+// a section, sections given twice, keys before the first section, lines that
 // are neither section, key, comment nor blank, a Default that names no
-// section of the file or the section itself, values that do not read as the
-// number the key wants (with the value used instead), numbers whose "," or
-// "." the decimal separator does not take, a requested section the file does
-// not hold, values cut at 2,047 bytes, and sections whose scripts would be
-// refused as too large. A file that cannot be read is one finding.
+// section of the file or the section itself (a note), values cut at 2,047
+// bytes.
+// Values: integers and regional numbers that do not read (with the value used
+// instead), numbers whose "," or "." the decimal separator does not take,
+// UCS-PS-Skala that does not read, and the text keys the scripts hand to the
+// CAD program as numbers (heights, rotation, scales, the stamp's point) when
+// it would not read them as that number.
+// Sections: a requested section the file does not hold, scripts that would be
+// refused as too large (on the line of the count), cell names with "?" as the
+// labels run out, label texts replaced by generated ones (a note), drawing
+// names of the SAVE script that several sheets share or that Windows does not
+// take as file names, sheet formats that stop the SAVE script, and NrUrval
+// names that match no cell or select nothing.
+// Nothing is built or written. A file that cannot be read is one finding.
 std::vector<Finding> CheckInput(const CheckRequest& request);
 
-// "FILE:LINE: warning: message"
+// "warning" or "note".
+const char* SeverityWord(Severity severity);
+
+// Whether any finding is a warning (the command line's exit status).
+bool AnyWarning(const std::vector<Finding>& findings);
+
+// "FILE:LINE: warning: message" or "FILE:LINE: note: message"
 std::string FindingLine(const std::string& file, const Finding& finding);
 
 }  // namespace tessarin

@@ -29,6 +29,12 @@ void CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave);
 
 enum class ScriptKind { kGrid, kCross, kSave, kPlot };
 
+// Everything a run of that kind checks before it builds: the script's size
+// and the label texts' (CheckLabelSizes), for settings before a load
+// completes their labels. Builds and writes nothing; raises Error as the run
+// would.
+void CheckScriptSize(ScriptKind kind, const SectionSettings& settings);
+
 // The run of a script button or command up to its output: the settings of
 // env.section are loaded into `settings` (the script's size and the label
 // texts checked before the labels are completed), then the script of that

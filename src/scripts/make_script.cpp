@@ -3,19 +3,22 @@
 
 namespace tessarin {
 
+void CheckScriptSize(ScriptKind kind, const SectionSettings& settings) {
+  switch (kind) {
+    case ScriptKind::kGrid: CheckGridScriptSize(settings); break;
+    case ScriptKind::kCross: CheckCrossScriptSize(settings); break;
+    case ScriptKind::kSave:
+    case ScriptKind::kPlot: CheckSheetScriptSize(settings, kind == ScriptKind::kPlot); break;
+  }
+  CheckLabelSizes(settings);
+}
+
 std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
   // The load's arithmetic too (TextB is Xd * 0.4 rounded).
   const ExtendedPrecision precision;
   if (!env.section.empty()) {
-    settings = LoadSectionSettings(env.inputFile, env.section, env.decimalSeparator, [kind](const SectionSettings& s) {
-      switch (kind) {
-        case ScriptKind::kGrid: CheckGridScriptSize(s); break;
-        case ScriptKind::kCross: CheckCrossScriptSize(s); break;
-        case ScriptKind::kSave:
-        case ScriptKind::kPlot: CheckSheetScriptSize(s, kind == ScriptKind::kPlot); break;
-      }
-      CheckLabelSizes(s);
-    });
+    settings = LoadSectionSettings(env.inputFile, env.section, env.decimalSeparator,
+                                   [kind](const SectionSettings& s) { CheckScriptSize(kind, s); });
   }
   switch (kind) {
     case ScriptKind::kGrid: return BuildGridScript(settings, env);

@@ -10,9 +10,6 @@ namespace tessarin {
 
 namespace {
 
-// The profile reader returns at most this many bytes of one value.
-constexpr std::size_t kMaxValueBytes = 2047;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -36,42 +33,63 @@ std::string_view Unquote(std::string_view v) {
 
 }  // namespace
 
-IniFile::IniFile(std::string_view bytes) {
-  std::string converted;
+IniLines::IniLines(std::string_view bytes) : bytes_(bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    converted = Utf8ToCp1252(bytes.substr(3));
-    bytes = converted;
+    converted_ = Utf8ToCp1252(bytes.substr(3));
+    bytes_ = converted_;
   }
+}
 
+bool IniLines::Next(IniLine& line) {
+  if (pos_ >= bytes_.size()) return false;
+  std::size_t end = bytes_.find_first_of("\r\n", pos_);
+  if (end == std::string_view::npos) end = bytes_.size();
+  line = IniLine{};
+  line.number = ++number_;
+  line.text = Trim(bytes_.substr(pos_, end - pos_), IsBlank);
+  pos_ = end;
+  if (pos_ < bytes_.size()) {
+    // CR LF, LF or CR ends a line.
+    if (bytes_[pos_] == '\r' && pos_ + 1 < bytes_.size() && bytes_[pos_ + 1] == '\n') ++pos_;
+    ++pos_;
+  }
+  const std::string_view text = line.text;
+  if (text.empty()) return true;
+  line.comment = text.front() == ';';
+  if (text.front() == '[') {
+    std::size_t close = text.find(']');
+    if (close != std::string_view::npos) {
+      // "[name] anything" opens "name".
+      line.kind = IniLine::Kind::kSection;
+      line.name = Trim(text.substr(1, close - 1), IsBlank);
+      return true;
+    }
+    // Without "]" the line opens no section and is read as any other line.
+  }
+  std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos) {
+    line.kind = IniLine::Kind::kOther;
+    return true;
+  }
+  line.kind = IniLine::Kind::kKey;
+  line.name = Trim(text.substr(0, eq), IsBlank);
+  std::string_view value = Unquote(Trim(text.substr(eq + 1), IsBlank));
+  line.valueSize = value.size();
+  line.value = value.substr(0, kMaxIniValueBytes);
+  return true;
+}
+
+IniFile::IniFile(std::string_view bytes) {
   Section* current = nullptr;  // lines before the first section belong to none
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = Trim(bytes.substr(pos, end - pos), IsBlank);
-    pos = end;
-    if (pos < bytes.size()) {
-      // CR LF, LF or CR ends a line.
-      if (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') ++pos;
-      ++pos;
+  IniLines lines(bytes);
+  IniLine line;
+  while (lines.Next(line)) {
+    if (line.kind == IniLine::Kind::kSection) {
+      sections_.push_back(Section{std::string(line.name), {}});
+      current = &sections_.back();
+    } else if (line.kind == IniLine::Kind::kKey && current != nullptr) {
+      current->entries.push_back(Entry{std::string(line.name), std::string(line.value)});
     }
-
-    if (!line.empty() && line.front() == '[') {
-      std::size_t close = line.find(']');
-      if (close != std::string_view::npos) {
-        // "[name] anything" opens "name".
-        sections_.push_back(Section{std::string(Trim(line.substr(1, close - 1), IsBlank)), {}});
-        current = &sections_.back();
-        continue;
-      }
-      // Without "]" the line opens no section and is read as any other line.
-    }
-
-    std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos || current == nullptr) continue;
-    std::string_view value = Unquote(Trim(line.substr(eq + 1), IsBlank));
-    if (value.size() > kMaxValueBytes) value = value.substr(0, kMaxValueBytes);
-    current->entries.push_back(Entry{std::string(Trim(line.substr(0, eq), IsBlank)), std::string(value)});
   }
 }
 

@@ -1,10 +1,47 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tessarin {
+
+// The bytes of one value the profile reader returns at most.
+inline constexpr std::size_t kMaxIniValueBytes = 2047;
+
+// One line of an INI file as the reader sees it.
+struct IniLine {
+  enum class Kind { kBlank, kSection, kKey, kOther };
+  std::size_t number = 0;  // from 1
+  Kind kind = Kind::kBlank;
+  std::string_view text;      // the line without its end and the blanks around it
+  std::string_view name;      // kSection: between "[" and "]"; kKey: before "=" (both trimmed)
+  std::string_view value;     // kKey: after "=", trimmed, one pair of quotes removed, cut
+  std::size_t valueSize = 0;  // kKey: the value's length before the cut
+  // The line starts with ";". The reader takes such a line as any other
+  // (";x=1" is a key no one asks for); the check skips it as a comment.
+  bool comment = false;
+};
+
+// The lines of an INI file, in order, by the rules IniFile reads them with
+// (see there). A UTF-8 byte-order mark turns the rest into code page 1252
+// first. The views stay valid as long as the scanner.
+class IniLines {
+ public:
+  explicit IniLines(std::string_view bytes);
+  IniLines(const IniLines&) = delete;
+  IniLines& operator=(const IniLines&) = delete;
+
+  // The next line; false after the last.
+  bool Next(IniLine& line);
+
+ private:
+  std::string converted_;
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+  std::size_t number_ = 0;
+};
 
 // An INI file read as the Windows profile reader reads it, on code page 1252
 // bytes: names compared without regard to the case of a..z, blanks and tabs

@@ -500,7 +500,8 @@ void PreviewWindow::Show(const QString& title, std::shared_ptr<const Drawing> dr
   findings_->clear();
   if (!error.isEmpty()) findings_->addItem(QStringLiteral("error: ") + error);
   for (const Finding& f : findings) {
-    findings_->addItem(QString::number(f.line) + QStringLiteral(": warning: ") + FromCp1252(f.message));
+    findings_->addItem(QString::number(f.line) + QStringLiteral(": ") + QLatin1String(SeverityWord(f.severity)) +
+                       QStringLiteral(": ") + FromCp1252(f.message));
   }
   if (findings.empty() && error.isEmpty()) findings_->addItem(FromCp1252("No findings / inga anm\xE4rkningar"));
 }

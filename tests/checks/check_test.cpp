@@ -2,6 +2,7 @@
 // and a clean one gives none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,21 +15,46 @@ namespace {
 
 using testing::TempFolder;
 
+constexpr Severity kNote = Severity::kNote;
+constexpr Severity kWarning = Severity::kWarning;
+
 struct Case {
   const char* what;
   std::string ini;
   std::size_t line;  // 0: no finding
   std::string message;
+  Severity severity = kWarning;
   const char* section = nullptr;
   char separator = '.';
+  std::size_t others = 0;  // further findings the input gives, of other rows
 };
+
+void ExpectOneFinding(const Case& c) {
+  SCOPED_TRACE(c.what);
+  TempFolder folder;
+  CheckRequest request;
+  request.inputFile = folder.Write("in.ini", c.ini);
+  request.sectionGiven = c.section != nullptr;
+  request.section = c.section ? c.section : "";
+  request.decimalSeparator = c.separator;
+  std::vector<Finding> findings = CheckInput(request);
+  if (c.line == 0) {
+    EXPECT_TRUE(findings.empty()) << findings[0].message;
+    return;
+  }
+  ASSERT_EQ(findings.size(), 1 + c.others)
+      << (findings.empty() ? "" : findings[0].message + " | " + findings.back().message);
+  auto found = std::find_if(findings.begin(), findings.end(), [&](const Finding& f) { return f.message == c.message; });
+  ASSERT_NE(found, findings.end()) << findings[0].message;
+  EXPECT_EQ(found->line, c.line);
+  EXPECT_EQ(found->severity, c.severity);
+}
 
 TEST(CheckInput, EachFixtureGivesItsOneFinding) {
   const std::string longLabels(3000, 'A');
   const Case cases[] = {
       {"clean", "[R]\r\nXo=1650.5\r\nXn=7\r\n; a comment\r\n\r\nDefault=S\r\n[S]\r\nLayL=A\r\n", 0, ""},
-      {"case of a key", "[R]\r\nxN=7\r\n", 2,
-       "unknown key 'xN'; did you mean 'Xn'? It is read as 'Xn' all the same, as keys are read regardless of case"},
+      {"case of a key", "[R]\r\nxN=7\r\n", 2, "'xN' is read as 'Xn': keys ignore case", kNote},
       {"near miss", "[R]\r\nXdd=5\r\n", 2, "unknown key 'Xdd'; did you mean 'Xd'? It is ignored"},
       {"nothing near", "[R]\r\nColour=red\r\n", 2, "unknown key 'Colour'; it is ignored"},
       {"key twice", "[R]\r\nXn=3\r\nXn=4\r\n", 3,
@@ -39,41 +65,108 @@ TEST(CheckInput, EachFixtureGivesItsOneFinding) {
       {"unclosed section", "[R\r\n", 1, "this line opens no section, as its ']' is missing; it is ignored"},
       {"parent missing", "[R]\r\nDefault=Base\r\n", 2, "Default names section 'Base', which the file does not hold"},
       {"parent itself", "[R]\r\nDefault= r\r\n", 2,
-       "Default names the section itself, so it takes nothing from another section"},
+       "Default names the section itself, so it takes nothing from another section", kNote},
       {"not a whole number", "[R]\r\nXn=abc\r\n", 2, "'Xn=abc' does not read as a whole number; Xn is 1 instead"},
       {"empty value takes the parent's", "[Default]\r\nXd=120\r\n[R]\r\nXd =\r\n", 4,
        "'Xd=' does not read as a whole number; Xd is 120 instead"},
       {"separator '.' under ','", "[R]\r\nXo=1650.5\r\n", 2,
        "'Xo=1650.5' has '.' as its decimal separator, which the regional separator ',' does not take; Xo is 0 instead",
-       nullptr, ','},
+       kWarning, nullptr, ','},
       {"separator ',' under '.'", "[R]\r\nYo=2550,5\r\n", 2,
        "'Yo=2550,5' has ',' as its decimal separator, which the regional separator '.' does not take; Yo is 0 instead"},
       {"not a number", "[R]\r\nXo=left\r\n", 2, "'Xo=left' does not read as a number; Xo is 0 instead"},
       {"section not in the file", "[R]\r\nXn=7\r\n[Default]\r\n", 1,
-       "section 'Nope' is not in the file, so every value takes its default or the one of section 'Default'", "Nope"},
-      {"value cut", "[R]\r\nXn=3000\r\nXl=" + longLabels + "\r\n", 3,
+       "section 'Nope' is not in the file, so every value takes its default or the one of section 'Default'", kWarning,
+       "Nope"},
+      {"value cut", "[R]\r\nXn=3000\r\nXl=" + longLabels + "\r\nNrUrval=R11\r\n", 3,
        "the value of 'Xl' is 3000 bytes long; only its first 2047 are read, ending in 'AAAAAAAAAA', fewer than the "
-       "3000 columns, so generated labels are used instead"},
-      {"plot script too large", "[R]\r\nXn=2000\r\nYn=1500\r\n", 1,
-       "the plot script of section 'R' would be refused: Script too large: 54000010 lines, at most 50000000"},
+       "3000 columns, so generated labels are used instead",
+       kWarning, nullptr, '.', 1},
+
+      // Numbers the scripts hand to the CAD program.
+      {"numbers it reads", "[R]\r\nTextC=2.5\r\nRotC=-90\r\nSkalaS=.5\r\nBlockStampY=3.50\r\nUCS-PS-Skala=0,25\r\n", 0,
+       ""},
+      {"height not a number", "[R]\r\nTextC=abc\r\n", 2,
+       "'TextC=abc' is not a number: the CAD program refuses 'abc' as the text height and takes the script's next "
+       "answers for the wrong prompts"},
+      {"height with a decimal comma", "[R]\r\nTextH=0,5\r\n", 2,
+       "'TextH=0,5' has a decimal comma: the CAD program reads '0,5' as a point, not as the text height 0.5; write "
+       "'0.5'"},
+      {"stamp point with a decimal comma", "[R]\r\nBlockStampX=354,5\r\n", 2,
+       "'BlockStampX=354,5' has a decimal comma: the CAD program reads '354,5' as two coordinates of the point, not "
+       "as the x of the stamp's insertion point 354.5; write '354.5'"},
+      {"scale with a blank", "[R]\r\nSkalaS=2 5\r\n", 2,
+       "'SkalaS=2 5' holds a blank, which ends an answer in a script: the CAD program reads '2' as the block scale "
+       "and the rest as answers to the prompts that follow"},
+      {"empty rotation", "[R]\r\nRotC=\r\n", 2,
+       "'RotC=' is empty, so the CAD program is given no text rotation: it takes its own default or the script's "
+       "next answer in its place"},
+      {"general rotation", "[R]\r\nRot=9O\r\n", 2,
+       "'Rot=9O' is not a number: the CAD program refuses '9O' as the text rotation and takes the script's next "
+       "answers for the wrong prompts"},
+      {"key-plan scale not a number", "[R]\r\nUCS-PS-Skala=abc\r\n", 2,
+       "'UCS-PS-Skala=abc' does not read as a number; UCS-PS-Skala is 1 instead"},
+      {"key-plan scale beyond a double", "[R]\r\nXn=2\r\nUCS-PS-Skala=1e999\r\n", 3,
+       "every script of section 'R' would stop with the error: Floating point overflow"},
+
+      // Labels.
+      {"labels run out", "[R]\r\nXn=37\r\nNrUrval=R11\r\n", 2,
+       "the labels run out: 2 cells are named with '?', the first 'R?1' (column 36, row 1); give Xl and Yl a label "
+       "for every column and row"},
+      {"labels run out, count inherited", "[P]\r\nYn=40\r\n[R]\r\nDefault=P\r\nNrUrval=R11\r\n", 3,
+       "the labels run out: 5 cells are named with '?', the first 'R1?' (column 1, row 36); give Xl and Yl a label "
+       "for every column and row",
+       kWarning, "R"},
+      {"label text completed", "[R]\r\nYn=5\r\nYl=ZYX\r\n", 3,
+       "'Yl=ZYX' has 3 labels for 5 rows, so Yl is '12345' instead", kNote},
+      {"label text completed, inherited", "[P]\r\nYl=ZYX\r\n[C]\r\nDefault=P\r\nYn=5\r\n", 3,
+       "'Yl=ZYX' has 3 labels for 5 rows, so Yl is '12345' instead", kNote, "C"},
+
+      // Drawing names of the SAVE script.
+      {"a path before the name", "[R]\r\nDwgPrefix=C:\\Dwg\\R-\r\n", 0, ""},
+      {"names cut short by the format", "[R]\r\nXn=2\r\nDwgFormat=%.1s\r\n", 3,
+       "2 sheets of the SAVE script share one drawing name, so each is saved over the one before: the first two are "
+       "cells 'R11' (column 1, row 1) and 'R21' (column 2, row 1), both saved as 'R'"},
+      {"a label given twice", "[R]\r\nXn=3\r\nYn=2\r\nXl=ABA\r\n", 4,
+       "4 sheets of the SAVE script share 2 drawing names, so each is saved over the one before: the first two are "
+       "cells 'RA1' (column 1, row 1) and 'RA1' (column 3, row 1), both saved as 'RA1'"},
+      {"labels differing in case", "[R]\r\nYn=2\r\nYl=bB\r\n", 3,
+       "2 sheets of the SAVE script share one drawing name, so each is saved over the one before: the first two are "
+       "cells 'R1b' (column 1, row 1) and 'R1B' (column 1, row 2), saved as 'R1b' and 'R1B', one file on Windows"},
+      {"a character Windows refuses", "[R]\r\nDwgSuffix=<A3>\r\n", 2,
+       "the drawing name 'R11<A3>' of cell 'R11' (column 1, row 1) holds '<', which Windows does not allow in a file "
+       "name"},
+      {"a control character", "[R]\r\nXn=2\r\nDwgPrefix=\"R\tS\"\r\n", 3,
+       "the drawing name 'R\tSR11' of cell 'R11' (column 1, row 1) holds the control character 9, which Windows does "
+       "not allow in a file name; 2 sheets have such names"},
+      {"a name ending in a dot", "[R]\r\nDwgSuffix=.\r\n", 2,
+       "the drawing name 'R11.' of cell 'R11' (column 1, row 1) ends in a dot, which Windows drops from a file name"},
+      {"a sheet format that fails", "[R]\r\nNrFormat=%d\r\n", 2,
+       "the SAVE script of section 'R' stops at its first sheet with the error: Format '%d' invalid or incompatible "
+       "with argument"},
+
+      // Selections.
+      {"a name that is no cell", "[R]\r\nNrUrval=R11,R99\r\n", 2,
+       "NrUrval names 'R99', which is no cell of the grid; the SAVE script saves no sheet for it"},
+      {"a selection of nothing", "[R]\r\nNrUrval=r11\r\n", 2,
+       "'NrUrval=r11' selects no cell of the grid, so the SAVE script saves no sheet (names are compared with their "
+       "case)"},
+
+      // Sizes, on the line of the count.
+      // (The labels of so many cells run out as well.)
+      {"grid script too large", "[R]\r\nXn=4000\r\nYn=2000\r\nNrUrval=R11\r\n", 2,
+       "the grid script of section 'R' would be refused: Script too large: 64024019 lines, at most 50000000", kWarning,
+       nullptr, '.', 1},
+      {"more rows than columns", "[R]\r\nXn=2000\r\nYn=4000\r\nNrUrval=R11\r\n", 3,
+       "the grid script of section 'R' would be refused: Script too large: 64024019 lines, at most 50000000", kWarning,
+       nullptr, '.', 1},
+      {"counts inherited", "[Default]\r\nXn=4000\r\nYn=2000\r\nNrUrval=R11\r\n[R]\r\n", 5,
+       "the grid script of section 'R' would be refused: Script too large: 64024019 lines, at most 50000000", kWarning,
+       "R", '.', 1},
+      {"crosses too close", "[R]\r\nXd=100000\r\nYd=200\r\nXs=1\r\nYs=1\r\n", 4,
+       "the cross script of section 'R' would be refused: Script too large: 80400777 lines, at most 50000000"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder folder;
-    CheckRequest request;
-    request.inputFile = folder.Write("in.ini", c.ini);
-    request.sectionGiven = c.section != nullptr;
-    request.section = c.section ? c.section : "";
-    request.decimalSeparator = c.separator;
-    std::vector<Finding> findings = CheckInput(request);
-    if (c.line == 0) {
-      EXPECT_TRUE(findings.empty()) << findings[0].message;
-      continue;
-    }
-    ASSERT_EQ(findings.size(), 1u) << (findings.empty() ? "" : findings[0].message + " | " + findings.back().message);
-    EXPECT_EQ(findings[0].line, c.line);
-    EXPECT_EQ(findings[0].message, c.message);
-  }
+  for (const Case& c : cases) ExpectOneFinding(c);
 }
 
 TEST(CheckInput, HugeCountsAreFoundWithoutCompletingTheirLabels) {
@@ -84,7 +177,7 @@ TEST(CheckInput, HugeCountsAreFoundWithoutCompletingTheirLabels) {
   std::vector<Finding> findings = CheckInput(request);
   ASSERT_EQ(findings.size(), 4u);
   for (const Finding& f : findings) {
-    EXPECT_EQ(f.line, 1u);
+    EXPECT_EQ(f.line, 2u);  // the line of Xn
     EXPECT_NE(f.message.find("script of section 'R' would be refused: "), std::string::npos) << f.message;
   }
   EXPECT_EQ(findings[0].message.rfind("the grid script", 0), 0u);

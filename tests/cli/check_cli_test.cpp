@@ -13,7 +13,7 @@ using tessarin::testing::ReadBytes;
 using tessarin::testing::RunCli;
 using tessarin::testing::TempFolder;
 
-TEST(CliCheck, PrintsFindingsAsFileLineWarningAndExitsByWhatItFound) {
+TEST(CliCheck, PrintsFindingsAsFileLineSeverityAndExitsOneOnlyForWarnings) {
   TempFolder folder;
   std::string input = folder.Write("in.ini", "[R]\r\nXo=1650.5\r\nxN=7\r\n");
   CliRun run = RunCli({"check", "--input", input, "--decimal-separator", ","}, folder);
@@ -21,9 +21,14 @@ TEST(CliCheck, PrintsFindingsAsFileLineWarningAndExitsByWhatItFound) {
   EXPECT_EQ(run.out, input +
                          ":2: warning: 'Xo=1650.5' has '.' as its decimal separator, which the regional "
                          "separator ',' does not take; Xo is 0 instead\n" +
-                         input +
-                         ":3: warning: unknown key 'xN'; did you mean 'Xn'? It is read as 'Xn' all the "
-                         "same, as keys are read regardless of case\n");
+                         input + ":3: note: 'xN' is read as 'Xn': keys ignore case\n");
+
+  // Notes alone: printed, status 0.
+  std::string noted = folder.Write("noted.ini", "[R]\r\nxN=7\r\nYn=5\r\nYl=ZYX\r\n");
+  CliRun notes = RunCli({"check", "--input", noted, "--decimal-separator", "."}, folder);
+  EXPECT_EQ(notes.status, 0) << notes.err;
+  EXPECT_EQ(notes.out, noted + ":2: note: 'xN' is read as 'Xn': keys ignore case\n" + noted +
+                           ":4: note: 'Yl=ZYX' has 3 labels for 5 rows, so Yl is '12345' instead\n");
 
   CliRun nope = RunCli({"check", "--input", input, "--section", "Nope", "--decimal-separator", "."}, folder);
   EXPECT_EQ(nope.status, 1);

@@ -108,3 +108,47 @@ TEST(IniFileLoad, ReadsTheFileFromDisk) {
 
 }  // namespace
 }  // namespace tessarin
+
+namespace tessarin {
+namespace {
+
+// The lines the reader and the input check both go by: numbered across CR LF,
+// LF and CR ends, each with its kind and, for a key, the value as read and
+// its length before the cut.
+TEST(IniLines, NumbersAndSortsEveryLineAsTheReaderReadsIt) {
+  const std::string file =
+      "\xEF\xBB\xBF[S\xC3\x85] x\r\n; c=1\n\r  Xn = \" 7 \"\rXl=" + std::string(3000, 'a') + "\r\n[open\nstray\n=v";
+  struct Line {
+    std::size_t number;
+    IniLine::Kind kind;
+    std::string name, value;
+    std::size_t valueSize;
+    bool comment;
+  };
+  const Line expected[] = {
+      {1, IniLine::Kind::kSection, "S\xC5", "", 0, false},  // UTF-8 after a byte-order mark
+      {2, IniLine::Kind::kKey, "; c", "1", 1, true},
+      {3, IniLine::Kind::kBlank, "", "", 0, false},
+      {4, IniLine::Kind::kKey, "Xn", " 7 ", 3, false},
+      {5, IniLine::Kind::kKey, "Xl", std::string(kMaxIniValueBytes, 'a'), 3000, false},
+      {6, IniLine::Kind::kOther, "", "", 0, false},
+      {7, IniLine::Kind::kOther, "", "", 0, false},
+      {8, IniLine::Kind::kKey, "", "v", 1, false},
+  };
+  IniLines lines(file);
+  IniLine line;
+  for (const Line& e : expected) {
+    SCOPED_TRACE(e.number);
+    ASSERT_TRUE(lines.Next(line));
+    EXPECT_EQ(line.number, e.number);
+    EXPECT_EQ(line.kind, e.kind);
+    EXPECT_EQ(line.name, e.name);
+    EXPECT_EQ(line.value, e.value);
+    EXPECT_EQ(line.valueSize, e.valueSize);
+    EXPECT_EQ(line.comment, e.comment);
+  }
+  EXPECT_FALSE(lines.Next(line));
+}
+
+}  // namespace
+}  // namespace tessarin

@@ -69,7 +69,8 @@ TEST_F(PreviewTest, DrawsTheSectionFromTheSavedPaneAndRedrawsOnChanges) {
   EXPECT_EQ(Canvas()->CurrentDrawing()->sheets.size(), 2u);
   QStringList findings = FindingTexts();
   ASSERT_EQ(findings.size(), 2);
-  EXPECT_TRUE(findings[0].startsWith(QStringLiteral("8: warning: unknown key 'xN'"))) << findings[0].toStdString();
+  // A note and a warning, each with its severity.
+  EXPECT_EQ(findings[0], QStringLiteral("8: note: 'xN' is read as 'Xn': keys ignore case"));
   EXPECT_TRUE(findings[1].startsWith(QStringLiteral("8: warning: key 'xN' is given again")))
       << findings[1].toStdString();
 
