@@ -21,6 +21,13 @@ namespace {
 // A code page 1252 text as a JSON string.
 void AppendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
+  bool plain = true;
+  for (char ch : text) plain = plain && ch >= 0x20 && ch != '"' && ch != '\\';
+  if (plain) {
+    out.append(text);
+    out.push_back('"');
+    return;
+  }
   for (char ch : Cp1252ToUtf8(text)) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c == '"' || c == '\\') {
@@ -69,7 +76,14 @@ void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const
 
   // Every text is made before the file is begun, so a failing format leaves
   // any file there untouched.
-  std::string json = "{\"type\":\"FeatureCollection\",\"name\":";
+  std::string json;
+  // Room for every sheet at once: growing the text step by step copied it
+  // over and over.
+  std::size_t sheets = 0;
+  VisitSheets(s, [&sheets](std::int32_t, std::int32_t) { ++sheets; });
+  json.reserve(1024 + sheets * (400 + 6 * (s.PrefixC.size() + 2) + s.NrPrefix.size() + s.NrSuffix.size() +
+                                s.DwgPrefix.size() + s.DwgSuffix.size()));
+  json += "{\"type\":\"FeatureCollection\",\"name\":";
   AppendJsonString(json, env.section);
   if (!crs.empty()) {
     const std::optional<int> code = EpsgCode(crs);
