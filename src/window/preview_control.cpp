@@ -144,6 +144,7 @@ void PreviewControl::Redraw() {
   } catch (const std::bad_alloc&) {
     error = QStringLiteral("Out of memory.");
   }
+  window_->SetSection(env);
   window_->Show(FromCp1252("F\xF6rhandsvisa / Preview - ") + sectionBox_->currentText(), std::move(drawing), findings,
                 error);
 }
