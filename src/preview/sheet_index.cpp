@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "scripts/generators.h"
 #include "scripts/wrapped_product.h"

@@ -33,6 +33,7 @@ std::string Input() {
          "[R-Edge]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=2\r\nNrUrval=\r\nYl=AB\r\n";
 }
 
+#ifndef _WIN32
 // That section's name as a command line gives it (UTF-8).
 const char* const kLetters = "R-\xC3\xA5\xC3\xA4\xC3\xB6";
 
@@ -124,7 +125,6 @@ std::vector<std::string> ScriptEntities(const std::string& script) {
   return entities;
 }
 
-#ifndef _WIN32
 struct Command {
   int status = -1;
   std::string out;
