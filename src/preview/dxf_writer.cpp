@@ -223,6 +223,7 @@ struct DxfDrawing::Parts {
   std::size_t layers = 0, blocks = 0, sheets = 0;  // as the first reading found them
   DrawPoint sheet;                                 // the outlines' size
   double cross = 1;                                // the stand-ins' half size
+  std::string valueHeight;                         // "40\nH\n": an attribute value's at scale 1
   std::uint64_t next = 0, seed = 0;                // entity handles: the next, and the end
   std::string modelOwner, paperOwner;              // "330\nH\n"
   std::vector<std::string> layerGroup;             // "8\nNAME\n" by layer
@@ -435,9 +436,15 @@ std::int32_t DxfDrawing::AddInsertion(const DrawInsertion& ins, std::span<const 
     p = NumberTo(p, at.x);
     p = TextTo(p, "\n20\n");
     p = NumberTo(p, at.y);
-    p = TextTo(p, "\n30\n0\n40\n");
-    p = NumberTo(p, height * yScale);
-    p = TextTo(p, "\n1\n");
+    if (yScale == 1) {
+      p = TextTo(p, "\n30\n0\n");
+      p = TextTo(p, s.valueHeight);
+    } else {
+      p = TextTo(p, "\n30\n0\n40\n");
+      p = NumberTo(p, height * yScale);
+      *p++ = '\n';
+    }
+    p = TextTo(p, "1\n");
     p = ValueTo(p, values[a]);
     *p++ = '\n';
     if (!plain) {
@@ -485,6 +492,8 @@ void DxfDrawing::StartWriting(const Sink& sink) {
     const double drawn = std::max(s.modelBounds.Width(), s.modelBounds.Height());
     s.cross = drawn > 0 ? drawn / 200 : 1;
   }
+  char height[kNumberRoom];
+  s.valueHeight = "40\n" + std::string(height, NumberTo(height, s.cross * kValuePerCross)) + "\n";
   // The second reading hands the sheets over again.
   s.model.sheets.clear();
   s.WriteHead();
