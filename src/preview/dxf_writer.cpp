@@ -154,6 +154,8 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+constexpr const char* kReadDifferently = "The scripts read differently the second time; no DXF file is written";
+
 // Insertions taken into account for the size of the stand-ins.
 constexpr std::size_t kSpacingSample = 4096;
 // Entities a sheet takes: its outline, its number and its names.
@@ -233,6 +235,11 @@ struct DxfDrawing::Parts {
   std::uint64_t rootDict = 0, groupDict = 0, plotStyleDict = 0, plotStyleNormal = 0;
 
   void Count(std::uint64_t n) { entities += n; }
+  // A layer's or block's group; one the first reading did not meet is an error.
+  const std::string& Group(const std::vector<std::string>& groups, std::uint32_t index) const {
+    if (index >= groups.size()) throw Error(kReadDifferently);
+    return groups[index];
+  }
   std::uint64_t NextHandle() { return next++; }
   void WriteHead();
   void WriteSheets();
@@ -254,7 +261,7 @@ void DxfDrawing::AddLine(const DrawLine& line) {
     s.Count(1);
     return;
   }
-  const std::string& layer = s.layerGroup.at(line.layer);
+  const std::string& layer = s.Group(s.layerGroup, line.layer);
   char* p = s.out->Room(160 + layer.size() + 4 * kNumberRoom);
   p = TextTo(p, "0\nLINE\n5\n");
   p = HandleTo(p, s.NextHandle());
@@ -340,7 +347,7 @@ void DxfDrawing::AddText(const DrawText& t, std::string_view value) {
     s.Count(1);
     return;
   }
-  const std::string& layer = s.layerGroup.at(t.layer);
+  const std::string& layer = s.Group(s.layerGroup, t.layer);
   char* p = s.out->Room(kTextRoom + layer.size() + value.size() * kValuePerByte);
   p = TextTo(p, "0\nTEXT\n5\n");
   p = HandleTo(p, s.NextHandle());
@@ -367,8 +374,8 @@ std::int32_t DxfDrawing::AddInsertion(const DrawInsertion& ins, std::span<const 
     s.Count(1 + values.size() + (values.empty() ? 0 : 1));
     return -1;
   }
-  const std::string& layer = s.layerGroup.at(ins.layer);
-  const std::string& block = s.blockGroup.at(ins.block);
+  const std::string& layer = s.Group(s.layerGroup, ins.layer);
+  const std::string& block = s.Group(s.blockGroup, ins.block);
   const std::string& owner = ins.paperSpace ? s.paperOwner : s.modelOwner;
   const std::string_view space = ins.paperSpace ? "67\n1\n" : "";
   char* p = s.out->Room(200 + layer.size() + block.size() + 6 * kNumberRoom);
@@ -774,7 +781,7 @@ void DxfDrawing::Finish() {
   if (s.model.sheets.size() == s.sheets) s.WriteSheets();
   // Both readings must have met the same: the head has said so.
   if (s.next != s.seed || s.model.layers.size() != s.layers || s.model.blocks.size() != s.blocks) {
-    throw Error("The scripts read differently the second time; no DXF file is written");
+    throw Error(kReadDifferently);
   }
   *s.out << "0\nENDSEC\n";
   s.WriteObjects();
