@@ -223,8 +223,8 @@ void MeasureDrawing(const std::string& cli, const std::string& folder, const std
   const std::vector<std::string> cross = {cli,      "cross",    "--input", input,    "--section",
                                           "Big",    "--folder", folder,    "--time", "2024-03-05 14:07:09",
                                           "--user", "bench"};
-  const std::vector<std::string> drawing = {cli, command, "--input", input, "--section", "Big", "--kind", "cross",
-                                            outOption, out};
+  const std::vector<std::string> drawing = {cli,   command,  "--input", input,     "--section",
+                                            "Big", "--kind", "cross",   outOption, out};
   auto removeOutput = [&] {
     for (const auto& entry : fs::directory_iterator(folder)) {
       if (entry.path().extension() == ".scr" || entry.path().extension() == extension) fs::remove(entry.path());

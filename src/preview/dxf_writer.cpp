@@ -94,8 +94,8 @@ std::string Value(std::string_view text) {
 // The 255 colours of the format (AutoCAD's colour index) as RGB.
 std::array<std::array<int, 3>, 256> ColourIndex() {
   std::array<std::array<int, 3>, 256> rgb{};
-  const int basic[10][3] = {{0, 0, 0},     {255, 0, 0},     {255, 255, 0},   {0, 255, 0},     {0, 255, 255},
-                            {0, 0, 255},   {255, 0, 255},   {255, 255, 255}, {128, 128, 128}, {192, 192, 192}};
+  const int basic[10][3] = {{0, 0, 0},   {255, 0, 0},   {255, 255, 0},   {0, 255, 0},     {0, 255, 255},
+                            {0, 0, 255}, {255, 0, 255}, {255, 255, 255}, {128, 128, 128}, {192, 192, 192}};
   for (int i = 0; i < 10; ++i) rgb[i] = {basic[i][0], basic[i][1], basic[i][2]};
   // 10 to 249: 24 hues 15 degrees apart, each at five values, full and half
   // saturation.
@@ -531,7 +531,8 @@ void DxfDrawing::Parts::WriteHead() {
   const BlockHandles& paperSpace = blockHandles[blocks + 1];
   // The stand-ins' own entities come from the same count, as they are written.
   std::uint64_t standIns = 0;
-  for (std::size_t b = 0; b < blocks; ++b) standIns += (b == 0 ? 2 : 3) + (b < attributesOf.size() ? attributesOf[b] : 0);
+  for (std::size_t b = 0; b < blocks; ++b)
+    standIns += (b == 0 ? 2 : 3) + (b < attributesOf.size() ? attributesOf[b] : 0);
   const std::uint64_t firstStandIn = h;
   h += standIns;
   next = h;
@@ -719,8 +720,9 @@ void DxfDrawing::Parts::WriteSheets() {
     const DrawPoint c = sh.centre;
     if (sheet.x > 0 && sheet.y > 0) {
       o << "0\nLWPOLYLINE\n5\n";
-      o.Handle(NextHandle()) << "\n" << modelOwner << "100\nAcDbEntity\n" << sheetLayer
-                             << "100\nAcDbPolyline\n90\n4\n70\n1\n";
+      o.Handle(NextHandle()) << "\n"
+                             << modelOwner << "100\nAcDbEntity\n"
+                             << sheetLayer << "100\nAcDbPolyline\n90\n4\n70\n1\n";
       for (DrawPoint q : {DrawPoint{c.x - sheet.x / 2, c.y - sheet.y / 2},
                           {c.x + sheet.x / 2, c.y - sheet.y / 2},
                           {c.x + sheet.x / 2, c.y + sheet.y / 2},

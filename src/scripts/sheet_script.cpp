@@ -293,7 +293,8 @@ class SheetGenerator {
 
 void VisitSheets(const SectionSettings& settings, const std::function<void(std::int32_t, std::int32_t)>& visit) {
   const Selection selection = SelectCells(settings, false, [](std::size_t) { return LineCount{0}; });
-  VisitSelected(settings, selection, [](std::int32_t) {}, visit);
+  VisitSelected(
+      settings, selection, [](std::int32_t) {}, visit);
 }
 
 std::string SheetNumberText(const SectionSettings& s, const std::string& name) {

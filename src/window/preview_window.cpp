@@ -361,7 +361,9 @@ bool PreviewWindow::SaveAs(const QString& given) {
   } else {
     filter = dxf;
   }
-  const QString ending = filter == dxf ? QStringLiteral(".dxf") : filter == svg ? QStringLiteral(".svg") : QStringLiteral(".geojson");
+  const QString ending = filter == dxf   ? QStringLiteral(".dxf")
+                         : filter == svg ? QStringLiteral(".svg")
+                                         : QStringLiteral(".geojson");
   if (given.isEmpty() && !lower.endsWith(ending) && !(filter == geojson && lower.endsWith(QStringLiteral(".json")))) {
     path += ending;
   }

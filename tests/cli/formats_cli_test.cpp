@@ -69,12 +69,12 @@ std::string Lower(std::string s) {
 // x,y value|value" ("PSINSERT" in paper space). Read here from the script
 // lines by their plain form, apart from the program's own reader.
 std::vector<std::string> ScriptEntities(const std::string& script) {
-  static const std::vector<std::string> kCommands = {"-layer", "-insert", "-text",  "line",   "ucs",
-                                                     "saveas", "undo",    "mspace", "pspace", "filedia",
-                                                     "tilemode", "-osnap", "-pan",  "-plot"};
-  const std::map<std::string, std::pair<int, int>> kJustify = {
-      {"BL", {0, 1}}, {"BC", {1, 1}}, {"BR", {2, 1}}, {"ML", {0, 2}}, {"MC", {1, 2}},
-      {"MR", {2, 2}}, {"TL", {0, 3}}, {"TR", {2, 3}}, {"TC", {1, 3}}};
+  static const std::vector<std::string> kCommands = {"-layer",   "-insert", "-text",  "line",   "ucs",
+                                                     "saveas",   "undo",    "mspace", "pspace", "filedia",
+                                                     "tilemode", "-osnap",  "-pan",   "-plot"};
+  const std::map<std::string, std::pair<int, int>> kJustify = {{"BL", {0, 1}}, {"BC", {1, 1}}, {"BR", {2, 1}},
+                                                               {"ML", {0, 2}}, {"MC", {1, 2}}, {"MR", {2, 2}},
+                                                               {"TL", {0, 3}}, {"TR", {2, 3}}, {"TC", {1, 3}}};
   std::vector<std::string> entities;
   std::string layer = "0";
   bool paper = false;
@@ -174,7 +174,7 @@ class FormatsCli : public tessarin::testing::CliTest {
   // file's code page 1252 letters come back as the same bytes).
   std::vector<std::string> Ezdxf(const std::string& dxf) {
     Command read = RunTool(std::string("PYTHONIOENCODING=cp1252 ") + kPython + " " + TESSARIN_FORMATS "/dxf_read.py " +
-                       tessarin::testing::ShellQuoted(dxf));
+                           tessarin::testing::ShellQuoted(dxf));
     EXPECT_EQ(read.status, 0) << read.out;
     return Lines(read.out);
   }
@@ -249,18 +249,19 @@ TEST_F(FormatsCli, EzdxfReadsTheDrawingOfEachKindAsTheScriptsDrawIt) {
   }
   // The code page's letters as single bytes in the file.
   const std::string all = ReadBytes(work_.File("all.dxf"));
-  EXPECT_NE(all.find("\n\xC5" "19\n"), std::string::npos);
+  EXPECT_NE(all.find("\n\xC5"
+                     "19\n"),
+            std::string::npos);
   EXPECT_NE(all.find("\nL\xE4ge 1650\n"), std::string::npos);
 }
 
 TEST_F(FormatsCli, OgrinfoShowsTheLayersAndEachInsertionsBlockAndValues) {
   SKIP_WITHOUT_OGRINFO();
   const std::string dxf = work_.File("cross.dxf");
-  CliRun run =
-      RunCli({"dxf", "--section", "R-Test-1:200", "--input", input_, "--kind", "cross", "--out", dxf}, work_);
+  CliRun run = RunCli({"dxf", "--section", "R-Test-1:200", "--input", input_, "--kind", "cross", "--out", dxf}, work_);
   ASSERT_EQ(run.status, 0) << run.err;
-  Command layers = RunTool("ogrinfo -ro -q -sql 'SELECT DISTINCT Layer FROM entities' " +
-                       tessarin::testing::ShellQuoted(dxf));
+  Command layers =
+      RunTool("ogrinfo -ro -q -sql 'SELECT DISTINCT Layer FROM entities' " + tessarin::testing::ShellQuoted(dxf));
   ASSERT_EQ(layers.status, 0) << layers.out;
   for (const char* layer : {"Layer (String) = AFR11", "Layer (String) = 0"}) {
     EXPECT_NE(layers.out.find(layer), std::string::npos) << layer << "\n" << layers.out;
@@ -276,7 +277,7 @@ TEST_F(FormatsCli, OgrinfoShowsTheLayersAndEachInsertionsBlockAndValues) {
   }
   std::sort(expected.begin(), expected.end());
   Command blocks = RunTool("ogrinfo -ro --config DXF_INLINE_BLOCKS FALSE " + tessarin::testing::ShellQuoted(dxf) +
-                       " entities -where \"BlockName IS NOT NULL\"");
+                           " entities -where \"BlockName IS NOT NULL\"");
   ASSERT_EQ(blocks.status, 0) << blocks.out;
   std::vector<std::string> seen;
   std::string name, values;
@@ -341,10 +342,10 @@ TEST_F(FormatsCli, OgrinfoReadsTheSheetIndexWithItsFieldsAndSystem) {
   ASSERT_EQ(run.status, 0) << run.err;
   Command info = RunTool("ogrinfo -ro -al -so " + tessarin::testing::ShellQuoted(withCrs));
   ASSERT_EQ(info.status, 0) << info.out;
-  for (const char* part : {"Feature Count: 6", "Geometry: Polygon", "name: String", "drawing: String",
-                           "number: String", "page: Integer", "row: Integer", "col: Integer", "north: String",
-                           "south: String", "east: String", "west: String", "SWEREF99 TM", "ID[\"EPSG\",3006]",
-                           "Extent: (1890.000000, 2850.000000) - (2130.000000, 3150.000000)"}) {
+  for (const char* part :
+       {"Feature Count: 6", "Geometry: Polygon", "name: String", "drawing: String", "number: String", "page: Integer",
+        "row: Integer", "col: Integer", "north: String", "south: String", "east: String", "west: String", "SWEREF99 TM",
+        "ID[\"EPSG\",3006]", "Extent: (1890.000000, 2850.000000) - (2130.000000, 3150.000000)"}) {
     EXPECT_NE(info.out.find(part), std::string::npos) << part << "\n" << info.out;
   }
   // Texts in UTF-8.
@@ -352,7 +353,10 @@ TEST_F(FormatsCli, OgrinfoReadsTheSheetIndexWithItsFieldsAndSystem) {
   run = RunCli({"index", "--section", kLetters, "--input", input_, "--geojson", letters}, work_);
   ASSERT_EQ(run.status, 0) << run.err;
   info = RunTool("ogrinfo -ro -al " + tessarin::testing::ShellQuoted(letters));
-  EXPECT_NE(info.out.find("drawing (String) = R0-11-\xC3\x85" "19-\xC3\xB6"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("drawing (String) = R0-11-\xC3\x85"
+                          "19-\xC3\xB6"),
+            std::string::npos)
+      << info.out;
 }
 #endif
 

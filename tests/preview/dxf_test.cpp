@@ -28,9 +28,15 @@ TEST(DxfDrawing, ASecondReadingThatDiffersFinishesNoDrawing) {
     void (*second)(DxfDrawing&);
   };
   const Case cases[] = {
-      {"one line more", [](DxfDrawing& d) { d.AddLine({{0, 0}, {10, 5}, 1}), d.AddLine({{1, 1}, {2, 2}, 1}); }},
+      {"one line more",
+       [](DxfDrawing& d) {
+         d.AddLine({{0, 0}, {10, 5}, 1}), d.AddLine({{1, 1}, {2, 2}, 1});
+       }},
       {"one line fewer", [](DxfDrawing&) {}},
-      {"a layer the first did not meet", [](DxfDrawing& d) { d.AddLine({{0, 0}, {10, 5}, d.Model().Layer("B")}); }},
+      {"a layer the first did not meet",
+       [](DxfDrawing& d) {
+         d.AddLine({{0, 0}, {10, 5}, d.Model().Layer("B")});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
