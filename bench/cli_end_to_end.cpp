@@ -5,7 +5,8 @@
 // copies); and tessarin-cli sections on a one-section file against cp of a
 // small file: the start-up cost of the command line next to the smallest
 // process that touches a file; tessarin-cli preview --kind cross against
-// tessarin-cli cross on the 100 x 100 grid. Medians of 5 (sections: 9) runs
+// tessarin-cli cross on the 100 x 100 grid, and tessarin-cli dxf --kind cross
+// against it likewise. Medians of 5 (sections: 9) runs
 // of each, taken in turns; peak memory of the command line from getrusage;
 // tessarin-cli check on the sample input and on the 100 x 100 grid with
 // crosses (median of 9 each), with a look that it wrote no file, in its
@@ -251,40 +252,42 @@ void MeasureCheck(const std::string& cli, const std::string& folder, const std::
   fs::remove(input);
 }
 
-// tessarin-cli preview --kind cross against tessarin-cli cross on the same
-// section, in turns: the SVG picture against writing the script it reads.
-void MeasurePreview(const std::string& cli, const std::string& folder, const std::string& ini) {
+// A drawing of the cross script (tessarin-cli preview --kind cross, tessarin-cli
+// dxf --kind cross) against tessarin-cli cross on the same section, in turns:
+// the drawing against writing the script it reads.
+void MeasureDrawing(const std::string& cli, const std::string& folder, const std::string& ini, const char* command,
+                    const char* outOption, const char* extension) {
   const std::string input = folder + "/preview.ini";
   std::ofstream(input) << ini;
-  const std::string svg = folder + "/preview.svg";
+  const std::string out = folder + "/drawing" + extension;
   const std::vector<std::string> cross = {cli,      "cross",    "--input", input,    "--section",
                                           "Big",    "--folder", folder,    "--time", "2024-03-05 14:07:09",
                                           "--user", "bench"};
-  const std::vector<std::string> preview = {cli,   "preview", "--input", input,   "--section",
-                                            "Big", "--kind",  "cross",   "--svg", svg};
+  const std::vector<std::string> drawing = {cli,   command,  "--input", input,     "--section",
+                                            "Big", "--kind", "cross",   outOption, out};
   auto removeOutput = [&] {
     for (const auto& entry : fs::directory_iterator(folder)) {
-      if (entry.path().extension() == ".scr" || entry.path().extension() == ".svg") fs::remove(entry.path());
+      if (entry.path().extension() == ".scr" || entry.path().extension() == extension) fs::remove(entry.path());
     }
   };
-  long kb = 0, previewKb = 0;
+  long kb = 0, drawingKb = 0;
   RunCli(cross, kb);
-  RunCli(preview, kb);
-  std::vector<double> crossTimes, previewTimes;
+  RunCli(drawing, kb);
+  std::vector<double> crossTimes, drawingTimes;
   for (int run = 0; run < 5; ++run) {
     removeOutput();
     crossTimes.push_back(RunCli(cross, kb));
     removeOutput();
-    previewTimes.push_back(RunCli(preview, kb));
-    previewKb = std::max(previewKb, kb);
+    drawingTimes.push_back(RunCli(drawing, kb));
+    drawingKb = std::max(drawingKb, kb);
   }
-  const auto svgBytes = fs::file_size(svg);
+  const auto bytes = fs::file_size(out);
   removeOutput();
   fs::remove(input);
-  const double crossMedian = Median(crossTimes), previewMedian = Median(previewTimes);
-  std::printf("%-26s %9ju bytes  preview %7.1f ms  cross %6.1f ms  ratio %4.2f (target <= 3), peak %ld KB\n",
-              "preview --kind cross", static_cast<std::uintmax_t>(svgBytes), previewMedian * 1000, crossMedian * 1000,
-              previewMedian / crossMedian, previewKb);
+  const double crossMedian = Median(crossTimes), drawingMedian = Median(drawingTimes);
+  std::printf("%-26s %9ju bytes  %s %7.1f ms  cross %6.1f ms  ratio %4.2f (target <= 3), peak %ld KB\n",
+              (std::string(command) + " --kind cross").c_str(), static_cast<std::uintmax_t>(bytes), command,
+              drawingMedian * 1000, crossMedian * 1000, drawingMedian / crossMedian, drawingKb);
 }
 
 }  // namespace
@@ -309,7 +312,8 @@ int main(int argc, char** argv) {
   MeasureStartUp(argv[1], folder);
   Measure(argv[1], folder, "cross", "cross 100 x 100", cross);
   Measure(argv[1], folder, "grid", "grid 300 x 300", grid);
-  MeasurePreview(argv[1], folder, cross);
+  MeasureDrawing(argv[1], folder, cross, "preview", "--svg", ".svg");
+  MeasureDrawing(argv[1], folder, cross, "dxf", "--out", ".dxf");
   std::ifstream sampleFile(TESSARIN_SAMPLE_INPUT, std::ios::binary);
   const std::string sample((std::istreambuf_iterator<char>(sampleFile)), std::istreambuf_iterator<char>());
   MeasureCheck(argv[1], folder, temporary, "check, sample input", sample, nullptr);

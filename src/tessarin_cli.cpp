@@ -9,8 +9,10 @@
 
 #include "checks/input_check.h"
 #include "platform/platform.h"
+#include "preview/dxf_writer.h"
 #include "preview/script_reader.h"
 #include "preview/section_preview.h"
+#include "preview/sheet_index.h"
 #include "preview/svg_writer.h"
 #include "scripts/generators.h"
 #include "scripts/regional.h"
@@ -54,16 +56,31 @@ std::string Usage() {
          "        draw a script file that this program wrote, as an SVG picture\n"
          "        Blocks' attribute values are drawn up to 25000 of them, so that a\n"
          "        browser opens the picture in seconds; --all-values draws them all\n"
+         "  dxf --section NAME [--input FILE] [--kind grid|cross|save|all]\n"
+         "        [--decimal-separator C] --out OUT.dxf\n"
+         "        what the section's scripts draw (default kind: all) as a DXF drawing\n"
+         "        (AutoCAD 2000, ASCII) for any CAD program: lines, texts, the blocks\n"
+         "        with their attribute values, the sheets outlined and numbered\n"
+         "  index --section NAME [--input FILE] [--crs EPSG:N] [--decimal-separator C]\n"
+         "        --geojson OUT.geojson\n"
+         "        the sheets the save script visits, in its order, as GeoJSON polygons\n"
+         "        in the drawing's own coordinates, for a map series (QGIS atlas):\n"
+         "        name, drawing, number, page, row, col and the neighbours' names\n"
+         "        GeoJSON itself knows only longitude and latitude (WGS 84), which a\n"
+         "        drawing's coordinates are not, so the file names no system unless\n"
+         "        --crs gives one: then it carries the older \"crs\" member, which\n"
+         "        GDAL and QGIS read\n"
          "  check [--input FILE] [--section NAME] [--decimal-separator C]\n"
          "        print what the input file says that is not read as it looks, one\n"
-         "        finding a line as FILE:LINE: warning: message; exit 1 with findings\n"
+         "        finding a line as FILE:LINE: warning|note: message; exit 1 only\n"
+         "        with warnings (notes are harmless)\n"
          "\n"
          "  --input defaults to the window's input file, here\n"
          "    " + Cp1252ToUtf8(DefaultInputFile()) + "\n"
          "  (Tessarin.ini beside this program where that may be written, else the\n"
          "  user's own file in the Nordvinkel settings folder). An input file that\n"
          "  does not exist or cannot be read is an error: nothing is written.\n"
-         "  Exit status: 0 done, 1 error (check: findings), 2 usage error.\n";
+         "  Exit status: 0 done, 1 error (check: warnings), 2 usage error.\n";
 }
 
 struct UsageError {
@@ -81,6 +98,22 @@ struct Options {
   }
 };
 
+void CheckDrawingOptions(const Options& options) {
+  if (!options.Has("--section")) throw UsageError{options.command + " needs --section NAME"};
+  if (options.command == "dxf") {
+    if (!options.Has("--out")) throw UsageError{"dxf needs --out OUT.dxf"};
+    const std::string kind = options.Get("--kind", "all");
+    if (kind != "grid" && kind != "cross" && kind != "save" && kind != "all") {
+      throw UsageError{"--kind wants grid, cross, save or all, not '" + kind + "'"};
+    }
+    return;
+  }
+  if (!options.Has("--geojson")) throw UsageError{"index needs --geojson OUT.geojson"};
+  if (options.Has("--crs") && !EpsgCode(options.Get("--crs"))) {
+    throw UsageError{"--crs wants EPSG:N, not '" + options.Get("--crs") + "'"};
+  }
+}
+
 Options ParseArguments(const std::vector<std::string>& argv) {
   const int argc = static_cast<int>(argv.size());
   static const std::map<std::string, std::vector<std::string>> allowed = {
@@ -92,6 +125,8 @@ Options ParseArguments(const std::vector<std::string>& argv) {
       {"plot", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
       {"preview", {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator", "--all-values"}},
       {"check", {"--section", "--input", "--decimal-separator"}},
+      {"dxf", {"--section", "--input", "--kind", "--out", "--decimal-separator"}},
+      {"index", {"--section", "--input", "--crs", "--geojson", "--decimal-separator"}},
   };
   if (argc < 2) throw UsageError{"no command given"};
   Options options;
@@ -132,6 +167,8 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     if (options.Has("--kind") && !PreviewKindNamed(options.Get("--kind"))) {
       throw UsageError{"--kind wants grid, cross, save, plot or all, not '" + options.Get("--kind") + "'"};
     }
+  } else if (options.command == "dxf" || options.command == "index") {
+    CheckDrawingOptions(options);
   } else if (options.command != "sections" && options.command != "check" && !options.Has("--section")) {
     throw UsageError{options.command + " needs --section NAME"};
   }
@@ -196,6 +233,32 @@ int Preview(const Options& options, const std::string& inputFile) {
   return 0;
 }
 
+// The environment of a drawing made from a section's scripts: nothing is
+// written but the drawing.
+ScriptEnvironment DrawingEnvironment(const Options& options, const std::string& inputFile) {
+  ScriptEnvironment env;
+  env.section = options.Get("--section");
+  env.inputFile = inputFile;
+  env.decimalSeparator = DecimalSeparator(options);
+  env.clock = LocalNow;
+  env.dateTimeText = RegionalDateTimeText;
+  env.userName = CurrentUserName;
+  return env;
+}
+
+// The section's scripts as a DXF drawing.
+int Dxf(const Options& options, const std::string& inputFile) {
+  WriteSectionDxf(DrawingEnvironment(options, inputFile), *PreviewKindNamed(options.Get("--kind", "all")),
+                  options.Get("--out"));
+  return 0;
+}
+
+// The sheets of the section's save script as a GeoJSON index.
+int Index(const Options& options, const std::string& inputFile) {
+  WriteSheetIndex(DrawingEnvironment(options, inputFile), options.Get("--crs"), options.Get("--geojson"));
+  return 0;
+}
+
 int Run(const Options& options) {
   // A mistyped option is a usage error, whether or not the input is there.
   if (options.Has("--decimal-separator")) DecimalSeparator(options);
@@ -224,6 +287,8 @@ int Run(const Options& options) {
   }
 
   if (options.command == "preview") return Preview(options, inputFile);
+  if (options.command == "dxf") return Dxf(options, inputFile);
+  if (options.command == "index") return Index(options, inputFile);
   if (options.command == "check") {
     CheckRequest request;
     request.inputFile = inputFile;

@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "scripts/script_frame.h"
 #include "settings/section_settings.h"
@@ -27,6 +30,18 @@ void CheckGridScriptSize(const SectionSettings& settings);
 void CheckCrossScriptSize(const SectionSettings& settings);
 void CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave);
 
+// The cells the sheet script visits, in its order (column by column, the
+// selected rows of each, NrUrval's substring rule): visit(column, row) for
+// each. For settings a load has completed.
+void VisitSheets(const SectionSettings& settings, const std::function<void(std::int32_t, std::int32_t)>& visit);
+
+// A sheet's texts as the sheet script writes them for the cell of that name:
+// the stamp's value (NrPrefix, the number through NrFormat, NrSuffix) and the
+// name SAVEAS gives (DwgPrefix, the name through DwgFormat, DwgSuffix). Raise
+// the script's format errors.
+std::string SheetNumberText(const SectionSettings& settings, const std::string& name);
+std::string SheetDrawingName(const SectionSettings& settings, const std::string& name);
+
 enum class ScriptKind { kGrid, kCross, kSave, kPlot };
 
 // Everything a run of that kind checks before it builds: the script's size
@@ -42,5 +57,11 @@ void CheckScriptSize(ScriptKind kind, const SectionSettings& settings);
 // last load left in `settings`: the window's rule, which the command line
 // shares.
 std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env);
+
+// MakeScript's two steps apart, for a caller that builds the same script more
+// than once from one load (the DXF drawing reads it twice): the load with its
+// checks, then the build.
+void LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env);
+std::optional<Script> BuildScript(ScriptKind kind, const SectionSettings& settings, const ScriptEnvironment& env);
 
 }  // namespace tessarin

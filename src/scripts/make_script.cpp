@@ -14,12 +14,20 @@ void CheckScriptSize(ScriptKind kind, const SectionSettings& settings) {
 }
 
 std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
+  LoadScriptSettings(kind, settings, env);
+  return BuildScript(kind, settings, env);
+}
+
+void LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
   // The load's arithmetic too (TextB is Xd * 0.4 rounded).
   const ExtendedPrecision precision;
   if (!env.section.empty()) {
     settings = LoadSectionSettings(env.inputFile, env.section, env.decimalSeparator,
                                    [kind](const SectionSettings& s) { CheckScriptSize(kind, s); });
   }
+}
+
+std::optional<Script> BuildScript(ScriptKind kind, const SectionSettings& settings, const ScriptEnvironment& env) {
   switch (kind) {
     case ScriptKind::kGrid: return BuildGridScript(settings, env);
     case ScriptKind::kCross: return BuildCrossScript(settings, env);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -124,6 +125,26 @@ std::vector<std::int32_t> SelectedRows(const Selection& selection, int columnCla
   return rows;
 }
 
+// The cells the script visits, in its order: column by column, the selected
+// rows of each. visit(c, r) for each; cxOf(c) once per column that has any.
+template <typename Column, typename Visit>
+void VisitSelected(const SectionSettings& s, const Selection& selection, Column column, Visit visit) {
+  std::array<std::vector<std::int32_t>, kClasses> rowsOf;  // selected rows per column class, made on first use
+  std::array<bool, kClasses> rowsMade{};
+  for (std::int32_t c = 0; selection.cells != 0 && c < s.Xn; ++c) {
+    const int columnClass = ClassAt(s.Xl, c);
+    // Past the end of Xl every column is alike.
+    if (columnClass == kNoLabel && !selection.anyInColumn[kNoLabel]) break;
+    if (!selection.anyInColumn[columnClass]) continue;
+    if (!rowsMade[columnClass]) {
+      rowsOf[columnClass] = SelectedRows(selection, columnClass, s.Yl, s.Yn);
+      rowsMade[columnClass] = true;
+    }
+    column(c);
+    for (std::int32_t r : rowsOf[columnClass]) visit(c, r);
+  }
+}
+
 class SheetGenerator {
  public:
   SheetGenerator(const SectionSettings& s, bool plotAfterSave)
@@ -193,22 +214,15 @@ class SheetGenerator {
   // Column by column, the selected rows of each.
   void SelectedCells() {
     const long double halfX = static_cast<long double>(s_.Xd) / 2;
-    std::array<std::vector<std::int32_t>, kClasses> rowsOf;  // selected rows per column class, made on first use
-    std::array<bool, kClasses> rowsMade{};
-    for (std::int32_t c = 0; selection_.cells != 0 && c < s_.Xn; ++c) {
-      const int columnClass = ClassAt(s_.Xl, c);
-      // Past the end of Xl every column is alike.
-      if (columnClass == kNoLabel && !selection_.anyInColumn[kNoLabel]) break;
-      if (!selection_.anyInColumn[columnClass]) continue;
-      if (!rowsMade[columnClass]) {
-        rowsOf[columnClass] = SelectedRows(selection_, columnClass, s_.Yl, s_.Yn);
-        rowsMade[columnClass] = true;
-      }
-      const long double cx = static_cast<long double>(s_.Xo) + WrappedProduct(c, s_.Xd) + halfX;
-      const double cxText = RoundToDouble(cx);
-      const double keyX = RoundToDouble(cx * s_.UCS_PS_Skala);
-      for (std::int32_t r : rowsOf[columnClass]) Cell(c, r, cxText, keyX);
-    }
+    double cxText = 0, keyX = 0;
+    VisitSelected(
+        s_, selection_,
+        [&](std::int32_t c) {
+          const long double cx = static_cast<long double>(s_.Xo) + WrappedProduct(c, s_.Xd) + halfX;
+          cxText = RoundToDouble(cx);
+          keyX = RoundToDouble(cx * s_.UCS_PS_Skala);
+        },
+        [&](std::int32_t c, std::int32_t r) { Cell(c, r, cxText, keyX); });
   }
 
   // One sheet: pan to the cell, mark it in the key plan, stamp its number,
@@ -276,6 +290,32 @@ class SheetGenerator {
 };
 
 }  // namespace
+
+void VisitSheets(const SectionSettings& settings, const std::function<void(std::int32_t, std::int32_t)>& visit) {
+  const Selection selection = SelectCells(settings, false, [](std::size_t) { return LineCount{0}; });
+  VisitSelected(
+      settings, selection, [](std::int32_t) {}, visit);
+}
+
+std::string SheetNumberText(const SectionSettings& s, const std::string& name) {
+  std::string text = s.NrPrefix;
+  if (s.NrFormat.empty()) {
+    text += name;
+  } else {
+    AppendCellFormat(text, s.NrFormat, name);
+  }
+  return text + s.NrSuffix;
+}
+
+std::string SheetDrawingName(const SectionSettings& s, const std::string& name) {
+  std::string text = s.DwgPrefix;
+  if (s.DwgFormat.empty()) {
+    text += name;
+  } else {
+    AppendCellFormat(text, s.DwgFormat, name);
+  }
+  return text + s.DwgSuffix;
+}
 
 void CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave) {
   SheetGenerator(settings, plotAfterSave).CheckSize(true);

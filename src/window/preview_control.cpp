@@ -170,6 +170,7 @@ void PreviewControl::Redraw() {
   }
   if (!checkError.isEmpty() && checkError != error)
     error = error.isEmpty() ? checkError : error + QStringLiteral(" / ") + checkError;
+  window_->SetSection(env);
   window_->Show(FromCp1252("F\xF6rhandsvisa / Preview - ") + sectionBox_->currentText(), std::move(drawing), findings,
                 error, newSection);
 }

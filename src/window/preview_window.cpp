@@ -1,10 +1,15 @@
 #include "window/preview_window.h"
 
+#include <QFileDialog>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineF>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -13,7 +18,11 @@
 #include <optional>
 #include <utility>
 
+#include "preview/dxf_writer.h"
+#include "preview/sheet_index.h"
 #include "preview/svg_writer.h"
+#include "uLib/cp1252.h"
+#include "uLib/error.h"
 #include "window/pane_text.h"
 
 namespace tessarin {
@@ -448,6 +457,16 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   findings_->setMaximumHeight(110);
   layout->addWidget(canvas_, 1);
   layout->addWidget(findings_);
+  // "Save as..." under the findings, and Ctrl+S anywhere in the window.
+  auto* save = new QPushButton(FromCp1252("Spara som\x85 / Save as\x85"), this);
+  save->setObjectName(QStringLiteral("PreviewSaveAs"));
+  auto* saveRow = new QHBoxLayout;
+  saveRow->addStretch(1);
+  saveRow->addWidget(save);
+  layout->addLayout(saveRow);
+  connect(save, &QPushButton::clicked, this, [this] { SaveAs(); });
+  auto* saveKey = new QShortcut(QKeySequence::Save, this);
+  connect(saveKey, &QShortcut::activated, this, [this] { SaveAs(); });
   resize(800, 600);
 
   // The picture's keys work wherever the focus is in this window; the arrow
@@ -489,6 +508,54 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* e) {
 
 void PreviewWindow::keyPressEvent(QKeyEvent* e) {
   if (!PictureKey(*e, true)) QWidget::keyPressEvent(e);
+}
+
+bool PreviewWindow::SaveAs(const QString& given) {
+  const QString dxf = QStringLiteral("DXF drawing (*.dxf)"), svg = QStringLiteral("SVG picture (*.svg)"),
+                geojson = QStringLiteral("GeoJSON sheet index (*.geojson)");
+  QString path = given, filter;
+  if (path.isEmpty()) {
+    filter = dxf;
+    path = QFileDialog::getSaveFileName(this, FromCp1252("Spara som / Save as"), QString(),
+                                        dxf + QStringLiteral(";;") + svg + QStringLiteral(";;") + geojson, &filter);
+    if (path.isEmpty()) return false;
+  }
+  // The type chosen, or the name's ending; a name without it gets it.
+  const QString lower = path.toLower();
+  if (given.isEmpty() ? filter == svg : lower.endsWith(QStringLiteral(".svg"))) {
+    filter = svg;
+  } else if (given.isEmpty() ? filter == geojson
+                             : lower.endsWith(QStringLiteral(".geojson")) || lower.endsWith(QStringLiteral(".json"))) {
+    filter = geojson;
+  } else {
+    filter = dxf;
+  }
+  const QString ending = filter == dxf   ? QStringLiteral(".dxf")
+                         : filter == svg ? QStringLiteral(".svg")
+                                         : QStringLiteral(".geojson");
+  if (given.isEmpty() && !lower.endsWith(ending) && !(filter == geojson && lower.endsWith(QStringLiteral(".json")))) {
+    path += ending;
+  }
+  const std::string file = Utf8ToCp1252(path.toStdString());
+  const Drawing* drawing = canvas_->CurrentDrawing();
+  try {
+    if (filter == geojson) {
+      WriteSheetIndex(section_, std::string(), file);
+    } else if (drawing == nullptr) {
+      throw Error("There is no picture to save");
+    } else if (filter == svg) {
+      WriteSvgFile(*drawing, Utf8ToCp1252(windowTitle().toStdString()), file);
+    } else {
+      WriteDxfFile(*drawing, file);
+    }
+  } catch (const Error& e) {
+    QMessageBox::critical(this, QStringLiteral("Tessarin"), FromCp1252(ShownMessage(e.Message())));
+    return false;
+  } catch (const std::bad_alloc&) {
+    QMessageBox::critical(this, QStringLiteral("Tessarin"), QStringLiteral("Out of memory."));
+    return false;
+  }
+  return true;
 }
 
 void PreviewWindow::Show(const QString& title, std::shared_ptr<const Drawing> drawing,

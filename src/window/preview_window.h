@@ -10,6 +10,7 @@
 
 #include "checks/input_check.h"
 #include "preview/drawing.h"
+#include "scripts/script_frame.h"
 
 namespace tessarin {
 
@@ -112,6 +113,15 @@ class PreviewWindow : public QWidget {
   void Show(const QString& title, std::shared_ptr<const Drawing> drawing, const std::vector<Finding>& findings,
             const QString& error, bool fit = false);
 
+  // What the sheet index of "Save as..." is made from: the section and
+  // input file the picture was drawn from.
+  void SetSection(const ScriptEnvironment& env) { section_ = env; }
+  // "Save as..." (Ctrl+S): the picture as a DXF drawing or an SVG picture, or
+  // the section's sheets as a GeoJSON index, by the file type chosen. With a
+  // path, no dialog is shown (for tests); the type then follows its ending.
+  // An error is shown in a message box; false when nothing was written.
+  bool SaveAs(const QString& path = QString());
+
   PreviewCanvas* Canvas() const { return canvas_; }
   QListWidget* Findings() const { return findings_; }
   // How many pictures Show has been given (for tests).
@@ -126,6 +136,7 @@ class PreviewWindow : public QWidget {
   bool PictureKey(const QKeyEvent& e, bool act);
 
   std::size_t shown_ = 0;
+  ScriptEnvironment section_;
   PreviewCanvas* canvas_;
   QListWidget* findings_;
 };

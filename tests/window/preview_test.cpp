@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include "fixtures/sample_input.h"
+#include "fixtures/temp_folder.h"
 #include "window/pane_text.h"
 #include "window/palette_colours.h"
 #include "window/preview_control.h"
@@ -227,6 +228,31 @@ TEST_F(PreviewTest, ThePreviewWindowKeepsItsSizeAndPlaceBesideTheWindowState) {
   QTest::mouseClick(Button(), Qt::LeftButton);
   ASSERT_NE(Preview(), nullptr);
   EXPECT_EQ(Preview()->size(), QSize(640, 430));
+}
+
+TEST_F(PreviewTest, SaveAsWritesTheDrawingTheSheetIndexOrThePictureByTheFilesEnding) {
+  Open();
+  CBuse()->setEditText(QStringLiteral("New:1"));
+  QTest::mouseClick(Pane("Mindata"), Qt::LeftButton);
+  Pane("Mindata")->selectAll();
+  Type("[New:1]\nXn=2\nYn=1\nXd=100\nYd=50\nXs=25\nYs=25\nNrUrval=N21\nPrefixC=N\n");
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  ASSERT_NE(Canvas()->CurrentDrawing(), nullptr);
+  const std::string folder = InputFile().substr(0, InputFile().find_last_of("/\\") + 1);
+  for (const char* name : {"new.dxf", "new.svg", "new.geojson"}) {
+    ASSERT_TRUE(Preview()->SaveAs(QString::fromStdString(folder + name))) << name;
+  }
+  const std::string dxf = ReadBytes(folder + "new.dxf");
+  EXPECT_EQ(dxf.rfind("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n", 0), 0u);
+  EXPECT_EQ(dxf.substr(dxf.size() - 6), "0\nEOF\n");
+  EXPECT_NE(dxf.find("\nTESSARIN-SHEETS\n"), std::string::npos);
+  EXPECT_NE(ReadBytes(folder + "new.svg").find("<svg"), std::string::npos);
+  // The one sheet the save script visits.
+  const std::string index = ReadBytes(folder + "new.geojson");
+  EXPECT_NE(index.find(R"j("properties":{"name":"N21","drawing":"N21","number":"N21","page":1,"row":1,"col":2,)j"),
+            std::string::npos)
+      << index;
+  EXPECT_EQ(index.find("\"page\":2"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "scripts/script_frame.h"
+
+namespace tessarin {
+
+// The sheet index of a section as GeoJSON, for map tools that print a series
+// of sheets (a QGIS atlas, an ArcGIS map series): one polygon, the cell's
+// outline in the drawing's own coordinates, for each cell the sheet save
+// script visits, in its order, with the properties
+//   name     the cell's name
+//   drawing  the name SAVEAS gives the sheet (DwgPrefix, DwgFormat, DwgSuffix)
+//   number   the stamp's sheet number (NrPrefix, NrFormat, NrSuffix)
+//   page     the visiting order, from 1
+//   row, col the cell's row and column, from 1 (bottom row, left column)
+//   north, south, east, west  the neighbouring cells' names, empty at the
+//            edge of the grid
+// Texts are UTF-8. GeoJSON itself knows only longitude and latitude; crs,
+// when given as "EPSG:N", is named in the older "crs" member that GDAL and
+// QGIS read, and without it the file has none.
+//
+// The section is loaded as the sheet save script loads it, with its checks,
+// and a sheet number or drawing name format that fails raises the script's
+// own error before anything is written. The file is written safely (a
+// temporary file renamed over path): "Cannot create file PATH" when it
+// cannot be.
+void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const std::string& path);
+
+// The EPSG code of "EPSG:N" (N of 1 to 6 digits, "epsg" in any case); nullopt
+// for anything else.
+std::optional<int> EpsgCode(std::string_view crs);
+
+}  // namespace tessarin
