@@ -201,7 +201,7 @@ TEST_F(InputPaneTest, ScriptButtonsSaveThePaneBeforeTheGeneratorReadsIt) {
                         {"Bsave", "_Save_", "; RUTA: N21", false},
                         {"Bplot", "_Save_", "; RUTA: N21", true}};
   Open();
-  const std::string folder = Utf8ToCp1252(scriptFolder.path().toStdString()) + "/";
+  const std::string folder = Utf8ToCp1252(FolderText(scriptFolder.path()).toStdString());
   Eroot()->setText(FromCp1252(folder));
   CBuse()->setEditText(QStringLiteral("New:1"));
   for (const Case& c : cases) {
@@ -229,7 +229,7 @@ TEST_F(InputPaneTest, ScriptButtonsSaveThePaneBeforeTheGeneratorReadsIt) {
 TEST_F(InputPaneTest, CrossButtonWithoutCrossSpacingDoesNothingAtAll) {
   WriteInputFile("[Flat]\r\nXs=0\r\n");
   Open();
-  Eroot()->setText(scriptFolder.path() + "/");
+  Eroot()->setText(FolderText(scriptFolder.path()));
   CBuse()->setEditText(QStringLiteral("Flat"));
   OutputPane()->setPlainText(QStringLiteral("earlier"));
   QTest::mouseClick(Control<QPushButton>("Bkryss"), Qt::LeftButton);

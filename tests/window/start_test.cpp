@@ -28,7 +28,7 @@ TEST_F(StartTest, FirstStartShowsTheDesignedWindow) {
 
   EXPECT_EQ(CBuse()->currentText(), QString());
   EXPECT_EQ(CBuse()->count(), 0);
-  EXPECT_EQ(Eroot()->text(), QStringLiteral("/tmp/"));
+  EXPECT_EQ(Eroot()->text(), DesignedFolder());
   EXPECT_EQ(Eroot()->palette().color(QPalette::Text), QApplication::palette(Eroot()).color(QPalette::Text));
   EXPECT_TRUE(TextOf(OutputPane()).isEmpty());
   EXPECT_EQ(Focused(), Pane("Mindata"));

@@ -1,24 +1,54 @@
 #include "window_fixture.h"
 
+#include <QDir>
 #include <QTest>
 #include <fstream>
 #include <iterator>
 
 #include "fixtures/script_env.h"
+#include "platform/platform.h"
 #include "uLib/cp1252.h"
 #include "uLib/file_io.h"
 
 namespace tessarin::testing {
 
+namespace {
+
+// The remembered states of earlier tests are gone: on Windows they live in
+// the registry (of the test run's own wine prefix), which no folder holds.
+void ForgetRememberedStates() {
+#ifdef _WIN32
+  QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Nordvinkel"), QSettings::NativeFormat).clear();
+#endif
+}
+
+}  // namespace
+
 void WindowTest::SetUp() {
   ASSERT_TRUE(appFolder.isValid() && scriptFolder.isValid() && settingsFolder.isValid());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
-  program.AppFolder = Utf8ToCp1252(appFolder.path().toStdString()) + "/";
+  ForgetRememberedStates();
+  program.AppFolder = Utf8ToCp1252(FolderText(appFolder.path()).toStdString());
   program.AppBaseName = "Tessarin";
   program.AppInfo.ReadVersionStrings();
 }
 
-void WindowTest::TearDown() { window.reset(); }
+void WindowTest::TearDown() {
+  window.reset();
+  ForgetRememberedStates();
+}
+
+QString WindowTest::Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString WindowTest::Delimiter() { return QString(QLatin1Char(platform::kPathDelimiter)); }
+
+QString WindowTest::DesignedFolder() {
+#ifdef _WIN32
+  return QStringLiteral("c:\\temp\\");
+#else
+  return QStringLiteral("/tmp/");
+#endif
+}
 
 TF& WindowTest::Open(bool realErrorBox) {
   TFServices services;

@@ -60,6 +60,14 @@ class WindowTest : public ::testing::Test {
   static void ToEnd(QPlainTextEdit* pane);
   static QWidget* Focused() { return QApplication::focusWidget(); }
 
+  // Paths as the window writes and shows them: this system's delimiter.
+  static QString Native(const QString& path);
+  // A folder's path with the delimiter at its end, as the folder box completes it.
+  static QString FolderText(const QString& path) { return Native(path) + Delimiter(); }
+  static QString Delimiter();
+  // The folder box's designed text on this system.
+  static QString DesignedFolder();
+
   std::string InputFile() const { return program.InputFile(); }
   std::optional<std::string> InputFileBytes() const;
   void WriteInputFile(const std::string& bytes) const;
