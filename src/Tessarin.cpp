@@ -1,13 +1,18 @@
 // Tessarin: the program entry. Program facts, application title, the main
 // window and its event loop.
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "window/tf.h"
 #include "uLib/cp1252.h"
 #include "uLib/program_info.h"
+#include "version.h"
 
 namespace {
 
@@ -30,9 +35,61 @@ bool DisplayAvailable(int argc, char** argv) {
 #endif
 }
 
+std::string Help(const tessarin::ProgramInfo& program) {
+  return "Usage: Tessarin [--help | --version] [Qt's options, such as -platform offscreen]\n"
+         "\n"
+         "The Tessarin window writes AutoCAD command scripts for a grid of sheets.\n"
+         "Its input pane edits the input file\n"
+         "  " + tessarin::Cp1252ToUtf8(program.InputFile()) + "\n"
+         "(" + program.AppBaseName + ".ini beside this program where that may be written, else\n"
+         "the user's own file in the Nordvinkel settings folder).\n"
+         "tessarin-cli writes the same scripts without a window: tessarin-cli --help.\n";
+}
+
+// TESSARIN_SELF_CHECK=1: the window starts, the focus leaves the input pane
+// as with Tab (which saves the pane to the input file), and the window
+// closes. Errors go to standard error instead of a box, and make the status
+// 1. For checking an installed program where no one is at the keyboard.
+bool SelfCheckAsked() {
+  const char* value = std::getenv("TESSARIN_SELF_CHECK");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+void RunSelfCheck(tessarin::TF& window) {
+  auto* poll = new QTimer(&window);
+  auto waited = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, &window, [poll, waited, &window] {
+    // The first key goes where a user's would: to the input pane once the
+    // window is active (or after ten seconds, whatever holds the focus).
+    if (!window.isActiveWindow() && ++*waited < 200) return;
+    poll->stop();
+    if (QWidget* focus = QApplication::focusWidget()) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+      QApplication::sendEvent(focus, &press);
+      QApplication::sendEvent(focus, &release);
+    }
+    window.close();
+  });
+  poll->start(50);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Paths in the program's own texts are code page 1252.
+  tessarin::ProgramInfo program = tessarin::InitProgramInfo(tessarin::Utf8ToCp1252(tessarin::ProgramPath()));
+  // Answered without a display, before Qt is started.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s %s\n", TESSARIN_PRODUCT_NAME, TESSARIN_FILE_VERSION);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(Help(program).c_str(), stdout);
+      return 0;
+    }
+  }
   if (!DisplayAvailable(argc, argv)) {
     std::fputs(
         "Tessarin: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
@@ -41,11 +98,23 @@ int main(int argc, char** argv) {
         stderr);
     return 1;
   }
-  // Paths in the program's own texts are code page 1252.
-  tessarin::ProgramInfo program = tessarin::InitProgramInfo(tessarin::Utf8ToCp1252(tessarin::ProgramPath()));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(tessarin::kApplicationTitle));
-  tessarin::TF F(program);
+  tessarin::TFServices services;
+  const bool selfCheck = SelfCheckAsked();
+  bool failed = false;
+  if (selfCheck) {
+    services.errorBox = [&failed](const QString& message) {
+      std::fprintf(stderr, "Tessarin: %s\n", message.toUtf8().constData());
+      failed = true;
+    };
+    services.ask = [](const QString&, const QStringList& answers) {
+      return static_cast<int>(answers.indexOf(QStringLiteral("No")));
+    };
+  }
+  tessarin::TF F(program, services);
   F.show();
-  return app.exec();
+  if (selfCheck) RunSelfCheck(F);
+  const int status = app.exec();
+  return failed ? 1 : status;
 }

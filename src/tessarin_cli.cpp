@@ -20,48 +20,60 @@
 #include "uLib/error.h"
 #include "uLib/file_io.h"
 #include "uLib/program_info.h"
+#include "version.h"
 
 namespace {
 
 using namespace tessarin;
 
-constexpr const char* kUsage =
-    "Usage: tessarin-cli COMMAND [OPTIONS]\n"
-    "\n"
-    "Writes the AutoCAD scripts of the Tessarin window without a window.\n"
-    "\n"
-    "Commands:\n"
-    "  show --section NAME [--input FILE] [--decimal-separator C]\n"
-    "        print the resolved settings of a section, one Key=value a line\n"
-    "  sections [--input FILE]\n"
-    "        print the section names of the input file in file order\n"
-    "  grid|cross|save|plot --section NAME [--input FILE] [--folder DIR]\n"
-    "        [--time \"YYYY-MM-DD hh:mm:ss\"] [--user NAME] [--decimal-separator C]\n"
-    "        write the grid, coordinate-cross, sheet save or sheet save-and-plot\n"
-    "        script into DIR (default: the current folder) and print its name\n"
-    "  preview --section NAME [--input FILE] [--kind grid|cross|save|plot|all]\n"
-    "        [--decimal-separator C] [--all-values] --svg OUT.svg\n"
-    "        draw what the section's scripts draw (default kind: all) as an SVG\n"
-    "        picture, read back from the scripts as the buttons would make them\n"
-    "  preview --script FILE.scr [--all-values] --svg OUT.svg\n"
-    "        draw a script file that this program wrote, as an SVG picture\n"
-    "        Blocks' attribute values are drawn up to 25000 of them, so that a\n"
-    "        browser opens the picture in seconds; --all-values draws them all\n"
-    "  check [--input FILE] [--section NAME] [--decimal-separator C]\n"
-    "        print what the input file says that is not read as it looks, one\n"
-    "        finding a line as FILE:LINE: warning: message; exit 1 with findings\n"
-    "\n"
-    "  --input defaults to Tessarin.ini beside this program.\n"
-    "  Exit status: 0 done, 1 error (check: findings), 2 usage error.\n"
-    "\n"
-    "  On Windows a console window gets the output as characters, so names such\n"
-    "  as \"\xC3\x85sa\" show right whatever its code page; redirected to a file or\n"
-    "  a pipe the output is bytes: UTF-8, except that show and sections copy the\n"
-    "  input file's own text (code page 1252).\n"
-    "  On Windows no path may hold a quote (\"). In cmd a \\ just before a closing\n"
-    "  quote keeps the quote: --folder \"C:\\ut data\\\" arrives as C:\\ut data\"\n"
-    "  (with any options after it swallowed), and is refused. Write\n"
-    "  --folder \"C:\\ut data\" or --folder \"C:\\ut data\\\\\" instead.\n";
+// The input file the window edits, the command line's default --input.
+std::string DefaultInputFile() {
+  return LocateInputFile(Utf8ToCp1252(AppFolderOf(ProgramPath())), "Tessarin").file;
+}
+
+std::string Usage() {
+  return "Usage: tessarin-cli COMMAND [OPTIONS]\n"
+         "       tessarin-cli --help | --version\n"
+         "\n"
+         "Writes the AutoCAD scripts of the Tessarin window without a window.\n"
+         "\n"
+         "Commands:\n"
+         "  show --section NAME [--input FILE] [--decimal-separator C]\n"
+         "        print the resolved settings of a section, one Key=value a line\n"
+         "  sections [--input FILE]\n"
+         "        print the section names of the input file in file order\n"
+         "  grid|cross|save|plot --section NAME [--input FILE] [--folder DIR]\n"
+         "        [--time \"YYYY-MM-DD hh:mm:ss\"] [--user NAME] [--decimal-separator C]\n"
+         "        write the grid, coordinate-cross, sheet save or sheet save-and-plot\n"
+         "        script into DIR (default: the current folder) and print its name\n"
+         "  preview --section NAME [--input FILE] [--kind grid|cross|save|plot|all]\n"
+         "        [--decimal-separator C] [--all-values] --svg OUT.svg\n"
+         "        draw what the section's scripts draw (default kind: all) as an SVG\n"
+         "        picture, read back from the scripts as the buttons would make them\n"
+         "  preview --script FILE.scr [--all-values] --svg OUT.svg\n"
+         "        draw a script file that this program wrote, as an SVG picture\n"
+         "        Blocks' attribute values are drawn up to 25000 of them, so that a\n"
+         "        browser opens the picture in seconds; --all-values draws them all\n"
+         "  check [--input FILE] [--section NAME] [--decimal-separator C]\n"
+         "        print what the input file says that is not read as it looks, one\n"
+         "        finding a line as FILE:LINE: warning: message; exit 1 with findings\n"
+         "\n"
+         "  --input defaults to the window's input file, here\n"
+         "    " + Cp1252ToUtf8(DefaultInputFile()) + "\n"
+         "  (Tessarin.ini beside this program where that may be written, else the\n"
+         "  user's own file in the Nordvinkel settings folder). An input file that\n"
+         "  does not exist or cannot be read is an error: nothing is written.\n"
+         "  Exit status: 0 done, 1 error (check: findings), 2 usage error.\n"
+         "\n"
+         "  On Windows a console window gets the output as characters, so names such\n"
+         "  as \"\xC3\x85sa\" show right whatever its code page; redirected to a file or\n"
+         "  a pipe the output is bytes: UTF-8, except that show and sections copy the\n"
+         "  input file's own text (code page 1252).\n"
+         "  On Windows no path may hold a quote (\"). In cmd a \\ just before a closing\n"
+         "  quote keeps the quote: --folder \"C:\\ut data\\\" arrives as C:\\ut data\"\n"
+         "  (with any options after it swallowed), and is refused. Write\n"
+         "  --folder \"C:\\ut data\" or --folder \"C:\\ut data\\\\\" instead.\n";
+}
 
 struct UsageError {
   std::string message;  // UTF-8
@@ -179,7 +191,7 @@ char DecimalSeparator(const Options& options) {
 
 std::string InputFile(const Options& options) {
   if (options.Has("--input")) return options.Get("--input");
-  return Utf8ToCp1252(AppFolderOf(ProgramPath())) + "Tessarin.ini";
+  return DefaultInputFile();
 }
 
 // Text (UTF-8) to standard output: a console window shows it as characters.
@@ -229,10 +241,11 @@ int Preview(const Options& options, const std::string& inputFile) {
 
 int Run(const Options& options) {
   const std::string inputFile = InputFile(options);
-  // A device or pipe in the input file's place (NUL, /dev/zero) is never read.
-  if (platform::KindOf(NativePath(inputFile)) == platform::FileKind::kOther) {
-    throw Error("Cannot open file " + inputFile);
-  }
+  // Nothing is built or listed from a file that is not there: a mistyped
+  // path in a batch job fails instead of giving the defaults' zeros. A
+  // device or pipe in its place (NUL, /dev/zero) is never read either.
+  const bool usesInput = !(options.command == "preview" && options.Has("--script"));
+  if (usesInput && !platform::MayReadFile(NativePath(inputFile))) throw Error("Cannot open file " + inputFile);
   if (options.command == "sections") {
     for (const std::string& name : IniFile::Load(inputFile).Sections()) PrintListing(name + "\n");
     return 0;
@@ -309,13 +322,17 @@ int main(int argc, char** argv) {
   platform::UseBinaryStandardStreams();
   const std::vector<std::string> args = platform::Arguments(argc, argv);
   if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h" || args[1] == "help")) {
-    Print(kUsage);
+    Print(Usage());
+    return 0;
+  }
+  if (args.size() >= 2 && args[1] == "--version") {
+    Print(std::string("tessarin-cli (") + TESSARIN_PRODUCT_NAME + ") " + TESSARIN_FILE_VERSION + "\n");
     return 0;
   }
   try {
     return Run(ParseArguments(args));
   } catch (const UsageError& e) {
-    platform::WriteText(platform::StandardStream::kError, "tessarin-cli: " + e.message + "\n\n" + kUsage);
+    platform::WriteText(platform::StandardStream::kError, "tessarin-cli: " + e.message + "\n\n" + Usage());
     return 2;
   } catch (const Error& e) {
     // The whole message, a NUL byte from a setting included.

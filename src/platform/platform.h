@@ -75,6 +75,35 @@ FileKind KindOf(const std::string& path);
 // True when path names an existing folder; a trailing delimiter does not matter.
 bool FolderExists(const std::string& path);
 
+// True when this user may read the ordinary file under path (it is opened
+// and closed again; never waits on a pipe or a device).
+bool MayReadFile(const std::string& path);
+
+// True when this user may make and replace files in folder: a file is made
+// there and removed again, so rights, read-only mounts and immutable folders
+// all count, for root too.
+bool MayWriteFolder(const std::string& folder);
+
+// True when this user may write the existing file under path.
+bool MayWriteFile(const std::string& path);
+
+// The folder of the user's own settings, without a trailing delimiter: on
+// Windows the roaming application data folder (%APPDATA%), elsewhere
+// $XDG_CONFIG_HOME, or ~/.config when that is unset or not absolute. Empty
+// when the system cannot tell.
+std::string UserSettingsFolder();
+
+// Makes folder and any missing folders above it (mode 0700 on POSIX for the
+// ones made, as settings folders are private); true when it exists after.
+bool MakeFolders(const std::string& folder);
+
+// For tests: folder is taken as one this user may not write, whatever its
+// rights say: MayWriteFolder is false for it, MayWriteFile for the files in
+// it, and SafeFileWrite cannot create a file in it. An empty text forgets it.
+void TakeFolderAsReadOnly(const std::string& folder);
+// True when path is that folder or a file directly in it.
+bool IsTakenAsReadOnly(const std::string& path);
+
 // The whole content of an ordinary file, read as bytes. nullopt when it does
 // not exist, cannot be read, or is not an ordinary file (never waits on a pipe
 // or a device).

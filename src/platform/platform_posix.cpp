@@ -162,13 +162,72 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
   return data;
 }
 
+bool MayReadFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  return regular;
+}
+
+bool MayWriteFolder(const std::string& folder) {
+  if (folder.empty() || IsTakenAsReadOnly(folder) || KindOf(folder) != FileKind::kFolder) return false;
+  // access() says yes to root in a folder made immutable or on a read-only
+  // mount only in some cases: making a file there is the sure answer.
+  std::string probe = folder;
+  if (probe.back() != '/') probe += '/';
+  probe += ".tessarin-XXXXXX";
+  int fd = mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+bool MayWriteFile(const std::string& path) {
+  if (path.empty() || IsTakenAsReadOnly(path) || KindOf(path) != FileKind::kRegular) return false;
+  // The kernel's own answer, which counts immutable files and read-only
+  // mounts for root too; the file is not opened, so nothing watching it stirs.
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+std::string UserSettingsFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return config;
+  const char* home = std::getenv("HOME");
+  std::string base = home != nullptr && home[0] == '/' ? home : std::string();
+  if (base.empty()) {
+    struct passwd pwd;
+    struct passwd* result = nullptr;
+    std::string buf(16384, '\0');
+    if (getpwuid_r(geteuid(), &pwd, buf.data(), buf.size(), &result) == 0 && result != nullptr &&
+        result->pw_dir != nullptr && result->pw_dir[0] == '/') {
+      base = result->pw_dir;
+    }
+  }
+  if (base.empty()) return {};
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return (base == "/" ? std::string() : base) + "/.config";
+}
+
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return false;
+  for (std::size_t end = 1; end <= folder.size(); ++end) {
+    if (end != folder.size() && folder[end] != '/') continue;
+    std::string part = folder.substr(0, end);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return KindOf(folder) == FileKind::kFolder;
+}
+
 SafeFileWrite::SafeFileWrite(std::string path, bool durable) : path_(std::move(path)), durable_(durable) {}
 
 SafeFileWrite::~SafeFileWrite() { Discard(); }
 
 SafeFileWrite::Status SafeFileWrite::Open() {
   target_ = path_;
-  if (target_.empty()) return Status::kCannotCreate;
+  if (target_.empty() || IsTakenAsReadOnly(target_)) return Status::kCannotCreate;
 
   // Write through a symbolic link to the file it names, and keep the mode of
   // an existing file; a file we may not write is reported, not replaced, and

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <sys/stat.h>
 
 #include <malloc.h>
@@ -252,6 +253,79 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
   return data;
 }
 
+bool MayReadFile(const std::string& path) {
+  std::wstring wide = Wide(path);
+  if (wide.empty() || IsDeviceName(wide)) return false;
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool disk = GetFileType(h) == FILE_TYPE_DISK;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool regular = disk && GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(h);
+  return regular;
+}
+
+bool MayWriteFolder(const std::string& folder) {
+  if (folder.empty() || IsTakenAsReadOnly(folder) || KindOf(folder) != FileKind::kFolder) return false;
+  // The rights on a folder are an access list the program cannot judge
+  // alone (Program Files, say): making a file there is the sure answer. It
+  // is gone again when its handle closes.
+  std::wstring base = Wide(folder);
+  if (!IsDelimiter(base.back())) base += L'\\';
+  unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    seed = seed * 1103515245u + 12345u;
+    wchar_t name[32];
+    swprintf(name, 32, L".tessarin-%08x", seed);
+    HANDLE h = CreateFileW((base + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
+
+bool MayWriteFile(const std::string& path) {
+  if (path.empty() || IsTakenAsReadOnly(path) || KindOf(path) != FileKind::kRegular) return false;
+  std::wstring wide = Wide(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  // Opened for writing and closed at once: nothing is written.
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+std::string UserSettingsFolder() {
+  PWSTR folder = nullptr;
+  std::string out;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder)) && folder) {
+    out = Utf8(std::wstring(folder));
+  }
+  CoTaskMemFree(folder);
+  while (out.size() > 3 && (out.back() == '\\' || out.back() == '/')) out.pop_back();
+  return out;
+}
+
+bool MakeFolders(const std::string& folder) {
+  std::wstring wide = Wide(folder);
+  if (wide.empty()) return false;
+  // Each folder on the way is made where missing; one that cannot be made
+  // shows in the answer at the end.
+  for (std::size_t end = 1; end <= wide.size(); ++end) {
+    if (end != wide.size() && !IsDelimiter(wide[end])) continue;
+    std::wstring part = wide.substr(0, end);
+    if (part.size() > 2 && part.back() != L':') CreateDirectoryW(part.c_str(), nullptr);
+  }
+  return KindOf(folder) == FileKind::kFolder;
+}
+
 SafeFileWrite::SafeFileWrite(std::string path, bool durable) : path_(std::move(path)), durable_(durable) {}
 
 SafeFileWrite::~SafeFileWrite() { Discard(); }
@@ -259,7 +333,9 @@ SafeFileWrite::~SafeFileWrite() { Discard(); }
 SafeFileWrite::Status SafeFileWrite::Open() {
   target_ = path_;
   std::wstring target = Wide(target_);
-  if (target.empty() || IsDeviceName(target) || IsDelimiter(target.back())) return Status::kCannotCreate;
+  if (target.empty() || IsDeviceName(target) || IsDelimiter(target.back()) || IsTakenAsReadOnly(target_)) {
+    return Status::kCannotCreate;
+  }
 
   // An existing file keeps its attributes (hidden, system, ...); one that is
   // read-only is reported, not replaced.

@@ -43,7 +43,38 @@ ProgramInfo InitProgramInfo(const std::string& programPath) {
   info.AppInfo.ReadVersionStrings();
   std::size_t slash = programPath.rfind(kPathDelimiter);
   info.AppBaseName = AppBaseNameOf(slash == std::string::npos ? programPath : programPath.substr(slash + 1));
+  info.Input = LocateInputFile(info.AppFolder, info.AppBaseName);
   return info;
+}
+
+InputLocation LocateInputFile(const std::string& appFolder, const std::string& baseName) {
+  const std::string beside = appFolder + baseName + ".ini";
+  const std::string nativeBeside = NativePath(beside);
+  const platform::FileKind besideKind = platform::KindOf(nativeBeside);
+  const bool besideExists = besideKind != platform::FileKind::kMissing;
+  if (platform::MayWriteFolder(NativePath(appFolder)) &&
+      (!besideExists || platform::MayWriteFile(nativeBeside))) {
+    return {beside, true, {}};
+  }
+  std::string settings = platform::UserSettingsFolder();
+  // No home to go to: the designed place, whose writing then reports itself.
+  if (settings.empty()) return {beside, true, {}};
+  if (settings.back() != kPathDelimiter) settings += kPathDelimiter;
+  InputLocation user{Utf8ToCp1252(settings) + "Nordvinkel" + kPathDelimiter + baseName + ".ini", false, {}};
+  if (platform::KindOf(NativePath(user.file)) == platform::FileKind::kMissing &&
+      besideKind == platform::FileKind::kRegular) {
+    user.firstText = beside;
+  }
+  return user;
+}
+
+void WriteInputFile(const InputLocation& location, std::string_view bytes) {
+  if (!location.beside) {
+    // A failure shows as the write's own "Cannot create file" below.
+    std::size_t slash = location.file.rfind(kPathDelimiter);
+    if (slash != std::string::npos) platform::MakeFolders(NativePath(location.file.substr(0, slash)));
+  }
+  WriteFileAtomically(location.file, bytes);
 }
 
 std::string ProgramPath() { return platform::ProgramPath(); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -20,17 +21,50 @@ class TAppInfo {
   void ReadVersionStrings();
 };
 
+// Where the input file lives (code page 1252 paths).
+struct InputLocation {
+  std::string file;
+  // The file is the one beside the program (the portable case), not the
+  // user's own.
+  bool beside = false;
+  // While the user's own file does not exist yet: the file beside the
+  // program whose text the first start shows (a firm's template, which this
+  // user may not write); empty when there is none and the sample is shown.
+  std::string firstText;
+};
+
 // Facts about the running program, worked out once at start.
 struct ProgramInfo {
   std::string AppFolder;    // ends with the path delimiter
   std::string AppBaseName;  // file name without extension (12-character cut)
   TAppInfo AppInfo;
+  // Decided once at start by LocateInputFile; left empty (as tests that
+  // name their own folder leave it) it is the file beside the program.
+  InputLocation Input;
 
-  // AppFolder + AppBaseName + ".ini"
-  std::string InputFile() const { return AppFolder + AppBaseName + ".ini"; }
+  std::string InputFile() const { return Input.file.empty() ? AppFolder + AppBaseName + ".ini" : Input.file; }
 };
 
 inline constexpr char kPathDelimiter = platform::kPathDelimiter;
+
+// The one rule for where the input file lives, for the window and the
+// command line alike:
+//   - beside the program, appFolder + baseName + ".ini", when this user may
+//     write that file and its folder, or when it does not exist yet and the
+//     folder may be written (a copied or unpacked program folder): the
+//     designed place, and it wins over the user's own file when both exist;
+//   - otherwise the user's own file, UserSettingsFolder/Nordvinkel/baseName
+//     + ".ini" (%APPDATA%\Nordvinkel\... on Windows, ~/.config/Nordvinkel/...
+//     elsewhere); while it does not exist, a file beside the program is the
+//     first text (firstText).
+// Writing a file means replacing it through its folder, so the folder must be
+// writable even where the file is. Nothing is made or written here.
+InputLocation LocateInputFile(const std::string& appFolder, const std::string& baseName);
+
+// Writes the pane's bytes to the input file as WriteFileAtomically does; the
+// user's own settings folder is made first when it is missing. Raises
+// "Cannot create file <path>" when the file cannot be written.
+void WriteInputFile(const InputLocation& location, std::string_view bytes);
 
 // From the program file's full path (as the platform reports it).
 ProgramInfo InitProgramInfo(const std::string& programPath);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <new>
 #include <optional>
@@ -216,13 +218,25 @@ void TF::ApplyCaptions() {
     }
     c.control->setToolTip(FromCp1252(c.hint));
   }
+  // Which file the pane edits: beside the program or the user's own.
+  ui->Linput->setToolTip(ui->Linput->toolTip() + QStringLiteral("\n") + FromCp1252("File: " + program_.InputFile()));
   MutdataClear();
 }
 
 void TF::LoadInputFile() {
   const std::string path = program_.InputFile();
   InputFileState state = StateOf(path);
-  if (state == InputFileState::Missing) return;
+  if (state == InputFileState::Missing) {
+    // The user's own file is made at the first save; until then the pane
+    // shows the file beside the program (a firm's template), else the sample.
+    const std::string& first = program_.Input.firstText;
+    if (first.empty() || StateOf(first) != InputFileState::Regular) return;
+    std::optional<std::string> bytes = ReadWholeFile(first);
+    if (!bytes) throw Error("Cannot open file " + first);
+    QString text = PaneTextFromFile(*bytes);
+    if (text != PaneText(ui->Mindata)) ui->Mindata->setPlainText(text);
+    return;
+  }
   std::optional<std::string> bytes;
   if (state == InputFileState::Regular) bytes = ReadWholeFile(path);
   if (!bytes) {
@@ -244,6 +258,14 @@ void TF::ShowInputText(const std::string& bytes) {
 }
 
 bool TF::HasUnsavedInput() const { return !inputFileUnread_ && PaneText(ui->Mindata) != inputPaneKnown_; }
+
+bool TF::InputFileHoldsPane() const { return inputFileKnown_ && PaneText(ui->Mindata) == inputPaneKnown_; }
+
+InputLocation TF::InputPlace() const {
+  InputLocation place = program_.Input;
+  if (place.file.empty()) place = {program_.InputFile(), true, {}};
+  return place;
+}
 
 void TF::closeEvent(QCloseEvent* e) {
   if (!destroyed_ && HasUnsavedInput()) {
@@ -370,7 +392,7 @@ void TF::MindataExit() {
     if (answer != 0) return;  // no answer: neither text is lost
   }
   std::string bytes = FileTextFromPane(ui->Mindata->document()->toRawText());
-  WriteFileAtomically(path, bytes);
+  WriteInputFile(InputPlace(), bytes);
   inputFileKnown_ = std::move(bytes);
   inputPaneKnown_ = PaneText(ui->Mindata);
   if (preview_) preview_->InputFileSaved();
@@ -427,38 +449,61 @@ void TF::BplotClick() {
 // Help page and scripts
 
 QUrl TF::HelpPageAddress() const {
+  if (services.helpPageAddress) return *services.helpPageAddress;
   const std::string configured = TESSARIN_HELP_PAGE_ADDRESS;
-  if (!configured.empty()) return QUrl(FromCp1252(configured));
+  return configured.empty() ? QUrl() : QUrl(FromCp1252(configured));
+}
+
+QUrl TF::InstalledHelpPage() const {
   return QUrl::fromLocalFile(QString::fromStdString(NativePath(program_.AppFolder + "help/index.html")));
 }
 
 void TF::OpenHelpPage() {
   MutdataClear();
   MutdataAddLine(QStringLiteral("Linking help page, wait..."));
+  // A web address the build names goes to the browser; the installed page,
+  // and any address no browser took, shows in the program's own window, so
+  // the line above is never the only answer.
   const QUrl address = HelpPageAddress();
-  const bool opened = services.openUrl ? services.openUrl(address) : QDesktopServices::openUrl(address);
-  if (opened) return;
-  // No browser or launcher: the page in a window of our own, from the page
-  // installed beside the program when the address is not a file.
-  if (!helpWindow_) {
-    auto* browser = new QTextBrowser(this);
-    browser->setWindowFlags(Qt::Window);
-    browser->setObjectName(QStringLiteral("HelpWindow"));
-    browser->setOpenExternalLinks(true);
-    browser->resize(700, 600);
-    helpWindow_ = browser;
+  if (!address.isEmpty()) {
+    const bool opened = services.openUrl ? services.openUrl(address) : QDesktopServices::openUrl(address);
+    if (opened) return;
   }
-  auto* browser = static_cast<QTextBrowser*>(helpWindow_);
-  const QUrl page =
-      address.isLocalFile()
-          ? address
-          : QUrl::fromLocalFile(QString::fromStdString(NativePath(program_.AppFolder + "help/index.html")));
-  browser->setSource(page);
-  browser->setWindowTitle(browser->documentTitle().isEmpty() ? QString::fromLatin1(kApplicationTitle)
-                                                             : browser->documentTitle());
-  browser->show();
-  browser->raise();
-  browser->activateWindow();
+  ShowHelpWindow();
+}
+
+void TF::ShowHelpWindow() {
+  if (!helpWindow_) {
+    helpWindow_ = new QWidget(this, Qt::Window);
+    helpWindow_->setObjectName(QStringLiteral("HelpWindow"));
+    auto* layout = new QVBoxLayout(helpWindow_);
+    // Which file the input pane edits: beside the program or the user's own.
+    auto* inputFile = new QLabel(helpWindow_);
+    inputFile->setObjectName(QStringLiteral("HelpInputFile"));
+    inputFile->setTextFormat(Qt::PlainText);
+    inputFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    inputFile->setWordWrap(true);
+    layout->addWidget(inputFile);
+    auto* page = new QTextBrowser(helpWindow_);
+    page->setObjectName(QStringLiteral("HelpPage"));
+    page->setOpenExternalLinks(true);
+    layout->addWidget(page, 1);
+    helpWindow_->resize(720, 640);
+  }
+  auto* inputFile = helpWindow_->findChild<QLabel*>(QStringLiteral("HelpInputFile"));
+  inputFile->setText(FromCp1252("Input file / indatafil: " + program_.InputFile()));
+  auto* page = helpWindow_->findChild<QTextBrowser*>(QStringLiteral("HelpPage"));
+  const QUrl installed = InstalledHelpPage();
+  if (QFileInfo(installed.toLocalFile()).isFile()) {
+    page->setSource(installed);
+  } else {
+    page->setPlainText(QStringLiteral("The help page is missing: ") + installed.toLocalFile());
+  }
+  helpWindow_->setWindowTitle(page->documentTitle().isEmpty() ? QString::fromLatin1(kApplicationTitle)
+                                                              : page->documentTitle());
+  helpWindow_->show();
+  helpWindow_->raise();
+  helpWindow_->activateWindow();
 }
 
 ScriptEnvironment TF::Environment() const {
@@ -488,6 +533,14 @@ void TF::MakeSheetScript() { MakeScript(PlotAfterSave ? ScriptKind::kPlot : Scri
 // The section box's section is loaded into the window's record (an empty box
 // keeps the last load), then the script is built, shown and written.
 void TF::MakeScript(ScriptKind kind) {
+  // Scripts are built from the file, so it must hold the pane's text: after
+  // a save that failed (or before the first one) the pane is saved now, and
+  // when that fails too, nothing is built from a file that holds something
+  // else or nothing at all.
+  if (!inputFileUnread_ && !InputFileHoldsPane()) {
+    MindataExit();
+    if (!InputFileHoldsPane()) return;
+  }
   BusyCursor busy;
   std::optional<Script> script = tessarin::MakeScript(kind, SectionSettings, Environment());
   if (!script) {

@@ -34,6 +34,9 @@ struct TFServices {
   // Asks a question in a box; returns the index of the answer chosen, or -1
   // when the box was closed without one.
   std::function<int(const QString& question, const QStringList& answers)> ask;
+  // The help page's web address; unset takes the build's
+  // TESSARIN_HELP_PAGE_ADDRESS, and an empty one means the installed page.
+  std::optional<QUrl> helpPageAddress;
   // Has the last word on a generator run's environment (a fixed clock, say).
   std::function<void(ScriptEnvironment& env)> adjustEnvironment;
 };
@@ -52,9 +55,12 @@ class TF : public QWidget {
 
   TFServices services;
 
-  // The help page: TESSARIN_HELP_PAGE_ADDRESS when the build sets one, else
-  // the page installed beside the program, as a file address.
+  // The web help page the build names (TESSARIN_HELP_PAGE_ADDRESS), opened
+  // in the browser; empty when it names none.
   QUrl HelpPageAddress() const;
+  // The help page installed beside the program, shown in the program's own
+  // help window.
+  QUrl InstalledHelpPage() const;
 
  protected:
   bool event(QEvent* e) override;
@@ -85,6 +91,7 @@ class TF : public QWidget {
   void LoadWindowState();
   void SaveWindowState();
   void OpenHelpPage();
+  void ShowHelpWindow();
   void ApplyCaptions();
   void ApplyFonts();
   void LoadInputFile();
@@ -93,6 +100,11 @@ class TF : public QWidget {
   // The input pane shows text that was neither loaded from nor saved to
   // the input file.
   bool HasUnsavedInput() const;
+  // The input file on disk holds what the pane shows (it was loaded or
+  // saved, and the pane is unchanged since).
+  bool InputFileHoldsPane() const;
+  // Where the pane is saved.
+  InputLocation InputPlace() const;
   void ShowInputText(const std::string& bytes);
   int Ask(const QString& question, const QStringList& answers);
   ScriptEnvironment Environment() const;
@@ -123,7 +135,7 @@ class TF : public QWidget {
   // file), and the pane's text at that moment (the sample before either).
   std::optional<std::string> inputFileKnown_;
   QString inputPaneKnown_;
-  // The help page when no browser could open it.
+  // The program's own help window: the input file's name over the page.
   QWidget* helpWindow_ = nullptr;
   bool destroyed_ = false;
   // The preview button, its window and the section box's mark.

@@ -86,12 +86,14 @@ TEST(ProgramInfo, InitWorksOutFolderNameAndVersions) {
 #ifdef _WIN32
   ProgramInfo info = InitProgramInfo("C:\\Tools\\Tessarin.exe");
   EXPECT_EQ(info.AppFolder, "C:\\Tools\\");
-  EXPECT_EQ(info.InputFile(), "C:\\Tools\\Tessarin.ini");
 #else
   ProgramInfo info = InitProgramInfo("/opt/tools/Tessarin.exe");
   EXPECT_EQ(info.AppFolder, "/opt/tools/");
-  EXPECT_EQ(info.InputFile(), "/opt/tools/Tessarin.ini");
 #endif
+  // No such folder to write in: the input file is the user's own.
+  EXPECT_FALSE(info.Input.beside);
+  const std::string userFile = std::string(1, kPathDelimiter) + "Nordvinkel" + kPathDelimiter + "Tessarin.ini";
+  EXPECT_TRUE(info.InputFile().ends_with(userFile)) << info.InputFile();
   EXPECT_EQ(info.AppBaseName, "Tessarin");
   EXPECT_EQ(info.AppInfo.LanguageCode, "041D");
   EXPECT_EQ(info.AppInfo.FileDescription, "Skapa autocad script f\xF6r rutn\xE4t");

@@ -1,0 +1,189 @@
+// Where the input file lives: beside the program where it may be written,
+// else the user's own settings folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "fixtures/temp_folder.h"
+#include "platform/platform.h"
+#include "uLib/error.h"
+#include "uLib/program_info.h"
+
+namespace tessarin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::kDelimiter;
+using testing::ReadBytes;
+
+class InputLocationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef _WIN32
+    // The user's folder is a temporary one; on Windows it is the (test)
+    // profile's own, so the name below is one no program uses.
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    if (old != nullptr) oldConfig_ = old;
+    hadConfig_ = old != nullptr;
+    setenv("XDG_CONFIG_HOME", config_.Path().c_str(), 1);
+#endif
+    baseName_ = "TessarinTest" + std::to_string(std::random_device{}() % 1000000);
+    userFile_ = platform::UserSettingsFolder() + kDelimiter + "Nordvinkel" + kDelimiter + baseName_ + ".ini";
+  }
+  void TearDown() override {
+    platform::TakeFolderAsReadOnly("");
+    std::error_code ignored;
+    fs::remove(userFile_, ignored);
+#ifndef _WIN32
+    if (hadConfig_) {
+      setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+#endif
+  }
+
+  std::string AppFolder() const { return app_.Path() + kDelimiter; }
+  std::string Beside() const { return AppFolder() + baseName_ + ".ini"; }
+
+  testing::TempFolder app_;
+  testing::TempFolder config_;
+  std::string baseName_;
+  std::string userFile_;
+  std::string oldConfig_;
+  bool hadConfig_ = false;
+};
+
+TEST_F(InputLocationTest, BesideTheProgramWhereWritableElseTheUsersOwnFile) {
+  const struct {
+    const char* name;
+    bool folderReadOnly;
+    bool besideExists;
+    bool userExists;
+    bool expectBeside;
+    bool expectFirstText;  // the file beside the program fills the first start
+  } cases[] = {
+      {"portable, first start", false, false, false, true, false},
+      {"portable, file there", false, true, false, true, false},
+      {"both files: beside wins while it may be written", false, true, true, true, false},
+      {"program folder read-only, no file anywhere: the sample", true, false, false, false, false},
+      {"program folder read-only, a template beside it", true, true, false, false, true},
+      {"program folder read-only, the user's file made already", true, true, true, false, false},
+      {"program folder read-only, only the user's file", true, false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(Beside(), ignored);
+    fs::remove(userFile_, ignored);
+    if (c.besideExists) app_.Write(baseName_ + ".ini", "[Firm]\r\n");
+    if (c.userExists) {
+      fs::create_directories(fs::path(userFile_).parent_path());
+      std::ofstream(userFile_, std::ios::binary) << "[Mine]\r\n";
+    }
+    platform::TakeFolderAsReadOnly(c.folderReadOnly ? app_.Path() : "");
+
+    const InputLocation where = LocateInputFile(AppFolder(), baseName_);
+    EXPECT_EQ(where.beside, c.expectBeside);
+    EXPECT_EQ(where.file, c.expectBeside ? Beside() : userFile_);
+    EXPECT_EQ(where.firstText, c.expectFirstText ? Beside() : "");
+  }
+}
+
+TEST_F(InputLocationTest, SavingMakesTheUsersFolderAndNeverTouchesTheProgramFolder) {
+  app_.Write(baseName_ + ".ini", "[Firm]\r\n");
+  platform::TakeFolderAsReadOnly(app_.Path());
+  const InputLocation where = LocateInputFile(AppFolder(), baseName_);
+  ASSERT_FALSE(where.beside);
+  WriteInputFile(where, "[Firm]\r\nXn=2");
+  EXPECT_EQ(ReadBytes(userFile_), "[Firm]\r\nXn=2");
+  EXPECT_EQ(ReadBytes(Beside()), "[Firm]\r\n");
+  EXPECT_EQ(testing::SortedEntries(app_.Path()).size(), 1u) << "nothing else made in the program folder";
+}
+
+TEST_F(InputLocationTest, TheSeamKeepsEveryWriteOutOfTheFolder) {
+  platform::TakeFolderAsReadOnly(app_.Path() + kDelimiter);  // a trailing delimiter does not matter
+  EXPECT_FALSE(platform::MayWriteFolder(app_.Path()));
+  app_.Write("a.ini", "x");
+  EXPECT_FALSE(platform::MayWriteFile(app_.File("a.ini")));
+  try {
+    WriteInputFile({app_.File("a.ini"), true, {}}, "y");
+    ADD_FAILURE() << "written into a folder taken as read-only";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file " + app_.File("a.ini"));
+  }
+  EXPECT_EQ(ReadBytes(app_.File("a.ini")), "x");
+  platform::TakeFolderAsReadOnly("");
+  EXPECT_TRUE(platform::MayWriteFolder(app_.Path()));
+  EXPECT_TRUE(platform::MayWriteFile(app_.File("a.ini")));
+}
+
+#ifndef _WIN32
+TEST_F(InputLocationTest, AUsersFolderThatCannotBeMadeGivesTheDesignedMessage) {
+  // A plain file where the settings folder would go: no folder can be made
+  // under it, for root too.
+  const std::string blocker = config_.Write("not-a-folder", "");
+  setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
+  platform::TakeFolderAsReadOnly(app_.Path());
+  const InputLocation where = LocateInputFile(AppFolder(), baseName_);
+  ASSERT_EQ(where.file, blocker + "/Nordvinkel/" + baseName_ + ".ini");
+  try {
+    WriteInputFile(where, "[A]\r\n");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file " + where.file);
+  }
+  EXPECT_EQ(ReadBytes(blocker), "");
+}
+
+TEST_F(InputLocationTest, UserFolderFromXdgConfigHomeElseHomeConfig) {
+  const char* oldHome = std::getenv("HOME");
+  const std::string home = oldHome != nullptr ? oldHome : "";
+  setenv("HOME", "/home/someone/", 1);
+  const struct {
+    const char* config;  // nullptr: unset
+    const char* expected;
+  } cases[] = {
+      {"/srv/config", "/srv/config"},
+      {nullptr, "/home/someone/.config"},
+      {"", "/home/someone/.config"},
+      {"relative/config", "/home/someone/.config"},  // only an absolute path counts
+  };
+  for (const auto& c : cases) {
+    if (c.config != nullptr) {
+      setenv("XDG_CONFIG_HOME", c.config, 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    EXPECT_EQ(platform::UserSettingsFolder(), c.expected) << (c.config ? c.config : "(unset)");
+  }
+  setenv("HOME", home.c_str(), 1);
+}
+
+// The end-to-end form: the program folder really made unwritable, in a way
+// root cannot write through either (an immutable folder).
+TEST_F(InputLocationTest, AnImmutableProgramFolderSendsTheInputToTheUsersFile) {
+  const std::string quoted = "'" + app_.Path() + "'";
+  if (std::system(("chattr +i " + quoted + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "chattr +i is refused here (no CAP_LINUX_IMMUTABLE, or a file system without it)";
+  }
+  struct Undo {
+    std::string quoted;
+    ~Undo() { (void)std::system(("chattr -i " + quoted).c_str()); }
+  } undo{quoted};
+  EXPECT_FALSE(platform::MayWriteFolder(app_.Path()));
+  const InputLocation where = LocateInputFile(AppFolder(), baseName_);
+  EXPECT_FALSE(where.beside);
+  EXPECT_EQ(where.file, userFile_);
+  WriteInputFile(where, "[A]\r\n");
+  EXPECT_EQ(ReadBytes(userFile_), "[A]\r\n");
+  EXPECT_TRUE(testing::SortedEntries(app_.Path()).empty());
+}
+#endif
+
+}  // namespace
+}  // namespace tessarin
