@@ -14,9 +14,10 @@
 #  4. in a third empty prefix runs the installer silently (/S), checks the
 #     program folder, the Start-menu entry and the Uninstall key; runs the
 #     installed tessarin-cli.exe on an input file in the user's folder against
-#     the Linux build; starts the installed window on the Xvfb display, moves
-#     the focus out of its input pane (xdotool) and closes it: the input file
-#     is %APPDATA%\Nordvinkel\Tessarin.ini and the program folder is as
+#     the Linux build; starts the installed window on the Xvfb display with the
+#     program folder unwritable (chattr +i), lets the focus leave its input
+#     pane and closes it (TESSARIN_SELF_CHECK=1): the input file is
+#     %APPDATA%\Nordvinkel\Tessarin.ini and the program folder is as
 #     installed; then uninstalls silently: program folder, Start-menu entry and
 #     Uninstall key gone, the user's files kept.
 set -euo pipefail
@@ -156,14 +157,13 @@ fi
 appdata=$(Unix "$(WinEnv APPDATA)")
 if chattr +i "$program" 2>/dev/null; then
   frozen=$program
-  (cd "$program" && env -u QT_QPA_PLATFORM "$wine64" ./Tessarin.exe >/dev/null 2>&1) &
-  shown=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tessarin v' | head -n 1) ||
-    { echo "installer check: the installed window did not show"; exit 1; }
-  xdotool windowfocus --sync "$shown"
-  sleep 2
-  xdotool key --clearmodifiers Tab  # the focus leaves the input pane
-  sleep 2
-  "$wine64" taskkill /IM Tessarin.exe >/dev/null 2>&1 || true  # WM_CLOSE: the window closes as by its close button
+  # TESSARIN_SELF_CHECK=1: once the window is up, the focus leaves the input
+  # pane as with Tab, and the window closes; an error it meets goes to stderr
+  # and makes the status 1.
+  if ! (cd "$drive" && env -u QT_QPA_PLATFORM TESSARIN_SELF_CHECK=1 timeout 120 \
+          "$wine64" 'C:\Program Files\Tessarin\Tessarin.exe' >"$icheck/window.out" 2>&1); then
+    echo "installer check: the installed window failed:"; cat "$icheck/window.out"; exit 1
+  fi
   "$wineserver" -w
   Unfreeze
   # The user's own input file (the rule for a program folder that may not be written).

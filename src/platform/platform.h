@@ -64,6 +64,11 @@ bool IsConsole(StandardStream stream);
 // code page; anywhere else the bytes go as they are.
 void WriteText(StandardStream stream, std::string_view utf8);
 
+// For a program without a console of its own (the Windows window): when its
+// standard output goes nowhere, it writes to the console it was started from,
+// if any (cmd's). Output redirected to a file or pipe stays there.
+void UseParentConsole();
+
 enum class FileKind {
   kMissing,  // nothing stands under the name (or its folder is missing)
   kFolder,

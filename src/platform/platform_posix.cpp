@@ -119,6 +119,8 @@ void UseBinaryStandardStreams() {}
 
 bool IsConsole(StandardStream) { return false; }
 
+void UseParentConsole() {}
+
 void WriteText(StandardStream stream, std::string_view utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stream == StandardStream::kOutput ? stdout : stderr);
 }

@@ -172,9 +172,15 @@ namespace {
 
 std::FILE* FileOf(StandardStream stream) { return stream == StandardStream::kOutput ? stdout : stderr; }
 
+DWORD StdHandleOf(StandardStream stream) {
+  return stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+}
+
 // The stream's handle when it is a console window, else nullptr.
 HANDLE ConsoleOf(StandardStream stream) {
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(FileOf(stream))));
+  // A program without a console of its own may have been given one later.
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) h = GetStdHandle(StdHandleOf(stream));
   DWORD mode = 0;
   if (h == INVALID_HANDLE_VALUE || h == nullptr || GetFileType(h) != FILE_TYPE_CHAR || !GetConsoleMode(h, &mode)) {
     return nullptr;  // a file, a pipe, NUL, or no stream at all
@@ -185,6 +191,17 @@ HANDLE ConsoleOf(StandardStream stream) {
 }  // namespace
 
 bool IsConsole(StandardStream stream) { return ConsoleOf(stream) != nullptr; }
+
+void UseParentConsole() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return;
+  SetStdHandle(STD_OUTPUT_HANDLE, console);
+  SetStdHandle(STD_ERROR_HANDLE, console);
+}
 
 void WriteText(StandardStream stream, std::string_view utf8) {
   std::FILE* file = FileOf(stream);
