@@ -1,5 +1,14 @@
 #include "window_fixture.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 #include <QDir>
 #include <QTest>
 #include <fstream>
@@ -107,6 +116,21 @@ void WindowTest::ToEnd(QPlainTextEdit* pane) {
 }
 
 std::optional<std::string> WindowTest::InputFileBytes() const { return ReadWholeFile(InputFile()); }
+
+std::uint64_t WindowTest::FileIdentity(const std::string& path) {
+#ifdef _WIN32
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  return known ? (std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow) : 0;
+#else
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
+#endif
+}
 
 void WindowTest::WriteInputFile(const std::string& bytes) const { WriteFileAtomically(InputFile(), bytes); }
 

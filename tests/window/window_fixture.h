@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -70,6 +71,8 @@ class WindowTest : public ::testing::Test {
 
   std::string InputFile() const { return program.InputFile(); }
   std::optional<std::string> InputFileBytes() const;
+  // Which file stands under the path (inode, or Windows file index); 0 when none.
+  static std::uint64_t FileIdentity(const std::string& path);
   void WriteInputFile(const std::string& bytes) const;
   static std::string FixtureBytes(const std::string& path);
 
