@@ -24,7 +24,7 @@ if [[ " $want " != *" deb "* ]]; then
   :
 elif [ -x build/Tessarin ]; then
   cmake -S . -B build >/dev/null
-  cmake --build build -j"$(nproc)" --target Tessarin tessarin-cli
+  cmake --build build -j"$(nproc)" --target Tessarin tessarin-cli package_docs
   (cd build && cpack -G DEB -B "$dist" >/dev/null)
   rm -rf "$dist/_CPack_Packages"
   echo "made $(ls "$dist"/tessarin_*.deb)"

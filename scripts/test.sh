@@ -2,19 +2,20 @@
 # Builds Tessarin and runs every test through ctest: the normal build, the
 # core and its tests again in a Debug build with assertions under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under
-# wine64, then a short bounded run of every fuzz target. Warnings are errors
-# in the Linux builds.
+# wine64, the Debian package (lintian, and the unpacked package run from a
+# program folder nobody may write), then a short bounded run of every fuzz
+# target. Warnings are errors in the Linux builds.
 #   TESSARIN_FUZZ_SECONDS=N   seconds per fuzz target (default 30; 0 skips fuzzing)
 #   TESSARIN_WINDOWS=0        skips the Windows build
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
 echo "== Build and test"
 # The benchmarks are built too (not run), so that they keep building.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSARIN_WERROR=ON -DTESSARIN_BENCH=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSARIN_WERROR=ON -DTESSARIN_BENCH=ON -DTESSARIN_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
@@ -42,6 +43,10 @@ if [ "${TESSARIN_WINDOWS:-1}" != 0 ]; then
   echo "== Windows build (MinGW-w64), tests under wine64"
   scripts/test_windows.sh
 fi
+
+echo "== Debian package: lintian, and the unpacked package run from a folder nobody may write"
+scripts/package.sh deb
+scripts/check_package.sh
 
 seconds=${TESSARIN_FUZZ_SECONDS:-30}
 if [ "$seconds" -gt 0 ]; then

@@ -240,6 +240,9 @@ int Preview(const Options& options, const std::string& inputFile) {
 }
 
 int Run(const Options& options) {
+  // A mistyped option is a usage error, whether or not the input is there.
+  if (options.Has("--decimal-separator")) DecimalSeparator(options);
+  if (options.Has("--time")) ParseTime(options.Get("--time"));
   const std::string inputFile = InputFile(options);
   // Nothing is built or listed from a file that is not there: a mistyped
   // path in a batch job fails instead of giving the defaults' zeros. A

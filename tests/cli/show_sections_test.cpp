@@ -49,7 +49,7 @@ TEST(CliShow, DecimalSeparatorAppliesToTheCorner) {
   EXPECT_EQ(point.out.rfind("Xo=0\nYo=7.5\n", 0), 0u);
 }
 
-TEST(CliShow, NonAsciiSectionNameAndMissingFile) {
+TEST(CliShow, NonAsciiSectionNameAndMissingSection) {
   tessarin::testing::TempFolder folder;
   // The file is code page 1252; the argument comes in as UTF-8.
   std::string input = folder.Write("in.ini", "[\xC4ngen]\nLayL=\xE5\n");
@@ -58,10 +58,11 @@ TEST(CliShow, NonAsciiSectionNameAndMissingFile) {
   EXPECT_NE(run.out.find("\nLayL=\xE5\n"), std::string::npos);
   EXPECT_NE(run.out.find("\nPrefixC=\xC4\n"), std::string::npos);
 
-  CliRun missing = RunCli({"show", "--section", "Q", "--input", folder.File("absent.ini")}, folder);
-  ASSERT_EQ(missing.status, 0) << missing.err;
-  EXPECT_NE(missing.out.find("\nXl=1\nYl=1\n"), std::string::npos);
-  EXPECT_NE(missing.out.find("\nPrefixH=Q\n"), std::string::npos);
+  // A section the file lacks lists the defaults.
+  CliRun absent = RunCli({"show", "--section", "Q", "--input", input}, folder);
+  ASSERT_EQ(absent.status, 0) << absent.err;
+  EXPECT_NE(absent.out.find("\nXl=1\nYl=1\n"), std::string::npos);
+  EXPECT_NE(absent.out.find("\nPrefixH=Q\n"), std::string::npos);
 }
 
 TEST(CliShow, RefusesALabelTextOfGigabytesNamingTheKey) {
@@ -94,10 +95,6 @@ TEST(CliSections, ListsSectionsInFileOrder) {
   CliRun repeated = RunCli({"sections", "--input", input}, folder);
   EXPECT_EQ(repeated.status, 0);
   EXPECT_EQ(repeated.out, "B\na\nB\n");
-
-  CliRun missing = RunCli({"sections", "--input", folder.File("absent.ini")}, folder);
-  EXPECT_EQ(missing.status, 0);
-  EXPECT_EQ(missing.out, "");
 }
 
 TEST(CliShowSections, UsageErrorsGiveStatusTwo) {

@@ -90,15 +90,14 @@ TEST_F(ControlsTest, LeavingTheFolderBoxCompletesItsText) {
 }
 
 TEST_F(ControlsTest, HelpLinkReplacesTheOutputWithOneLineAndOpensThePage) {
+  // A web address the build names goes to the browser.
+  helpPageAddress = QUrl(QStringLiteral("https://help.example/tessarin"));
   Open();
   OutputPane()->setPlainText(QStringLiteral("an earlier script\nline 2"));
   QTest::mouseClick(Control<QLabel>("Lhelp"), Qt::LeftButton);
   EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("Linking help page, wait..."));
-  const std::string configured = TESSARIN_HELP_PAGE_ADDRESS;
-  const QUrl expected =
-      configured.empty() ? QUrl::fromLocalFile(appFolder.path() + "/help/index.html") : QUrl(FromCp1252(configured));
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], expected);
+  EXPECT_EQ(opened[0], helpPageAddress);
   EXPECT_EQ(Focused(), Pane("Mindata")) << "a label takes no focus";
   EXPECT_FALSE(InputFileBytes()) << "so the pane was not left";
 
@@ -109,6 +108,7 @@ TEST_F(ControlsTest, HelpLinkReplacesTheOutputWithOneLineAndOpensThePage) {
   QTest::keyClick(Focused(), Qt::Key_F1);
   EXPECT_EQ(opened.size(), 2u);
   EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("HelpWindow")), nullptr) << "the browser took it";
 }
 
 TEST_F(ControlsTest, TheBuildPutsTheHelpPageBesideTheProgram) {

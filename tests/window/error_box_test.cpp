@@ -95,9 +95,9 @@ TEST_F(ErrorBoxTest, AnInputFileThatCannotBeWrittenKeepsThePaneAndTheWindowGoesO
 // text (a folder name that looks like markup is shown as typed); shown also
 // from the middle of a focus move, after which the window still works.
 TEST_F(ErrorBoxTest, TheRealBoxIsACriticalBoxWithOneOkButton) {
-  program.AppFolder = Utf8ToCp1252(FolderText(appFolder.path() + "/missing").toStdString());
+  program.AppFolder = Utf8ToCp1252(FolderText(appFolder.path() + "/<b>missing</b>").toStdString());
   Open(/*realErrorBox=*/true);
-  Eroot()->setText(QStringLiteral("/no/<b>such</b>/folder/"));
+  Eroot()->setText(scriptFolder.path() + "/");
   CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
   struct Seen {
     QString title, text;
@@ -117,7 +117,8 @@ TEST_F(ErrorBoxTest, TheRealBoxIsACriticalBoxWithOneOkButton) {
   });
   answer.start(20);
   // Leaving the input pane (the input file cannot be written), then the
-  // script itself (no such folder): two boxes from one click.
+  // button, which tries to save the pane once more before it builds from the
+  // file: two boxes from one click, and no script.
   QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
   QTRY_COMPARE(seen.size(), 2u);
   answer.stop();
@@ -130,9 +131,10 @@ TEST_F(ErrorBoxTest, TheRealBoxIsACriticalBoxWithOneOkButton) {
     EXPECT_EQ(s.format, Qt::PlainText);
     EXPECT_EQ(s.buttons, 1);
   }
+  // A folder name that looks like markup is shown as typed.
   EXPECT_EQ(seen[0].text, FromCp1252("Cannot create file " + program.InputFile() + "."));
-  EXPECT_EQ(seen[1].text,
-            QStringLiteral("Cannot create file /no/<b>such</b>/folder/R-Test-1200_Blad_240305140709.scr."));
+  EXPECT_EQ(seen[1].text, seen[0].text);
+  EXPECT_TRUE(QDir(scriptFolder.path()).entryList(QDir::Files).isEmpty());
   EXPECT_EQ(Focused(), Control<QPushButton>("Bblad"));
   QTest::keyClick(Focused(), Qt::Key_U, Qt::AltModifier);
   EXPECT_EQ(Focused(), CBuse());

@@ -11,6 +11,7 @@
 #include <QTextBrowser>
 #include <QToolTip>
 
+#include "window/pane_text.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {
@@ -54,27 +55,46 @@ TEST_F(WindowFeedbackTest, KryssWithoutCrossSpacingSaysSoByTheButtons) {
   EXPECT_TRUE(errors.empty()) << "no box";
 }
 
-TEST_F(WindowFeedbackTest, WithoutABrowserTheHelpPageOpensInAWindowOfItsOwn) {
-  browserOpens = false;
+// The installed page opens in the program's own help window, which names
+// the input file; a web address goes there too when no browser takes it.
+TEST_F(WindowFeedbackTest, TheHelpPageOpensInTheProgramsOwnWindow) {
   QDir(appFolder.path()).mkpath(QStringLiteral("help"));
   ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARIN_BUILT_HELP_PAGE), appFolder.path() + "/help/index.html"));
-  Open();
-  QTest::mouseClick(Control<QLabel>("Lhelp"), Qt::LeftButton);
-  EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("Linking help page, wait..."));
-  ASSERT_EQ(opened.size(), 1u) << "the browser is tried first";
-  auto* help = window->findChild<QTextBrowser*>(QStringLiteral("HelpWindow"));
-  ASSERT_NE(help, nullptr);
-  EXPECT_TRUE(help->isVisible());
-  EXPECT_TRUE(help->isWindow());
-  const QUrl page = opened[0].isLocalFile() ? opened[0] : QUrl::fromLocalFile(appFolder.path() + "/help/index.html");
-  EXPECT_EQ(help->source(), page);
-  EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("SAVE/PLOT")));
-
-  // With a browser, no window of its own.
-  help->close();
-  browserOpens = true;
-  QTest::mouseClick(Control<QLabel>("Lhelp"), Qt::LeftButton);
-  EXPECT_FALSE(help->isVisible());
+  const QUrl installed = QUrl::fromLocalFile(appFolder.path() + "/help/index.html");
+  const struct {
+    const char* name;
+    const char* address;  // the build's setting
+    bool browserOpens;
+    std::size_t browserAsked;
+    bool ownWindow;
+  } cases[] = {
+      {"no address: the installed page, no browser asked", "", true, 0, true},
+      {"an address no browser takes", "https://help.example/tessarin", false, 1, true},
+      {"an address the browser shows", "https://help.example/tessarin", true, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    helpPageAddress = QUrl(QString::fromLatin1(c.address));
+    browserOpens = c.browserOpens;
+    opened.clear();
+    Open();
+    QTest::mouseClick(Control<QLabel>("Lhelp"), Qt::LeftButton);
+    EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("Linking help page, wait..."));
+    EXPECT_EQ(opened.size(), c.browserAsked);
+    auto* help = window->findChild<QWidget*>(QStringLiteral("HelpWindow"));
+    EXPECT_EQ(help != nullptr && help->isVisible(), c.ownWindow);
+    if (c.ownWindow && help != nullptr) {
+      EXPECT_TRUE(help->isWindow());
+      auto* page = help->findChild<QTextBrowser*>(QStringLiteral("HelpPage"));
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->source(), installed);
+      EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("SAVE/PLOT")));
+      auto* inputFile = help->findChild<QLabel*>(QStringLiteral("HelpInputFile"));
+      ASSERT_NE(inputFile, nullptr);
+      EXPECT_TRUE(inputFile->text().endsWith(FromCp1252(InputFile()))) << inputFile->text().toStdString();
+    }
+    Close();
+  }
   EXPECT_TRUE(errors.empty());
 }
 

@@ -66,6 +66,7 @@ TF& WindowTest::Open(bool realErrorBox) {
     opened.push_back(address);
     return browserOpens;
   };
+  services.helpPageAddress = helpPageAddress;
   services.ask = [this](const QString& question, const QStringList& offered) {
     questions.push_back(question);
     if (answers.empty()) return offered.contains(QStringLiteral("No")) ? static_cast<int>(offered.indexOf("No")) : 0;

@@ -90,6 +90,8 @@ class WindowTest : public ::testing::Test {
   std::vector<QUrl> opened;
   // Whether the desktop's browser opens a page.
   bool browserOpens = true;
+  // The help page's web address as the build would set it (empty: none).
+  QUrl helpPageAddress;
   // Every question asked, and the answers to give, first to last; with none
   // left the answer is "No" where it is offered, else the first answer.
   std::vector<QString> questions;

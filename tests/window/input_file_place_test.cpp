@@ -1,0 +1,137 @@
+// Which input file the window edits: beside the program where it may be
+// written, else the user's own, filled at first from a file beside the
+// program; and no script from a file that does not hold the pane's text.
+#include <QDir>
+#include <QTest>
+#include <cstdlib>
+
+#include "fixtures/sample_input.h"
+#include "platform/platform.h"
+#include "uLib/cp1252.h"
+#include "uLib/file_io.h"
+#include "window/pane_text.h"
+#include "window_fixture.h"
+
+namespace tessarin::testing {
+namespace {
+
+class InputFilePlaceTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    ASSERT_TRUE(configFolder.isValid());
+    oldConfig_ = qgetenv("XDG_CONFIG_HOME");
+    hadConfig_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", configFolder.path().toLocal8Bit());
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    platform::TakeFolderAsReadOnly("");
+    if (hadConfig_) {
+      qputenv("XDG_CONFIG_HOME", oldConfig_);
+    } else {
+      qunsetenv("XDG_CONFIG_HOME");
+    }
+  }
+  // The decision the program makes at start.
+  void Locate(bool programFolderReadOnly) {
+    platform::TakeFolderAsReadOnly(programFolderReadOnly ? appFolder.path().toStdString() : "");
+    program.Input = LocateInputFile(program.AppFolder, program.AppBaseName);
+  }
+  std::string Beside() const { return program.AppFolder + "Tessarin.ini"; }
+  std::string UserFile() const { return Utf8ToCp1252(configFolder.path().toStdString()) + "/Nordvinkel/Tessarin.ini"; }
+  void MakeScript() {
+    CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
+    Eroot()->setText(scriptFolder.path() + "/");
+    QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
+  }
+  QStringList Scripts() const { return QDir(scriptFolder.path()).entryList(QDir::Files); }
+
+  QTemporaryDir configFolder;
+  QByteArray oldConfig_;
+  bool hadConfig_ = false;
+};
+
+TEST_F(InputFilePlaceTest, AProgramFolderThatMayNotBeWrittenSendsThePaneToTheUsersFile) {
+  const std::string firm = "[R-Test-1:200]\r\nXn=2\r\nYn=1\r\nXd=100\r\nYd=50";
+  const struct {
+    const char* name;
+    bool template_;  // a file beside the program
+  } cases[] = {{"no file beside the program: the sample", false}, {"the firm's file beside the program", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::TakeFolderAsReadOnly("");
+    QFile::remove(FromCp1252(Beside()));
+    QDir(configFolder.path()).removeRecursively();
+    if (c.template_) WriteFileAtomically(Beside(), firm);
+    Locate(/*programFolderReadOnly=*/true);
+    ASSERT_EQ(InputFile(), UserFile());
+    const std::string shown = c.template_ ? firm : FixtureBytes(TESSARIN_SAMPLE_INPUT);
+
+    Open();
+    EXPECT_EQ(TextOf(Pane("Mindata")), PaneTextFromFile(shown).replace(QChar::ParagraphSeparator, '\n'));
+    EXPECT_TRUE(Control<QLabel>("Linput")->toolTip().endsWith(FromCp1252("File: " + UserFile())));
+    EXPECT_FALSE(ReadWholeFile(UserFile())) << "nothing written before the pane is left";
+    MakeScript();  // leaves the pane: the user's file is made, then read
+    EXPECT_EQ(ReadWholeFile(UserFile()), shown);
+    EXPECT_EQ(Scripts().size(), 1);
+    EXPECT_EQ(QDir(appFolder.path()).entryList(QDir::Files).size(), c.template_ ? 1 : 0);
+    if (c.template_) {
+      EXPECT_EQ(ReadWholeFile(Beside()), firm) << "the firm's file is only read";
+    }
+    Close();
+    for (const QString& script : Scripts()) QFile::remove(scriptFolder.filePath(script));
+
+    // The next start edits the user's file, the firm's file notwithstanding.
+    WriteFileAtomically(UserFile(), "[Mine]\r\n");
+    Locate(/*programFolderReadOnly=*/true);
+    Open();
+    EXPECT_EQ(TextOf(Pane("Mindata")), QStringLiteral("[Mine]\n"));
+    Close();
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(InputFilePlaceTest, BesideTheProgramWinsWhenBothExistAndItMayBeWritten) {
+  WriteFileAtomically(Beside(), "[Beside]\r\n");
+  QDir(configFolder.path()).mkpath(QStringLiteral("Nordvinkel"));
+  WriteFileAtomically(UserFile(), "[User]\r\n");
+  Locate(/*programFolderReadOnly=*/false);
+  Open();
+  EXPECT_EQ(TextOf(Pane("Mindata")), QStringLiteral("[Beside]\n"));
+  Type("; kept\n");
+  Tab();
+  EXPECT_EQ(ReadWholeFile(Beside()), "; kept\r\n[Beside]\r\n");
+  EXPECT_EQ(ReadWholeFile(UserFile()), "[User]\r\n");
+  EXPECT_TRUE(errors.empty());
+}
+
+// A user folder that cannot be made (a plain file stands in its way, which
+// holds for root too): the designed message with the user's path, the pane
+// keeps its text, and no button builds a script from a file that does not
+// hold it, however often it is pressed.
+TEST_F(InputFilePlaceTest, AUsersFolderThatCannotBeWrittenKeepsThePaneAndBuildsNothing) {
+  QFile blocker(configFolder.filePath(QStringLiteral("Nordvinkel")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  Locate(/*programFolderReadOnly=*/true);
+  const QString message = FromCp1252("Cannot create file " + UserFile() + ".");
+  Open();
+  Type("typed ");
+  Tab();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], message);
+  EXPECT_TRUE(TextOf(Pane("Mindata")).startsWith(QStringLiteral("typed [R-Test-1:200]\n")));
+  for (int press = 0; press < 2; ++press) {
+    MakeScript();
+    EXPECT_EQ(errors.size(), 2u + press) << "each press tries to save the pane again";
+    EXPECT_EQ(errors.back(), message);
+  }
+  EXPECT_TRUE(Scripts().isEmpty()) << "no script from defaults";
+  EXPECT_TRUE(TextOf(OutputPane()).isEmpty());
+  EXPECT_TRUE(TextOf(Pane("Mindata")).startsWith(QStringLiteral("typed [R-Test-1:200]\n")));
+  EXPECT_TRUE(QDir(appFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+}  // namespace
+}  // namespace tessarin::testing
