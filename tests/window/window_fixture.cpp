@@ -10,7 +10,9 @@
 #endif
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -50,6 +52,12 @@ void WindowTest::TearDown() {
 QString WindowTest::Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 QString WindowTest::Delimiter() { return QString(QLatin1Char(platform::kPathDelimiter)); }
+
+bool WindowTest::HasFixedPitchFace() {
+  const QStringList families = QFontDatabase::families();
+  return std::any_of(families.begin(), families.end(),
+                     [](const QString& family) { return QFontDatabase::isFixedPitch(family); });
+}
 
 QString WindowTest::DesignedFolder() {
 #ifdef _WIN32

@@ -68,6 +68,9 @@ class WindowTest : public ::testing::Test {
   static QString Delimiter();
   // The folder box's designed text on this system.
   static QString DesignedFolder();
+  // Whether any face of this machine is of fixed pitch (a fresh wine prefix
+  // has none Qt can use: only bitmap fonts).
+  static bool HasFixedPitchFace();
 
   std::string InputFile() const { return program.InputFile(); }
   std::optional<std::string> InputFileBytes() const;
