@@ -78,8 +78,8 @@ echo "Windows build and tests took $((SECONDS - begin)) s"
 
 # The window is a GUI program (no console opens beside it), the command line a console one.
 objdump=x86_64-w64-mingw32-objdump
-"$objdump" -p "$win/window/Tessarin.exe" | grep -q 'Subsystem.*Windows GUI' || { echo "Tessarin.exe is not a GUI program"; exit 1; }
-"$objdump" -p "$win/window/tessarin-cli.exe" | grep -q 'Subsystem.*Windows CUI' || { echo "tessarin-cli.exe is not a console program"; exit 1; }
+[[ $("$objdump" -p "$win/window/Tessarin.exe") == *"(Windows GUI)"* ]] || { echo "Tessarin.exe is not a GUI program"; exit 1; }
+[[ $("$objdump" -p "$win/window/tessarin-cli.exe") == *"(Windows CUI)"* ]] || { echo "tessarin-cli.exe is not a console program"; exit 1; }
 
 echo "== The Windows zip in an empty wine prefix, against the Linux build"
 scripts/package.sh zip installer
