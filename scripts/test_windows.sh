@@ -135,7 +135,7 @@ uninstallKey='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessarin 
 "$wine64" reg query "$uninstallKey" /v UninstallString >/dev/null 2>&1 ||
   { echo "installer check: no Uninstall key"; exit 1; }
 echo "installer check: installed into Program Files\Tessarin, Start-menu shortcut, Uninstall key"
-Snapshot() { (cd "$program" && find . -print0 | sort -z | xargs -0 sha1sum 2>/dev/null; find . | sort); }
+Snapshot() { (cd "$program" && find . -type f -print0 | sort -z | xargs -0 sha1sum; find . | sort); }
 Snapshot >"$icheck/program.before"
 
 # The installed command line on an input file in the user's folder.
