@@ -6,10 +6,20 @@
 #  2. runs the core and command-line tests, and the window's registry test,
 #     with ctest under wine64, in a wine prefix made for this run, on an Xvfb
 #     display of its own;
-#  3. packs the Windows zip (scripts/package.sh zip), unpacks it into another
-#     empty prefix, runs tessarin-cli.exe grid on the sample input there and
-#     compares the script with the Linux build's, byte for byte (header line 2,
-#     the date and user, and the folder in line 3 excepted).
+#  3. packs the Windows zip and installer (scripts/package.sh zip installer),
+#     unpacks the zip into another empty prefix, runs tessarin-cli.exe grid on
+#     the sample input there and compares the script with the Linux build's,
+#     byte for byte (header line 2, the date and user, and the folder in line 3
+#     excepted);
+#  4. in a third empty prefix runs the installer silently (/S), checks the
+#     program folder, the Start-menu entry and the Uninstall key; runs the
+#     installed tessarin-cli.exe on an input file in the user's folder against
+#     the Linux build; starts the installed window on the Xvfb display with the
+#     program folder unwritable (chattr +i), lets the focus leave its input
+#     pane and closes it (TESSARIN_SELF_CHECK=1): the input file is
+#     %APPDATA%\Nordvinkel\Tessarin.ini and the program folder is as
+#     installed; then uninstalls silently: program folder, Start-menu entry and
+#     Uninstall key gone, the user's files kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -66,8 +76,13 @@ cmake --build "$win/window" -j"$jobs"
 ctest --test-dir "$win/window" --output-on-failure -j"$jobs"
 echo "Windows build and tests took $((SECONDS - begin)) s"
 
+# The window is a GUI program (no console opens beside it), the command line a console one.
+objdump=x86_64-w64-mingw32-objdump
+[[ $("$objdump" -p "$win/window/Tessarin.exe") == *"(Windows GUI)"* ]] || { echo "Tessarin.exe is not a GUI program"; exit 1; }
+[[ $("$objdump" -p "$win/window/tessarin-cli.exe") == *"(Windows CUI)"* ]] || { echo "tessarin-cli.exe is not a console program"; exit 1; }
+
 echo "== The Windows zip in an empty wine prefix, against the Linux build"
-scripts/package.sh zip
+scripts/package.sh zip installer
 zip=$(ls "$root"/dist/tessarin-*-windows-x86_64.zip)
 [ -x build/tessarin-cli ] || { cmake -S . -B build >/dev/null && cmake --build build -j"$jobs" --target tessarin-cli; }
 check=$win/zip-check
@@ -75,7 +90,8 @@ rm -rf "$check"
 mkdir -p "$check/linux"
 NewPrefix "$check/prefix"
 drive=$WINEPREFIX/drive_c
-(cd "$drive" && cmake -E tar xf "$zip")
+(cd "$drive" && LC_ALL=C.UTF-8 cmake -E tar xf "$zip")
+[ -f "$drive/Tessarin/LÄSMIG.txt" ] || { echo "the zip holds no LÄSMIG.txt"; exit 1; }
 mkdir -p "$drive/Skript"
 # The input file the program finds beside itself.
 cp tests/fixtures/sample_input.ini "$drive/Tessarin/Tessarin.ini"
@@ -92,4 +108,84 @@ else
   echo "zip check: the scripts differ"
   exit 1
 fi
+
+echo "== The installer in an empty wine prefix: install, use, uninstall, all silent"
+setup=$(ls "$root"/dist/tessarin-*-windows-x86_64-setup.exe)
+icheck=$win/installer-check
+# A folder made unwritable with chattr +i (even for root) is made writable
+# again before it is removed, however the run ends.
+Unfreeze() { [ -n "${frozen:-}" ] && chattr -i "$frozen" 2>/dev/null; frozen=""; }
+trap 'Unfreeze; "$wineserver" -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
+chattr -i "$icheck/prefix/drive_c/Program Files/Tessarin" 2>/dev/null || true  # left by a run cut short
+rm -rf "$icheck"
+mkdir -p "$icheck"
+NewPrefix "$icheck/prefix"
+drive=$WINEPREFIX/drive_c
+Unix() { "$wine64" winepath -u "$1" 2>/dev/null; }
+WinEnv() { "$wine64" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+"$wine64" "$setup" /S
+"$wineserver" -w
+program=$drive/'Program Files/Tessarin'
+for f in Tessarin.exe tessarin-cli.exe Qt6Core.dll platforms/qwindows.dll help/index.html LÄSMIG.txt README.txt Uninstall.exe; do
+  [ -f "$program/$f" ] || { echo "installer check: $f is not in Program Files\Tessarin"; exit 1; }
+done
+mapfile -t shortcuts < <(find "$drive" -path '*/Start Menu/Programs/Tessarin/Tessarin.lnk')
+[ ${#shortcuts[@]} -eq 1 ] || { echo "installer check: no Start-menu shortcut Tessarin"; exit 1; }
+uninstallKey='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessarin Install'
+"$wine64" reg query "$uninstallKey" /v UninstallString >/dev/null 2>&1 ||
+  { echo "installer check: no Uninstall key"; exit 1; }
+echo "installer check: installed into Program Files\Tessarin, Start-menu shortcut, Uninstall key"
+Snapshot() { (cd "$program" && find . -type f -print0 | sort -z | xargs -0 sha1sum; find . | sort); }
+Snapshot >"$icheck/program.before"
+
+# The installed command line on an input file in the user's folder.
+profile=$(WinEnv USERPROFILE)
+mine=$(Unix "$profile")/'Mina ritningar'
+mkdir -p "$mine"
+cp tests/fixtures/sample_input.ini "$mine/indata.ini"
+"$wine64" 'C:\Program Files\Tessarin\tessarin-cli.exe' "${args[@]}" --input "$profile\Mina ritningar\indata.ini" \
+  --folder "$profile\Mina ritningar" >"$icheck/cli.out"
+if cmp <(Comparable "$mine/$name") <(Comparable "$check/linux/$name"); then
+  echo "installer check: the installed tessarin-cli.exe writes the Linux build's script"
+else
+  echo "installer check: the installed tessarin-cli.exe wrote a different script ($(cat "$icheck/cli.out"))"
+  exit 1
+fi
+
+# The installed window, as a user without write access to Program Files has it:
+# the program folder made unwritable (the installer ran as administrator).
+appdata=$(Unix "$(WinEnv APPDATA)")
+if chattr +i "$program" 2>/dev/null; then
+  frozen=$program
+  # TESSARIN_SELF_CHECK=1: once the window is up, the focus leaves the input
+  # pane as with Tab, and the window closes; an error it meets goes to stderr
+  # and makes the status 1.
+  if ! (cd "$drive" && env -u QT_QPA_PLATFORM TESSARIN_SELF_CHECK=1 timeout 120 \
+          "$wine64" 'C:\Program Files\Tessarin\Tessarin.exe' >"$icheck/window.out" 2>&1); then
+    echo "installer check: the installed window failed:"; cat "$icheck/window.out"; exit 1
+  fi
+  "$wineserver" -w
+  Unfreeze
+  # The user's own input file (the rule for a program folder that may not be written).
+  [ -f "$appdata/Nordvinkel/Tessarin.ini" ] ||
+    { echo "installer check: leaving the input pane wrote no %APPDATA%\Nordvinkel\Tessarin.ini"; exit 1; }
+  Snapshot >"$icheck/program.after"
+  cmp -s "$icheck/program.before" "$icheck/program.after" ||
+    { echo "installer check: the window changed the program folder:"; diff "$icheck/program.before" "$icheck/program.after"; exit 1; }
+  echo "installer check: the installed window keeps its input in %APPDATA%\Nordvinkel\Tessarin.ini"
+else
+  echo "installer check: chattr +i does not work on this file system; the installed window is not tried"
+fi
+
+"$wine64" 'C:\Program Files\Tessarin\Uninstall.exe' /S
+# The uninstaller copies itself away and returns at once; the copy does the work.
+"$wineserver" -w
+[ ! -e "$program" ] || { echo "installer check: the uninstaller left $(find "$program" | head -n 5)"; exit 1; }
+[ -z "$(find "$drive" -path '*/Start Menu/Programs/Tessarin*')" ] || { echo "installer check: the Start-menu entry stays"; exit 1; }
+! "$wine64" reg query "$uninstallKey" >/dev/null 2>&1 || { echo "installer check: the Uninstall key stays"; exit 1; }
+[ -f "$mine/indata.ini" ] && [ -f "$mine/$name" ] || { echo "installer check: the uninstaller took the user's files"; exit 1; }
+if [ -n "$appdata" ] && [ -d "$appdata/Nordvinkel" ]; then
+  [ -f "$appdata/Nordvinkel/Tessarin.ini" ] || { echo "installer check: the uninstaller took the user's input file"; exit 1; }
+fi
+echo "installer check: uninstalled; the user's files stay"
 echo "Windows stage took $((SECONDS - begin)) s"

@@ -81,12 +81,16 @@ int main(int argc, char** argv) {
   tessarin::ProgramInfo program = tessarin::InitProgramInfo(tessarin::Utf8ToCp1252(tessarin::ProgramPath()));
   // Answered without a display, before Qt is started.
   for (int i = 1; i < argc; ++i) {
+    // On Windows the window has no console: the answer goes to cmd's.
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s %s\n", TESSARIN_PRODUCT_NAME, TESSARIN_FILE_VERSION);
+      tessarin::platform::UseParentConsole();
+      tessarin::platform::WriteText(tessarin::platform::StandardStream::kOutput,
+                                    std::string(TESSARIN_PRODUCT_NAME) + " " + TESSARIN_FILE_VERSION + "\n");
       return 0;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(Help(program).c_str(), stdout);
+      tessarin::platform::UseParentConsole();
+      tessarin::platform::WriteText(tessarin::platform::StandardStream::kOutput, Help(program));
       return 0;
     }
   }

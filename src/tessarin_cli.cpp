@@ -80,12 +80,43 @@ std::string Usage() {
          "  (Tessarin.ini beside this program where that may be written, else the\n"
          "  user's own file in the Nordvinkel settings folder). An input file that\n"
          "  does not exist or cannot be read is an error: nothing is written.\n"
-         "  Exit status: 0 done, 1 error (check: warnings), 2 usage error.\n";
+         "  Exit status: 0 done, 1 error (check: warnings), 2 usage error.\n"
+         "\n"
+         "  On Windows a console window gets the output as characters, so names such\n"
+         "  as \"\xC3\x85sa\" show right whatever its code page; redirected to a file or\n"
+         "  a pipe the output is bytes: UTF-8, except that show and sections copy the\n"
+         "  input file's own text (code page 1252).\n"
+         "  On Windows no path may hold a quote (\"). In cmd a \\ just before a closing\n"
+         "  quote keeps the quote: --folder \"C:\\ut data\\\" arrives as C:\\ut data\"\n"
+         "  (with any options after it swallowed), and is refused. Write\n"
+         "  --folder \"C:\\ut data\" or --folder \"C:\\ut data\\\\\" instead.\n";
 }
 
 struct UsageError {
-  std::string message;
+  std::string message;  // UTF-8
 };
+
+// A path option's value (UTF-8) that holds a quote. No Windows path may; one
+// that does almost always comes from cmd, where a \ just before a closing
+// quote keeps the quote: --folder "C:\ut data\" arrives as C:\ut data", with
+// whatever followed on the line taken into it. Refused, never guessed at.
+void RefuseQuotedPath(const std::string& option, const std::string& value) {
+#ifdef _WIN32
+  const std::size_t quote = value.find('"');
+  if (quote == std::string::npos) return;
+  std::string folder = value.substr(0, quote);
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  // "C:" alone is the drive's current folder, not its root.
+  const std::string plain = folder.size() == 2 && folder[1] == ':' ? folder + "\\" : "\"" + folder + "\"";
+  throw UsageError{option + " " + value +
+                   ": a path cannot hold a quote (\"). In cmd a \\ just before a closing quote keeps the quote "
+                   "in the argument, and what follows may be taken into it too. Write " +
+                   plain + " or \"" + folder + "\\\\\""};
+#else
+  (void)option;
+  (void)value;  // a quote is an ordinary character in a POSIX path
+#endif
+}
 
 struct Options {
   std::string command;
@@ -153,6 +184,7 @@ Options ParseArguments(const std::vector<std::string>& argv) {
       if (i + 1 >= argc) throw UsageError{"option " + arg + " needs a value"};
       value = argv[++i];
     }
+    if (arg == "--input" || arg == "--folder" || arg == "--svg" || arg == "--script") RefuseQuotedPath(arg, value);
     options.values[arg] = Utf8ToCp1252(value);
   }
   if (options.command == "preview") {
@@ -165,7 +197,7 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     }
     if (!options.Has("--svg")) throw UsageError{"preview needs --svg OUT.svg"};
     if (options.Has("--kind") && !PreviewKindNamed(options.Get("--kind"))) {
-      throw UsageError{"--kind wants grid, cross, save, plot or all, not '" + options.Get("--kind") + "'"};
+      throw UsageError{"--kind wants grid, cross, save, plot or all, not '" + Cp1252ToUtf8(options.Get("--kind")) + "'"};
     }
   } else if (options.command == "dxf" || options.command == "index") {
     CheckDrawingOptions(options);
@@ -182,7 +214,7 @@ DateTime ParseTime(const std::string& text) {
                   &tail) != 6 ||
       t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 59 ||
       t.year < 0 || t.hour < 0 || t.minute < 0 || t.second < 0) {
-    throw UsageError{"--time wants \"YYYY-MM-DD hh:mm:ss\", not \"" + text + "\""};
+    throw UsageError{"--time wants \"YYYY-MM-DD hh:mm:ss\", not \"" + Cp1252ToUtf8(text) + "\""};
   }
   return t;
 }
@@ -199,7 +231,18 @@ std::string InputFile(const Options& options) {
   return DefaultInputFile();
 }
 
-void WriteBytes(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+// Text (UTF-8) to standard output: a console window shows it as characters.
+void Print(const std::string& utf8) { platform::WriteText(platform::StandardStream::kOutput, utf8); }
+
+// Lines as the input file holds them (code page 1252): redirected they are
+// those bytes; a console window shows their characters.
+void PrintListing(const std::string& cp1252) {
+  if (platform::IsConsole(platform::StandardStream::kOutput)) {
+    Print(Cp1252ToUtf8(cp1252));
+  } else {
+    std::fwrite(cp1252.data(), 1, cp1252.size(), stdout);
+  }
+}
 
 // The attribute values a picture shows at most.
 std::size_t ValueLimit(const Options& options) {
@@ -270,7 +313,7 @@ int Run(const Options& options) {
   const bool usesInput = !(options.command == "preview" && options.Has("--script"));
   if (usesInput && !platform::MayReadFile(NativePath(inputFile))) throw Error("Cannot open file " + inputFile);
   if (options.command == "sections") {
-    for (const std::string& name : IniFile::Load(inputFile).Sections()) WriteBytes(name + "\n");
+    for (const std::string& name : IniFile::Load(inputFile).Sections()) PrintListing(name + "\n");
     return 0;
   }
   if (options.command == "show") {
@@ -282,7 +325,7 @@ int Run(const Options& options) {
     if (!section.empty()) {
       settings = LoadSectionSettings(inputFile, section, DecimalSeparator(options), CheckLabelSizes);
     }
-    WriteBytes(SettingsListing(settings));
+    PrintListing(SettingsListing(settings));
     return 0;
   }
 
@@ -296,7 +339,7 @@ int Run(const Options& options) {
     request.section = options.Get("--section");
     request.decimalSeparator = DecimalSeparator(options);
     std::vector<Finding> findings = CheckInput(request);
-    for (const Finding& f : findings) WriteBytes(Cp1252ToUtf8(FindingLine(inputFile, f)) + "\n");
+    for (const Finding& f : findings) Print(Cp1252ToUtf8(FindingLine(inputFile, f)) + "\n");
     return AnyWarning(findings) ? 1 : 0;  // notes alone leave the status 0
   }
 
@@ -336,7 +379,7 @@ int Run(const Options& options) {
   std::optional<Script> script = MakeScript(kind, settings, env);
   if (!script) return 0;  // nothing to write (no cross spacing)
   OutputScript(*script, nullptr);
-  std::printf("%s\n", Cp1252ToUtf8(script->fileName).c_str());
+  Print(Cp1252ToUtf8(script->fileName) + "\n");
   return 0;
 }
 
@@ -347,25 +390,24 @@ int main(int argc, char** argv) {
   platform::UseBinaryStandardStreams();
   const std::vector<std::string> args = platform::Arguments(argc, argv);
   if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h" || args[1] == "help")) {
-    std::fputs(Usage().c_str(), stdout);
+    Print(Usage());
     return 0;
   }
   if (args.size() >= 2 && args[1] == "--version") {
-    std::printf("tessarin-cli (%s) %s\n", TESSARIN_PRODUCT_NAME, TESSARIN_FILE_VERSION);
+    Print(std::string("tessarin-cli (") + TESSARIN_PRODUCT_NAME + ") " + TESSARIN_FILE_VERSION + "\n");
     return 0;
   }
   try {
     return Run(ParseArguments(args));
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "tessarin-cli: %s\n\n%s", e.message.c_str(), Usage().c_str());
+    platform::WriteText(platform::StandardStream::kError, "tessarin-cli: " + e.message + "\n\n" + Usage());
     return 2;
   } catch (const Error& e) {
     // The whole message, a NUL byte from a setting included.
-    const std::string shown = Cp1252ToUtf8(ShownMessage(e.Message())) + "\n";
-    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    platform::WriteText(platform::StandardStream::kError, Cp1252ToUtf8(ShownMessage(e.Message())) + "\n");
     return 1;
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "Out of memory.\n");
+    platform::WriteText(platform::StandardStream::kError, "Out of memory.\n");
     return 1;
   }
 }

@@ -53,6 +53,22 @@ std::vector<std::string> Arguments(int argc, char** argv);
 // Standard output and error take bytes as they are (no CR added on Windows).
 void UseBinaryStandardStreams();
 
+enum class StandardStream { kOutput, kError };
+
+// True when the stream is a console window (Windows), which takes characters
+// rather than bytes. False for files, pipes and every POSIX terminal.
+bool IsConsole(StandardStream stream);
+
+// Writes UTF-8 text (whole characters) to standard output or error. A console
+// window gets it as UTF-16 (WriteConsoleW), so it shows whatever the console's
+// code page; anywhere else the bytes go as they are.
+void WriteText(StandardStream stream, std::string_view utf8);
+
+// For a program without a console of its own (the Windows window): when its
+// standard output goes nowhere, it writes to the console it was started from,
+// if any (cmd's). Output redirected to a file or pipe stays there.
+void UseParentConsole();
+
 enum class FileKind {
   kMissing,  // nothing stands under the name (or its folder is missing)
   kFolder,

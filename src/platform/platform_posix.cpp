@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -115,6 +116,14 @@ bool IsAbsolutePath(std::string_view path) { return !path.empty() && path[0] == 
 std::vector<std::string> Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
 void UseBinaryStandardStreams() {}
+
+bool IsConsole(StandardStream) { return false; }
+
+void UseParentConsole() {}
+
+void WriteText(StandardStream stream, std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stream == StandardStream::kOutput ? stdout : stderr);
+}
 
 FileKind KindOf(const std::string& path) {
   struct stat st;

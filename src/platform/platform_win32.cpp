@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <malloc.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cwctype>
@@ -165,6 +166,62 @@ void UseBinaryStandardStreams() {
   std::fflush(stderr);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+namespace {
+
+std::FILE* FileOf(StandardStream stream) { return stream == StandardStream::kOutput ? stdout : stderr; }
+
+DWORD StdHandleOf(StandardStream stream) {
+  return stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+}
+
+// The stream's handle when it is a console window, else nullptr.
+HANDLE ConsoleOf(StandardStream stream) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(FileOf(stream))));
+  // A program without a console of its own may have been given one later.
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) h = GetStdHandle(StdHandleOf(stream));
+  DWORD mode = 0;
+  if (h == INVALID_HANDLE_VALUE || h == nullptr || GetFileType(h) != FILE_TYPE_CHAR || !GetConsoleMode(h, &mode)) {
+    return nullptr;  // a file, a pipe, NUL, or no stream at all
+  }
+  return h;
+}
+
+}  // namespace
+
+bool IsConsole(StandardStream stream) { return ConsoleOf(stream) != nullptr; }
+
+void UseParentConsole() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return;
+  SetStdHandle(STD_OUTPUT_HANDLE, console);
+  SetStdHandle(STD_ERROR_HANDLE, console);
+}
+
+void WriteText(StandardStream stream, std::string_view utf8) {
+  std::FILE* file = FileOf(stream);
+  HANDLE console = ConsoleOf(stream);
+  if (console == nullptr) {
+    std::fwrite(utf8.data(), 1, utf8.size(), file);
+    return;
+  }
+  // What went through the C library before comes first.
+  std::fflush(file);
+  std::wstring wide = Wide(utf8);
+  std::size_t done = 0;
+  while (done < wide.size()) {
+    // Pieces that old consoles take whole, never splitting a surrogate pair.
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+    if (done + chunk < wide.size() && IS_HIGH_SURROGATE(wide[done + chunk - 1])) --chunk;
+    DWORD written = 0;
+    if (!WriteConsoleW(console, wide.data() + done, chunk, &written, nullptr) || written == 0) return;
+    done += written;
+  }
 }
 
 FileKind KindOf(const std::string& path) {

@@ -34,7 +34,12 @@ TEST_F(ControlsTest, FolderColourFollowsEveryKeystroke) {
     char key;
     bool exists;  // after this keystroke
   };
+#ifdef _WIN32
+  // "C:" is the drive's current folder.
+  const Step steps[] = {{'C', false}, {':', true}, {'\\', true}, {'x', false}, {'\\', false}};
+#else
   const Step steps[] = {{'/', true}, {'t', false}, {'m', false}, {'p', true}, {'/', true}, {'x', false}};
+#endif
   QString typed;
   for (const Step& s : steps) {
     Type(QString(QLatin1Char(s.key)));
@@ -51,11 +56,18 @@ TEST_F(ControlsTest, LeavingTheFolderBoxCompletesItsText) {
     const char* completed;
     bool exists;
   };
+#ifdef _WIN32
+  const Case cases[] = {{"C:\\windows", "C:\\windows\\", true},
+                        {"C:\\windows\\", "C:\\windows\\", true},
+                        {"", "\\", true},  // the current drive's root
+                        {"C:\\no such", "C:\\no such\\", false}};
+#else
   const Case cases[] = {{"/tmp", "/tmp/", true},
                         {"/tmp/", "/tmp/", true},
                         {"", "/", true},
                         {"c:\\temp", "c:\\temp/", false},
                         {"c:\\temp\\", "c:\\temp\\/", false}};
+#endif
   Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -70,11 +82,11 @@ TEST_F(ControlsTest, LeavingTheFolderBoxCompletesItsText) {
   }
   // A script button click completes the folder before the generator reads it.
   QTest::keyClick(Focused(), Qt::Key_S, Qt::AltModifier);
-  Eroot()->setText(scriptFolder.path());
+  Eroot()->setText(Native(scriptFolder.path()));
   CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
   QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
-  EXPECT_EQ(Eroot()->text(), scriptFolder.path() + "/");
-  const QString script = scriptFolder.path() + "/R-Test-1200_Blad_240305140709.scr";
+  EXPECT_EQ(Eroot()->text(), FolderText(scriptFolder.path()));
+  const QString script = FolderText(scriptFolder.path()) + "R-Test-1200_Blad_240305140709.scr";
   EXPECT_TRUE(QFile::exists(script));
   // Enter on a focused button presses it, as Space does.
   ASSERT_TRUE(QFile::remove(script));

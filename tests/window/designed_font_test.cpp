@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QStringList>
+#include <algorithm>
 
 namespace tessarin::testing {
 namespace {
@@ -14,6 +15,10 @@ namespace {
 TEST(DesignedFontTest, KeepsTheDesignedFaceOnlyWhereListedAndAlwaysThePitch) {
   // A face this machine has (whatever the platform's fixed font is) and two
   // it has not: fontconfig would answer those with a proportional sans.
+  const QStringList families = QFontDatabase::families();
+  if (std::none_of(families.begin(), families.end(), [](const QString& f) { return QFontDatabase::isFixedPitch(f); })) {
+    GTEST_SKIP() << "this machine has no face of fixed pitch (a fresh wine prefix has only bitmap ones)";
+  }
   const QString present = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
   ASSERT_FALSE(present.isEmpty());
   struct Case {

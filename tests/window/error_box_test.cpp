@@ -78,7 +78,7 @@ TEST_F(ErrorBoxTest, ASectionOfTwoBillionColumnsAndRowsIsRefusedAtOnce) {
 }
 
 TEST_F(ErrorBoxTest, AnInputFileThatCannotBeWrittenKeepsThePaneAndTheWindowGoesOn) {
-  program.AppFolder = Utf8ToCp1252(appFolder.path().toStdString()) + "/missing/";
+  program.AppFolder = Utf8ToCp1252(FolderText(appFolder.path() + "/missing").toStdString());
   Open();
   Type("typed ");
   Tab();
@@ -95,7 +95,7 @@ TEST_F(ErrorBoxTest, AnInputFileThatCannotBeWrittenKeepsThePaneAndTheWindowGoesO
 // text (a folder name that looks like markup is shown as typed); shown also
 // from the middle of a focus move, after which the window still works.
 TEST_F(ErrorBoxTest, TheRealBoxIsACriticalBoxWithOneOkButton) {
-  program.AppFolder = Utf8ToCp1252(appFolder.path().toStdString()) + "/<b>missing</b>/";
+  program.AppFolder = Utf8ToCp1252(FolderText(appFolder.path() + "/<b>missing</b>").toStdString());
   Open(/*realErrorBox=*/true);
   Eroot()->setText(scriptFolder.path() + "/");
   CBuse()->setEditText(QStringLiteral("R-Test-1:200"));

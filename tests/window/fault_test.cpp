@@ -20,6 +20,7 @@ QStringList EntriesOf(const QString& folder) {
 using FaultTest = WindowTest;
 
 TEST_F(FaultTest, AFullDiskWhileSavingTheInputKeepsTheEarlierFile) {
+  if (!kCanLimitFileSize) GTEST_SKIP() << "no way to fill the disk here";
   const std::string earlier = "[Old]\r\nXn=1\r\n";
   WriteInputFile(earlier);
   Open();
@@ -52,7 +53,8 @@ TEST_F(FaultTest, AProgramFolderThatVanishesIsReportedOnTheNextSave) {
 }
 
 TEST_F(FaultTest, AFullDiskWhileWritingAScriptKeepsTheEarlierScript) {
-  const QString folder = scriptFolder.path() + QLatin1Char('/');
+  if (!kCanLimitFileSize) GTEST_SKIP() << "no way to fill the disk here";
+  const QString folder = FolderText(scriptFolder.path());
   const std::string name = "R-Test-1200_Blad_240305140709.scr";
   const std::string path = Utf8ToCp1252(folder.toStdString()) + name;
   WriteFileAtomically(path, "; earlier script\r\n");
@@ -70,7 +72,7 @@ TEST_F(FaultTest, AFullDiskWhileWritingAScriptKeepsTheEarlierScript) {
 }
 
 TEST_F(FaultTest, AScriptFolderThatVanishesIsReported) {
-  const QString folder = scriptFolder.path() + QStringLiteral("/gone/");
+  const QString folder = FolderText(scriptFolder.path() + "/gone");
   ASSERT_TRUE(QDir().mkpath(folder));
   Open();
   Eroot()->setText(folder);
@@ -84,6 +86,7 @@ TEST_F(FaultTest, AScriptFolderThatVanishesIsReported) {
 }
 
 TEST_F(FaultTest, AFullDiskAtCloseKeepsTheEarlierStateAndNamesTheValue) {
+  if (!kCanLimitFileSize) GTEST_SKIP() << "no way to fill the disk here";
   Open();
   window->move(40, 50);
   Close();

@@ -19,6 +19,10 @@ class InputFilePlaceTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+#ifdef _WIN32
+    GTEST_SKIP() << "the user's own folder is the known folder %APPDATA%, which no test can move; "
+                    "the Windows stage's installer check covers it";
+#endif
     ASSERT_TRUE(configFolder.isValid());
     oldConfig_ = qgetenv("XDG_CONFIG_HOME");
     hadConfig_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");

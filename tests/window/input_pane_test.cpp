@@ -1,8 +1,12 @@
 // The input pane and the input file: loading at start, saving on every exit
 // from the pane and at no other time, the section list, and the buttons
 // reading what the pane last saved.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#include <cstdio>
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -26,11 +30,8 @@ TEST_F(InputPaneTest, EveryExitFromThePaneWritesItWithCrLf) {
 
   // Later exits rewrite the file, changed or not (a file another program
   // changed meanwhile is another matter: unsaved_input_test).
-  auto inode = [this] {
-    struct stat st;
-    return stat(InputFile().c_str(), &st) == 0 ? st.st_ino : ino_t{0};
-  };
-  const ino_t first = inode();
+  auto inode = [this] { return FileIdentity(InputFile()); };
+  const std::uint64_t first = inode();
   QTest::keyClick(Focused(), Qt::Key_Backtab);
   ASSERT_EQ(Focused(), Pane("Mindata"));
   QTest::keyClick(Focused(), Qt::Key_I, Qt::AltModifier);  // staying put is no exit
@@ -121,6 +122,9 @@ TEST_F(InputPaneTest, LosingActivationOrOpeningAMenuIsNoExit) {
 // An input file that exists but cannot be read is the user's data: the pane
 // stays empty and is never written over it.
 TEST_F(InputPaneTest, UnreadableInputFileIsReportedAndNeverOverwritten) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a pipe or a link to itself in the input file's place is POSIX's";
+#else
   struct Case {
     const char* name;
     void (*make)(const std::string& path);
@@ -149,6 +153,7 @@ TEST_F(InputPaneTest, UnreadableInputFileIsReportedAndNeverOverwritten) {
     Close();
     ASSERT_EQ(unlink(path.c_str()), 0);
   }
+#endif
 }
 
 TEST_F(InputPaneTest, SectionListIsReadFromTheSavedFileOnEveryEntry) {
@@ -201,7 +206,7 @@ TEST_F(InputPaneTest, ScriptButtonsSaveThePaneBeforeTheGeneratorReadsIt) {
                         {"Bsave", "_Save_", "; RUTA: N21", false},
                         {"Bplot", "_Save_", "; RUTA: N21", true}};
   Open();
-  const std::string folder = Utf8ToCp1252(scriptFolder.path().toStdString()) + "/";
+  const std::string folder = Utf8ToCp1252(FolderText(scriptFolder.path()).toStdString());
   Eroot()->setText(FromCp1252(folder));
   CBuse()->setEditText(QStringLiteral("New:1"));
   for (const Case& c : cases) {
@@ -229,7 +234,7 @@ TEST_F(InputPaneTest, ScriptButtonsSaveThePaneBeforeTheGeneratorReadsIt) {
 TEST_F(InputPaneTest, CrossButtonWithoutCrossSpacingDoesNothingAtAll) {
   WriteInputFile("[Flat]\r\nXs=0\r\n");
   Open();
-  Eroot()->setText(scriptFolder.path() + "/");
+  Eroot()->setText(FolderText(scriptFolder.path()));
   CBuse()->setEditText(QStringLiteral("Flat"));
   OutputPane()->setPlainText(QStringLiteral("earlier"));
   QTest::mouseClick(Control<QPushButton>("Bkryss"), Qt::LeftButton);

@@ -152,12 +152,12 @@ TEST_F(OutputPaneTest, ScrollsAMillionLinesByKeyWheelAndScrollBar) {
 
 TEST_F(OutputPaneTest, InTheWindowItShowsTheScriptTakesTypingAndTabLeavesIt) {
   Open();
-  Eroot()->setText(scriptFolder.path() + "/");
+  Eroot()->setText(FolderText(scriptFolder.path()));
   CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
   QTest::mouseClick(Control<QPushButton>("Bkryss"), Qt::LeftButton);
   ASSERT_TRUE(errors.empty()) << errors.front().toStdString();
   const std::optional<std::string> file =
-      ReadWholeFile(scriptFolder.path().toStdString() + "/R-Test-1200_Kryss_240305140709.scr");
+      ReadWholeFile(FolderText(scriptFolder.path()).toStdString() + "R-Test-1200_Kryss_240305140709.scr");
   ASSERT_TRUE(file);
   EXPECT_EQ(OutputPane()->LineCount(), 12101);
   EXPECT_EQ(TextOf(OutputPane()), PaneTextFromScript(*file));

@@ -155,7 +155,7 @@ TEST_F(PreviewTest, SectionBoxTurnsAmberWhenItNamesNoSectionAndTheButtonsStillWo
 
   // An amber box does not stop a script button.
   CBuse()->setEditText(QStringLiteral("Nope"));
-  Eroot()->setText(scriptFolder.path() + "/");
+  Eroot()->setText(FolderText(scriptFolder.path()));
   QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
   EXPECT_TRUE(QFileInfo::exists(scriptFolder.path() + "/Nope_Blad_240305140709.scr"));
   EXPECT_TRUE(errors.empty());

@@ -30,7 +30,7 @@ TEST_F(StartTest, FirstStartShowsTheDesignedWindow) {
 
   EXPECT_EQ(CBuse()->currentText(), QString());
   EXPECT_EQ(CBuse()->count(), 0);
-  EXPECT_EQ(Eroot()->text(), QStringLiteral("/tmp/"));
+  EXPECT_EQ(Eroot()->text(), DesignedFolder());
   EXPECT_EQ(Eroot()->palette().color(QPalette::Text), QApplication::palette(Eroot()).color(QPalette::Text));
   EXPECT_TRUE(TextOf(OutputPane()).isEmpty());
   EXPECT_EQ(Focused(), Pane("Mindata"));
@@ -123,8 +123,10 @@ TEST_F(StartTest, ControlsStandWhereDesignedInTabOrder) {
     }
   }
   // Monospace panes, the link drawn as one.
-  EXPECT_TRUE(QFontInfo(Pane("Mindata")->font()).fixedPitch());
-  EXPECT_TRUE(QFontInfo(Pane("Mbild")->font()).fixedPitch());
+  if (HasFixedPitchFace()) {
+    EXPECT_TRUE(QFontInfo(Pane("Mindata")->font()).fixedPitch());
+    EXPECT_TRUE(QFontInfo(Pane("Mbild")->font()).fixedPitch());
+  }
   EXPECT_EQ(Pane("Mindata")->font().pixelSize(), 11);
   EXPECT_EQ(Pane("Mbild")->font().pixelSize(), 13);
   EXPECT_FALSE(QFontInfo(w.font()).fixedPitch()) << "the window's own text is in a sans face";

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -23,9 +24,10 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QTemporaryDir runtimeDir;  // Qt wants one; a CI machine may have none
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
-#ifndef _WIN32
-  // (Under wine the offscreen plugin does not start with a configuration file
-  // on a drive path; the registry tests there need one screen only.)
+  // The platform's arguments are split at ':', so on Windows the file is
+  // named relative to the current folder, which is the runtime folder while
+  // the application starts.
+  const QString before = QDir::currentPath();
   if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
     QFile screens(runtimeDir.filePath(QStringLiteral("screens.json")));
     // A test may run this program again on a desktop of its own.
@@ -39,12 +41,13 @@ int main(int argc, char** argv) {
           {"name": "Main", "x": 0, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96},
           {"name": "Left", "x": -1920, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96}]})");
       screens.close();
-      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+      QDir::setCurrent(runtimeDir.path());
+      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=screens.json");
     }
   }
-#endif
   QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
+  QDir::setCurrent(before);
   QTemporaryDir settingsHome;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsHome.path());

@@ -1,8 +1,12 @@
 // Typing in the input pane is never lost without a word: the question at
 // close, a file another program changed meanwhile, and a file that could not
 // be read at start.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#include <cstdio>
 
 #include <QTest>
 
@@ -40,7 +44,7 @@ TEST_F(UnsavedInputTest, ClosingWithUnsavedTypingAsksWhetherToSave) {
     EXPECT_EQ(InputFileBytes(), c.saved);
     EXPECT_EQ(window->isVisible(), !c.closes);
     window.reset();
-    unlink(InputFile().c_str());
+    std::remove(InputFile().c_str());
   }
 
   // Nothing typed since the start or the last save: no question, no write.
@@ -100,6 +104,9 @@ TEST_F(UnsavedInputTest, AFileChangedByAnotherProgramIsNotWrittenOverUnasked) {
 }
 
 TEST_F(UnsavedInputTest, AnUnreadableInputFileMakesThePaneReadOnly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a pipe in the input file's place is POSIX's";
+#else
   const std::string path = InputFile();
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   Open();
@@ -116,6 +123,7 @@ TEST_F(UnsavedInputTest, AnUnreadableInputFileMakesThePaneReadOnly) {
   ASSERT_EQ(lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(errors.size(), 1u);
+#endif
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using WindowFeedbackTest = WindowTest;
 
 TEST_F(WindowFeedbackTest, AScriptIsMadeUnderABusyCursor) {
   Open();
-  Eroot()->setText(scriptFolder.path() + "/");
+  Eroot()->setText(FolderText(scriptFolder.path()));
   CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
   // The generator's environment is taken while the script is made.
   std::vector<Qt::CursorShape> during;
@@ -41,7 +41,7 @@ TEST_F(WindowFeedbackTest, AScriptIsMadeUnderABusyCursor) {
 TEST_F(WindowFeedbackTest, KryssWithoutCrossSpacingSaysSoByTheButtons) {
   WriteInputFile("[Flat]\r\nXs=0\r\n[Narrow]\r\nYs=0\r\n");
   Open();
-  Eroot()->setText(scriptFolder.path() + "/");
+  Eroot()->setText(FolderText(scriptFolder.path()));
   OutputPane()->setPlainText(QStringLiteral("earlier"));
   for (const char* section : {"Flat", "Narrow"}) {
     SCOPED_TRACE(section);

@@ -1,24 +1,71 @@
 #include "window_fixture.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include <QDir>
+#include <QFontDatabase>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "fixtures/script_env.h"
+#include "platform/platform.h"
 #include "uLib/cp1252.h"
 #include "uLib/file_io.h"
 
 namespace tessarin::testing {
 
+namespace {
+
+// The remembered states of earlier tests are gone: on Windows they live in
+// the registry (of the test run's own wine prefix), which no folder holds.
+void ForgetRememberedStates() {
+#ifdef _WIN32
+  QSettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Nordvinkel"), QSettings::NativeFormat).clear();
+#endif
+}
+
+}  // namespace
+
 void WindowTest::SetUp() {
   ASSERT_TRUE(appFolder.isValid() && scriptFolder.isValid() && settingsFolder.isValid());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
-  program.AppFolder = Utf8ToCp1252(appFolder.path().toStdString()) + "/";
+  ForgetRememberedStates();
+  program.AppFolder = Utf8ToCp1252(FolderText(appFolder.path()).toStdString());
   program.AppBaseName = "Tessarin";
   program.AppInfo.ReadVersionStrings();
 }
 
-void WindowTest::TearDown() { window.reset(); }
+void WindowTest::TearDown() {
+  window.reset();
+  ForgetRememberedStates();
+}
+
+QString WindowTest::Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString WindowTest::Delimiter() { return QString(QLatin1Char(platform::kPathDelimiter)); }
+
+bool WindowTest::HasFixedPitchFace() {
+  const QStringList families = QFontDatabase::families();
+  return std::any_of(families.begin(), families.end(),
+                     [](const QString& family) { return QFontDatabase::isFixedPitch(family); });
+}
+
+QString WindowTest::DesignedFolder() {
+#ifdef _WIN32
+  return QStringLiteral("c:\\temp\\");
+#else
+  return QStringLiteral("/tmp/");
+#endif
+}
 
 TF& WindowTest::Open(bool realErrorBox) {
   TFServices services;
@@ -78,6 +125,21 @@ void WindowTest::ToEnd(QPlainTextEdit* pane) {
 }
 
 std::optional<std::string> WindowTest::InputFileBytes() const { return ReadWholeFile(InputFile()); }
+
+std::uint64_t WindowTest::FileIdentity(const std::string& path) {
+#ifdef _WIN32
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  return known ? (std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow) : 0;
+#else
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
+#endif
+}
 
 void WindowTest::WriteInputFile(const std::string& bytes) const { WriteFileAtomically(InputFile(), bytes); }
 

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -60,8 +61,21 @@ class WindowTest : public ::testing::Test {
   static void ToEnd(QPlainTextEdit* pane);
   static QWidget* Focused() { return QApplication::focusWidget(); }
 
+  // Paths as the window writes and shows them: this system's delimiter.
+  static QString Native(const QString& path);
+  // A folder's path with the delimiter at its end, as the folder box completes it.
+  static QString FolderText(const QString& path) { return Native(path) + Delimiter(); }
+  static QString Delimiter();
+  // The folder box's designed text on this system.
+  static QString DesignedFolder();
+  // Whether any face of this machine is of fixed pitch (a fresh wine prefix
+  // has none Qt can use: only bitmap fonts).
+  static bool HasFixedPitchFace();
+
   std::string InputFile() const { return program.InputFile(); }
   std::optional<std::string> InputFileBytes() const;
+  // Which file stands under the path (inode, or Windows file index); 0 when none.
+  static std::uint64_t FileIdentity(const std::string& path);
   void WriteInputFile(const std::string& bytes) const;
   static std::string FixtureBytes(const std::string& path);
 

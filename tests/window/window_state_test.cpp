@@ -29,13 +29,15 @@ TEST_F(WindowStateTest, FirstRunOpensAsDesignedAndTheCloseStoresAllFour) {
   EXPECT_TRUE(State()->allKeys().isEmpty());
   Close();
   auto state = State();
-  EXPECT_EQ(state->allKeys(), (QStringList{"Root", "Use", "WinHeight", "WinLeft", "WinTop", "WinWidth"}));
+  QStringList keys = state->allKeys();
+  keys.sort();
+  EXPECT_EQ(keys, (QStringList{"Root", "Use", "WinHeight", "WinLeft", "WinTop", "WinWidth"}));
   EXPECT_EQ(state->value("WinWidth").toString(), QStringLiteral("546"));
   EXPECT_EQ(state->value("WinHeight").toString(), QStringLiteral("535"));
   EXPECT_EQ(state->value("WinTop").toString(), QStringLiteral("128"));
   EXPECT_EQ(state->value("WinLeft").toString(), QStringLiteral("1167"));
   EXPECT_EQ(state->value("Use"), QVariant(QString()));
-  EXPECT_EQ(state->value("Root"), QVariant(QStringLiteral("/tmp/")));
+  EXPECT_EQ(state->value("Root"), QVariant(DesignedFolder()));
   EXPECT_TRUE(errors.empty());
 }
 
@@ -55,7 +57,8 @@ TEST_F(WindowStateTest, PositionSectionAndFolderComeBackAsTheyWere) {
        true},
       // A monitor left of the main one; texts as the box holds them, commas
       // and all, in code page 1252.
-      {{-600, 50}, QString::fromUtf16(u"a, b \u00E4\u0142"), QStringLiteral("/tmp"), QStringLiteral("/tmp"), false},
+      {{-600, 50}, QString::fromUtf16(u"a, b \u00E4\u0142"), Native(scriptFolder.path()), Native(scriptFolder.path()),
+       false},
       {{0, 20}, QStringLiteral("@x"), QString(), QString(), true},
   };
   for (const Case& c : cases) {
@@ -77,11 +80,11 @@ TEST_F(WindowStateTest, PositionSectionAndFolderComeBackAsTheyWere) {
 }
 
 TEST_F(WindowStateTest, AStoreWithOnlyWinTopMovesOnlyTheTopEdge) {
-  WriteStore("[General]\nWinTop=77\n");
+  State()->setValue("WinTop", 77);
   Open();
   EXPECT_EQ(window->pos(), QPoint(1167, 77));
   EXPECT_EQ(CBuse()->currentText(), QString());
-  EXPECT_EQ(Eroot()->text(), QStringLiteral("/tmp/"));
+  EXPECT_EQ(Eroot()->text(), DesignedFolder());
   EXPECT_TRUE(errors.empty());
 }
 
@@ -105,6 +108,9 @@ TEST_F(WindowStateTest, AValueOfTheWrongTypeStopsTheReadingThere) {
       {"WinTop=-2147483648\nWinLeft=5\nUse=one, two\nRoot=/nowhere/\n", "Invalid data type for 'Use'", {5, 0}, ""},
       {"WinTop=1\nWinLeft=2\nUse=Sec\nRoot=@ByteArray(/x)\n", "Invalid data type for 'Root'", {2, 1}, "Sec"},
   };
+#ifdef _WIN32
+  GTEST_SKIP() << "a settings file's texts; the registry's own types are RegistryStateTest's";
+#endif
   WriteInputFile("[Mine]\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.store);
@@ -115,7 +121,7 @@ TEST_F(WindowStateTest, AValueOfTheWrongTypeStopsTheReadingThere) {
     EXPECT_EQ(errors[0], QString::fromLatin1(c.message)) << "no full stop after the closing quote";
     EXPECT_EQ(window->pos(), c.pos);
     EXPECT_EQ(CBuse()->currentText(), QString::fromLatin1(c.use));
-    EXPECT_EQ(Eroot()->text(), QStringLiteral("/tmp/"));
+    EXPECT_EQ(Eroot()->text(), DesignedFolder());
     EXPECT_EQ(TextOf(Pane("Mindata")), QStringLiteral("[Mine]\n")) << "the input file is loaded all the same";
     window->move(10, 20);
     Close();
