@@ -298,7 +298,9 @@ TEST_F(WriteFileTest, TheNextWriteRemovesOnlyItsOwnStaleTemporaryFiles) {
     if (c.old) fs::last_write_time(path, hoursAgo);
   }
   fs::create_directory(dir_ + sep_ + ".tessarin-Qw12Er");  // a folder is never removed
-  fs::last_write_time(dir_ + sep_ + ".tessarin-Qw12Er", hoursAgo);
+#ifndef _WIN32
+  fs::last_write_time(dir_ + sep_ + ".tessarin-Qw12Er", hoursAgo);  // (Windows sets no folder's time this way)
+#endif
 
   WriteFileAtomically(dir_ + sep_ + "a.scr", "new");
   EXPECT_EQ(Read(dir_ + sep_ + "a.scr"), "new");
