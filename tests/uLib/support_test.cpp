@@ -286,9 +286,9 @@ TEST_F(WriteFileTest, TheNextWriteRemovesOnlyItsOwnStaleTemporaryFiles) {
       {".tessarin-Ab12Cd", true, false},    // as POSIX names them
       {".tessarin-0badf00d", true, false},  // as Windows names them
       {".tessarin-Xy98Zw", false, true},    // perhaps still being written by another run
-      {".tessarin-notes.txt", true, true},  // not a name this program makes
-      {".tessarin-Ab12C", true, true},
-      {"tessarin-Ab12Cd", true, true},
+      {".tessarin-notes.txt", true, true},  // not names this program makes
+      {".tessarin-Ab12C", true, true},      // too short
+      {"tessarin-Ab12Cd", true, true},      // not hidden
       {"old.scr", true, true},
   };
   const auto hoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
