@@ -121,15 +121,16 @@ TEST(PieceTableTest, TypingInALongLineKeepsTheLogSmall) {
 // oldest steps; what is left is undone to the state of the oldest one kept,
 // and the newest step is kept even when it alone is over the budget.
 TEST(PieceTableTest, TheLogKeepsToItsBudgetDroppingTheOldestSteps) {
-  const std::size_t budget = 100000;
+  const std::size_t budget = 30000;
   Table table(budget);
-  table.Reset(500, {});
+  table.Reset(100, {});
   std::vector<std::string> model;
-  for (int k = 0; k < 500; ++k) model.push_back("b" + std::to_string(k));
+  for (int k = 0; k < 100; ++k) model.push_back("b" + std::to_string(k));
   std::vector<std::vector<std::string>> states{model};
   for (int step = 0; step < 400; ++step) {
-    const std::ptrdiff_t row = step % 500;
-    Edit(table, model, row, row, {std::string(1000, static_cast<char>('a' + step % 26))});
+    // Rows edited before are edited again: a step names the lines it took out too.
+    const std::ptrdiff_t row = step % 100;
+    Edit(table, model, row, row, {std::string(300, static_cast<char>('a' + step % 26))});
     states.push_back(model);
     ASSERT_LE(table.LogBytes(), budget);
   }
