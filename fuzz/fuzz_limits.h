@@ -1,22 +1,28 @@
 #pragma once
-// Column and row counts in the millions make the section load complete label
-// texts of that many characters; correct, but too slow and large for a fuzz
-// run, so such inputs are passed over.
-#include <string>
-#include <vector>
+// Bounds that keep a fuzz run fast where the work grows with a number in the
+// input. A section is loaded with CountCap as its check: counts above the cap
+// end the load before the label texts are completed (completing them is
+// correct but takes as many characters as the count), and the input is passed
+// over. The large counts themselves are fuzzed by a target of their own.
+#include <cstdint>
+#include <cstdlib>
 
-#include "settings/ini_file.h"
+#include "settings/section_settings.h"
 
-inline bool HasHugeCounts(const tessarin::IniFile& ini) {
-  std::vector<std::string> sections = ini.Sections();
-  for (const std::string& section : sections) {
-    for (const char* key : {"Xn", "Yn"}) {
-      std::optional<std::string> value = ini.Value(section, key);
-      if (value && value->find_first_not_of(' ') != std::string::npos &&
-          value->size() - value->find_first_not_of(' ') > 6) {
-        return true;
-      }
-    }
-  }
-  return false;
+namespace tessarin::fuzz {
+
+// Raised by CountCap's check; the harness catches it and passes the input over.
+struct PassOver {};
+
+#ifndef TESSARIN_FUZZ_COUNT_CAP
+#define TESSARIN_FUZZ_COUNT_CAP 1000
+#endif
+inline constexpr std::int32_t kCountCap = TESSARIN_FUZZ_COUNT_CAP;
+
+inline SettingsCheck CountCap(std::int32_t cap = kCountCap) {
+  return [cap](const SectionSettings& s) {
+    if (s.Xn > cap || s.Yn > cap) throw PassOver{};
+  };
 }
+
+}  // namespace tessarin::fuzz

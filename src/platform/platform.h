@@ -119,6 +119,10 @@ std::optional<std::string> ReadRegularFile(const std::string& path);
 // permissions (POSIX mode, Windows attributes) are kept; a symbolic link is
 // written through. When durable, the data and the rename reach the disk before
 // Commit returns (data synced, rename written through, folder synced).
+// A run killed part-way leaves nothing: on Linux the temporary file has no
+// name until Commit (O_TMPFILE) where the file system allows it. Elsewhere
+// Open removes this program's temporary files in the folder that are older
+// than an hour, left there by a run that was killed.
 class SafeFileWrite {
  public:
   enum class Status { kOk, kCannotCreate, kWriteFailed };
@@ -147,6 +151,7 @@ class SafeFileWrite {
   std::intptr_t handle_ = -1;
   std::uint32_t keep_ = 0;  // POSIX mode or Windows attributes to give the file
   bool hasKeep_ = false;
+  bool unnamed_ = false;  // handle_ is a file without a name yet (O_TMPFILE)
 };
 
 // Memory for a large buffer that is filled once from its start: `size` bytes

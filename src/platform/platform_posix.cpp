@@ -1,4 +1,5 @@
 // The services on POSIX systems (Linux).
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/temp_name.h"
 #include "platform/utf8.h"
 
 namespace tessarin::platform {
@@ -223,6 +225,77 @@ bool MakeFolders(const std::string& folder) {
   return KindOf(folder) == FileKind::kFolder;
 }
 
+namespace {
+
+// The folder part of a path with its trailing '/', or "" for the current folder.
+std::string FolderPart(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string FdPath(int fd) {
+  std::string path = "/proc/self/fd/";
+  return path.append(std::to_string(fd));
+}
+
+// Removes the temporary files of this program in folder that a killed run
+// left behind: only names of its own pattern, only ordinary files, only those
+// not written to for an hour (a write under way in another process is newer).
+void RemoveStaleTemporaries(const std::string& folder) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsOwnTemporaryName(entry->d_name)) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - st.st_mtime > kStaleTemporarySeconds) unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
+// Six letters or digits that differ from call to call and process to process.
+std::string RandomTail() {
+  static const char kSymbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t counter = 0;
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::uint64_t x = static_cast<std::uint64_t>(ts.tv_nsec) ^ (static_cast<std::uint64_t>(ts.tv_sec) << 30) ^
+                    (static_cast<std::uint64_t>(getpid()) << 42) ^ (++counter * 0x9E3779B97F4A7C15ull);
+  // splitmix64's finish spreads every input bit over the result.
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  std::string tail(6, ' ');
+  for (char& c : tail) {
+    c = kSymbols[x % (sizeof kSymbols - 1)];
+    x /= sizeof kSymbols - 1;
+  }
+  return tail;
+}
+
+// Gives the unnamed file open as fd a free temporary name in folder (name
+// set to it); false when it cannot be linked.
+bool LinkUnder(int fd, const std::string& folder, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = folder;
+    candidate.append(kTempPrefix).append(RandomTail());
+    int linked = linkat(AT_FDCWD, FdPath(fd).c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno != EEXIST) {
+      // Without /proc; AT_EMPTY_PATH may need a privilege.
+      linked = linkat(fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH);
+    }
+    if (linked == 0) {
+      name = std::move(candidate);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 SafeFileWrite::SafeFileWrite(std::string path, bool durable) : path_(std::move(path)), durable_(durable) {}
 
 SafeFileWrite::~SafeFileWrite() { Discard(); }
@@ -248,9 +321,27 @@ SafeFileWrite::Status SafeFileWrite::Open() {
   }
   hasKeep_ = true;
 
-  // A short hidden name beside the target, so a long target name still fits.
-  std::size_t slash = target_.rfind('/');
-  temp_ = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + ".tessarin-XXXXXX";
+  const std::string folder = FolderPart(target_);
+  RemoveStaleTemporaries(folder);
+
+  // A file without a name, where the file system allows it: a run killed
+  // before Commit leaves nothing behind. Its name is given in Commit, through
+  // /proc/self/fd, so that is looked for here already.
+#ifdef O_TMPFILE
+  int unnamed = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (unnamed >= 0) {
+    if (access(FdPath(unnamed).c_str(), F_OK) == 0) {
+      handle_ = unnamed;
+      unnamed_ = true;
+      return Status::kOk;
+    }
+    close(unnamed);
+  }
+#endif
+
+  // Else a short hidden name beside the target, so a long target name still fits.
+  temp_ = folder;
+  temp_.append(kTempPrefix).append("XXXXXX");
   int fd = mkostemp(temp_.data(), O_CLOEXEC);
   if (fd < 0) {
     temp_.clear();
@@ -279,8 +370,15 @@ SafeFileWrite::Status SafeFileWrite::Commit() {
   int fd = static_cast<int>(handle_);
   bool written = fchmod(fd, static_cast<mode_t>(keep_)) == 0;
   if (durable_ && written) written = fdatasync(fd) == 0;
+  // A link cannot replace the target: the unnamed file gets a temporary name,
+  // which is renamed over the target as a named one is.
+  if (written && unnamed_ && !LinkUnder(fd, FolderPart(target_), temp_)) {
+    Discard();
+    return Status::kCannotCreate;
+  }
   int closed = close(fd);
   handle_ = -1;
+  unnamed_ = false;
   if (closed != 0 || !written) {
     Discard();
     return Status::kWriteFailed;
@@ -292,9 +390,8 @@ SafeFileWrite::Status SafeFileWrite::Commit() {
   temp_.clear();
   if (durable_) {
     // The rename itself lives in the folder: sync it too.
-    std::size_t slash = target_.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = FolderPart(target_);
+    int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       fsync(dir);
       close(dir);
@@ -308,6 +405,7 @@ void SafeFileWrite::Discard() {
     close(static_cast<int>(handle_));
     handle_ = -1;
   }
+  unnamed_ = false;
   if (!temp_.empty()) {
     unlink(temp_.c_str());
     temp_.clear();

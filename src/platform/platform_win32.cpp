@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <cwctype>
 
 #include "platform/platform.h"
+#include "platform/temp_name.h"
 
 namespace tessarin::platform {
 
@@ -347,6 +349,32 @@ SafeFileWrite::SafeFileWrite(std::string path, bool durable) : path_(std::move(p
 
 SafeFileWrite::~SafeFileWrite() { Discard(); }
 
+namespace {
+
+// Removes the temporary files of this program in folder that a killed run
+// left behind: only names of its own pattern, only files, only those not
+// written to for an hour (a write under way in another process is newer).
+void RemoveStaleTemporaries(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L".tessarin-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  auto ticks = [](const FILETIME& t) {  // 100 ns since 1601
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  const unsigned long long stale = static_cast<unsigned long long>(kStaleTemporarySeconds) * 10000000ull;
+  do {
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
+    if (!IsOwnTemporaryName(Utf8(found.cFileName, wcslen(found.cFileName)))) continue;
+    const unsigned long long written = ticks(found.ftLastWriteTime);
+    if (ticks(now) > written && ticks(now) - written > stale) DeleteFileW((folder + found.cFileName).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+}  // namespace
+
 SafeFileWrite::Status SafeFileWrite::Open() {
   target_ = path_;
   std::wstring target = Wide(target_);
@@ -366,8 +394,10 @@ SafeFileWrite::Status SafeFileWrite::Open() {
     hasKeep_ = true;
   }
 
-  // A short name beside the target, made afresh until one is free.
+  // A short name beside the target, made afresh until one is free. Those a
+  // killed run left behind go first.
   std::wstring folder = FolderOf(target);
+  RemoveStaleTemporaries(folder);
   unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
   for (int attempt = 0; attempt < 100; ++attempt) {
     seed = seed * 1103515245u + 12345u;

@@ -1,6 +1,7 @@
 #include "preview/svg_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -100,7 +101,10 @@ class Pieces {
     if (static_cast<std::size_t>(limit_ - end_) < n) Grow(n);
     return end_;
   }
-  void Done(char* end) { end_ = end; }
+  void Done(char* end) {
+    assert(end >= end_ && end <= limit_);  // no more than Room made room for
+    end_ = end;
+  }
   void Append(std::string_view s) { Done(TextTo(Room(s.size()), s)); }
   bool Empty() const { return chunks_.empty() || (chunks_.size() == 1 && end_ == chunks_[0].data); }
   void SendTo(const Sink& sink) const {
@@ -309,6 +313,42 @@ double ValueDy(std::size_t place) {
   return place == 0 ? -0.2 / kValueEm : (0.2 + kValuePerCross * static_cast<double>(place - 1)) / kValueEm + 0.7;
 }
 
+// A plus for the plain cross, a plus in a square for every other block.
+void BlockPath(SvgOut& out, double cross, std::size_t k) {
+  out << "<path class=\"sym\" d=\"M";
+  out.Num(-cross, 6) << " 0H";
+  out.Num(cross, 6) << "M0 ";
+  out.Num(-cross, 6) << "V";
+  out.Num(cross, 6);
+  if (k != 0) {
+    const double h = cross * 0.5;
+    out << "M";
+    out.Num(-h, 6) << ' ';
+    out.Num(-h, 6) << "h";
+    out.Num(2 * h, 6) << "v";
+    out.Num(2 * h, 6) << "h";
+    out.Num(-2 * h, 6) << "z";
+  }
+  out << "\"/>";
+}
+
+// Where the parts of a picture go, worked out before any is written: the
+// drawing's bounds with the sheets, the view box, the legend's rows and the
+// key plan's box.
+struct PictureLayout {
+  DrawPoint sheetSize;
+  DrawBounds bounds;
+  double cross = 0;  // a cross symbol's half-width
+  double extent = 0;
+  double margin = 0;
+  DrawBounds paper;                // paper space
+  std::vector<std::size_t> shown;  // the layers that hold anything
+  double row = 0;                  // the legend's row height
+  double left = 0, top = 0, width = 0, height = 0;
+  double insetSize = 0;  // the key plan's box
+  double pixels = 0;
+};
+
 }  // namespace
 
 struct SvgPicture::Parts {
@@ -359,6 +399,13 @@ struct SvgPicture::Parts {
     if (layer >= layers.size()) layers.resize(layer + std::size_t{1});
     return layers[layer];
   }
+
+  // The picture's parts, in the order they are written.
+  PictureLayout Layout() const;
+  void WriteHead(SvgOut& out, const PictureLayout& layout, const std::string& title) const;
+  void WriteLayers(SvgOut& out, const PictureLayout& layout) const;
+  void WriteSheets(SvgOut& out, const PictureLayout& layout) const;
+  void WriteLegend(SvgOut& out, const PictureLayout& layout, const std::string& title) const;
 };
 
 SvgPicture::SvgPicture(std::size_t valueLimit) : parts_(std::make_unique<Parts>(valueLimit)) {}
@@ -522,92 +569,96 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
 
 void SvgPicture::Write(const std::string& title, const Sink& sink) const {
   const Parts& s = *parts_;
-  const Drawing& d = s.model;
+  const PictureLayout layout = s.Layout();
   SvgOut out(sink);
-  const DrawPoint sheetSize = SheetSize(d);
-  DrawBounds b = s.bounds;
+  s.WriteHead(out, layout, title);
+  // Everything drawn in the drawing's coordinates, y up.
+  out << "<g transform=\"scale(1 -1)\">\n";
+  s.WriteLayers(out, layout);
+  s.WriteSheets(out, layout);
+  out << "</g>\n";
+  s.WriteLegend(out, layout, title);
+  out << "</svg>\n";
+  out.Flush();
+}
+
+PictureLayout SvgPicture::Parts::Layout() const {
+  const Drawing& d = model;
+  PictureLayout l;
+  l.sheetSize = SheetSize(d);
+  DrawBounds& b = l.bounds;
+  b = bounds;
   for (const DrawSheet& sheet : d.sheets) {
-    b.Add({sheet.centre.x - sheetSize.x / 2, sheet.centre.y - sheetSize.y / 2});
-    b.Add({sheet.centre.x + sheetSize.x / 2, sheet.centre.y + sheetSize.y / 2});
+    b.Add({sheet.centre.x - l.sheetSize.x / 2, sheet.centre.y - l.sheetSize.y / 2});
+    b.Add({sheet.centre.x + l.sheetSize.x / 2, sheet.centre.y + l.sheetSize.y / 2});
   }
-  double cross = s.step / 5;
-  if (s.step == 0) {
+  l.cross = step / 5;
+  if (step == 0) {
     const double drawn = std::max(b.Width(), b.Height());
-    cross = drawn > 0 ? drawn / 200 : 1;
+    l.cross = drawn > 0 ? drawn / 200 : 1;
   }
   if (b.empty) b.Add({0, 0}), b.Add({1, 1});
-  const double extent = std::max({b.Width(), b.Height(), 1e-6});
-  if (!std::isfinite(extent * 4)) throw Error("The drawing reaches too far to be drawn");
-  const double margin = extent * 0.05;
+  l.extent = std::max({b.Width(), b.Height(), 1e-6});
+  if (!std::isfinite(l.extent * 4)) throw Error("The drawing reaches too far to be drawn");
+  l.margin = l.extent * 0.05;
 
   // The legend: one row per layer, then the sheets.
-  const DrawBounds paper = PaperBounds(d);
-  std::vector<std::size_t> shown;
-  for (std::size_t i = 0; i < d.layers.size() && i < s.layers.size(); ++i) {
-    const LayerCounts& c = s.layers[i].counts;
-    if (c.lines + c.texts + c.insertions > 0) shown.push_back(i);
+  l.paper = PaperBounds(d);
+  for (std::size_t i = 0; i < d.layers.size() && i < layers.size(); ++i) {
+    const LayerCounts& c = layers[i].counts;
+    if (c.lines + c.texts + c.insertions > 0) l.shown.push_back(i);
   }
-  const double row = std::max(b.Height(), b.Width() * 0.5) / 28;
-  const double legendWidth = row * 16;
-  const std::size_t legendRows = shown.size() + 2 + (d.sheets.empty() ? 0 : 1) + (s.valuesLeftOut ? 1 : 0);
+  l.row = std::max(b.Height(), b.Width() * 0.5) / 28;
+  const double legendWidth = l.row * 16;
+  const std::size_t legendRows = l.shown.size() + 2 + (d.sheets.empty() ? 0 : 1) + (valuesLeftOut ? 1 : 0);
 
-  const double left = b.minX - margin;
-  const double top = -(b.maxY + margin);
-  const double width = b.Width() + 2 * margin + legendWidth;
+  l.left = b.minX - l.margin;
+  l.top = -(b.maxY + l.margin);
+  l.width = b.Width() + 2 * l.margin + legendWidth;
   // The key plan: paper space in a box of its own under the legend.
-  const double insetSize = paper.empty ? 0 : legendWidth - 2 * row;
-  const double height = std::max(b.Height() + 2 * margin, row * (static_cast<double>(legendRows) + 3) + insetSize);
-  const double pixels = 1200 / std::max(width, height);
+  l.insetSize = l.paper.empty ? 0 : legendWidth - 2 * l.row;
+  l.height = std::max(b.Height() + 2 * l.margin, l.row * (static_cast<double>(legendRows) + 3) + l.insetSize);
+  l.pixels = 1200 / std::max(l.width, l.height);
+  return l;
+}
 
+// The XML head, the styles, the blocks' symbols and the white ground.
+void SvgPicture::Parts::WriteHead(SvgOut& out, const PictureLayout& l, const std::string& title) const {
+  const Drawing& d = model;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
          "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" version=\"1.1\" viewBox=\"";
-  out.Num(left, 6) << ' ';
-  out.Num(top, 6) << ' ';
-  out.Num(width, 6) << ' ';
-  out.Num(height, 6) << "\" width=\"";
-  out.Num(width * pixels, 0) << "\" height=\"";
-  out.Num(height * pixels, 0) << "\">\n<title>";
+  out.Num(l.left, 6) << ' ';
+  out.Num(l.top, 6) << ' ';
+  out.Num(l.width, 6) << ' ';
+  out.Num(l.height, 6) << "\" width=\"";
+  out.Num(l.width * l.pixels, 0) << "\" height=\"";
+  out.Num(l.height * l.pixels, 0) << "\">\n<title>";
   out.Escaped(title) << "</title>\n";
   out << "<style>text{font-family:Arial,Helvetica,sans-serif;stroke:none}"
          ".at{fill:none;stroke:none}.ln,.sym{fill:none;stroke-width:1;vector-effect:non-scaling-stroke}"
          ".sheet{fill:none;stroke:#000;stroke-width:1.5;stroke-dasharray:6 3;vector-effect:non-scaling-stroke}"
          "</style>\n<defs>\n";
-  // A plus for the plain cross, a plus in a square for every other block.
-  auto blockPath = [&](std::size_t k) {
-    out << "<path class=\"sym\" d=\"M";
-    out.Num(-cross, 6) << " 0H";
-    out.Num(cross, 6) << "M0 ";
-    out.Num(-cross, 6) << "V";
-    out.Num(cross, 6);
-    if (k != 0) {
-      const double h = cross * 0.5;
-      out << "M";
-      out.Num(-h, 6) << ' ';
-      out.Num(-h, 6) << "h";
-      out.Num(2 * h, 6) << "v";
-      out.Num(2 * h, 6) << "h";
-      out.Num(-2 * h, 6) << "z";
-    }
-    out << "\"/>";
-  };
   for (std::size_t k = 0; k < d.blocks.size(); ++k) {
     out << "<symbol id=\"b" << std::to_string(k) << "\" overflow=\"visible\"><title>";
     out.Escaped(d.blocks[k]) << "</title>";
-    blockPath(k);
+    BlockPath(out, l.cross, k);
     out << "</symbol>\n";
   }
   out << "</defs>\n<rect x=\"";
-  out.Num(left, 6) << "\" y=\"";
-  out.Num(top, 6) << "\" width=\"";
-  out.Num(width, 6) << "\" height=\"";
-  out.Num(height, 6) << "\" fill=\"#fff\"/>\n";
+  out.Num(l.left, 6) << "\" y=\"";
+  out.Num(l.top, 6) << "\" width=\"";
+  out.Num(l.width, 6) << "\" height=\"";
+  out.Num(l.height, 6) << "\" fill=\"#fff\"/>\n";
+}
 
-  // Everything drawn in the drawing's coordinates, y up.
-  out << "<g transform=\"scale(1 -1)\">\n";
-  const double valueSize = cross * kValuePerCross;
-  for (std::size_t layer : shown) {
-    const LayerPart& part = s.layers[layer];
+// One group per layer that holds anything: its lines, texts, blocks and
+// attribute values.
+void SvgPicture::Parts::WriteLayers(SvgOut& out, const PictureLayout& l) const {
+  const Drawing& d = model;
+  const double valueSize = l.cross * kValuePerCross;
+  for (std::size_t layer : l.shown) {
+    const LayerPart& part = layers[layer];
     const std::string colour = LayerColour(layer);
     out << "<g id=\"" << LayerId(d.layers[layer], layer) << "\" inkscape:groupmode=\"layer\" inkscape:label=\"";
     out.Escaped(d.layers[layer]) << "\" stroke=\"" << colour << "\" fill=\"" << colour << "\"><title>";
@@ -618,19 +669,19 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
     // browser draws hundreds of thousands of these in seconds, where as many
     // <use>s take minutes.
     if (!part.marks.empty()) {
-      std::vector<const Marks*> marks;
-      for (std::uint32_t m : part.marks) marks.push_back(&s.marks[m]);
-      std::sort(marks.begin(), marks.end(), [](const Marks* a, const Marks* b) { return a->block < b->block; });
+      std::vector<const Marks*> sorted;
+      for (std::uint32_t m : part.marks) sorted.push_back(&marks[m]);
+      std::sort(sorted.begin(), sorted.end(), [](const Marks* a, const Marks* b) { return a->block < b->block; });
       out << "<defs>";
-      for (const Marks* m : marks) {
+      for (const Marks* m : sorted) {
         out << "<marker id=\"" << MarkerId(layer, m->block)
             << "\" markerUnits=\"userSpaceOnUse\" overflow=\"visible\"><title>";
         out.Escaped(d.blocks[m->block]) << "</title>";
-        blockPath(m->block);
+        BlockPath(out, l.cross, m->block);
         out << "</marker>";
       }
       out << "</defs>\n";
-      for (const Marks* m : marks) {
+      for (const Marks* m : sorted) {
         out << MarkLine(layer, m->block) << m->points;
         // A polyline of one point has a start but no end: the point again.
         if (m->count % kPointsPerLine == 1) {
@@ -659,60 +710,69 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
     }
     out << "</g>\n";
   }
+}
 
-  if (!d.sheets.empty()) {
-    out << "<g id=\"sheets\" inkscape:groupmode=\"layer\" inkscape:label=\"Sheets\" fill=\"#000\">"
-           "<title>Sheets in the order the script visits them</title>\n";
-    const double label = std::max(std::min(sheetSize.x, sheetSize.y), 1e-6) * 0.22;
-    for (std::size_t k = 0; k < d.sheets.size(); ++k) {
-      const DrawSheet& sheet = d.sheets[k];
-      const std::string number = std::to_string(k + 1);
-      if (sheetSize.x > 0) {
-        out << "<rect class=\"sheet\" x=\"";
-        out.Num(sheet.centre.x - sheetSize.x / 2) << "\" y=\"";
-        out.Num(sheet.centre.y - sheetSize.y / 2) << "\" width=\"";
-        out.Num(sheetSize.x) << "\" height=\"";
-        out.Num(sheetSize.y) << "\"/>\n";
-      } else {
-        out << "<circle class=\"sheet\" cx=\"";
-        out.Num(sheet.centre.x) << "\" cy=\"";
-        out.Num(sheet.centre.y) << "\" r=\"";
-        out.Num(extent / 50, 6) << "\"/>\n";
-      }
-      const double size = sheetSize.x > 0 ? label : extent / 40;
-      out << "<text ";
-      // The number in the sheet's upper left corner, the names along its foot.
-      const DrawPoint corner = sheetSize.x > 0
-                                   ? DrawPoint{sheet.centre.x - sheetSize.x * 0.45, sheet.centre.y + sheetSize.y * 0.45}
-                                   : sheet.centre;
-      TextTransform(out, corner, 0);
-      out << " font-size=\"";
-      out.Num(size * kFontPerHeight, 6) << "\" dy=\"0.7em\" font-weight=\"bold\">" << number;
-      out << "</text>\n<text ";
-      TextTransform(out,
-                    {sheet.centre.x, sheetSize.y > 0 ? sheet.centre.y - sheetSize.y * 0.45 : sheet.centre.y - size}, 0);
-      out << " font-size=\"";
-      out.Num(size * 0.35 * kFontPerHeight, 6) << "\" text-anchor=\"middle\">";
-      out.Escaped(sheet.name);
-      if (!sheet.drawingName.empty()) out << " \xE2\x86\x92 ", out.Escaped(sheet.drawingName);
-      if (sheet.plotted) out << " (plot)";
-      out << "</text>\n";
+// A sheet script's sheets, outlined and numbered in the order it visits them.
+void SvgPicture::Parts::WriteSheets(SvgOut& out, const PictureLayout& l) const {
+  const Drawing& d = model;
+  if (d.sheets.empty()) return;
+  const DrawPoint sheetSize = l.sheetSize;
+  out << "<g id=\"sheets\" inkscape:groupmode=\"layer\" inkscape:label=\"Sheets\" fill=\"#000\">"
+         "<title>Sheets in the order the script visits them</title>\n";
+  const double label = std::max(std::min(sheetSize.x, sheetSize.y), 1e-6) * 0.22;
+  for (std::size_t k = 0; k < d.sheets.size(); ++k) {
+    const DrawSheet& sheet = d.sheets[k];
+    const std::string number = std::to_string(k + 1);
+    if (sheetSize.x > 0) {
+      out << "<rect class=\"sheet\" x=\"";
+      out.Num(sheet.centre.x - sheetSize.x / 2) << "\" y=\"";
+      out.Num(sheet.centre.y - sheetSize.y / 2) << "\" width=\"";
+      out.Num(sheetSize.x) << "\" height=\"";
+      out.Num(sheetSize.y) << "\"/>\n";
+    } else {
+      out << "<circle class=\"sheet\" cx=\"";
+      out.Num(sheet.centre.x) << "\" cy=\"";
+      out.Num(sheet.centre.y) << "\" r=\"";
+      out.Num(l.extent / 50, 6) << "\"/>\n";
     }
-    out << "</g>\n";
+    const double size = sheetSize.x > 0 ? label : l.extent / 40;
+    out << "<text ";
+    // The number in the sheet's upper left corner, the names along its foot.
+    const DrawPoint corner = sheetSize.x > 0
+                                 ? DrawPoint{sheet.centre.x - sheetSize.x * 0.45, sheet.centre.y + sheetSize.y * 0.45}
+                                 : sheet.centre;
+    TextTransform(out, corner, 0);
+    out << " font-size=\"";
+    out.Num(size * kFontPerHeight, 6) << "\" dy=\"0.7em\" font-weight=\"bold\">" << number;
+    out << "</text>\n<text ";
+    TextTransform(out, {sheet.centre.x, sheetSize.y > 0 ? sheet.centre.y - sheetSize.y * 0.45 : sheet.centre.y - size},
+                  0);
+    out << " font-size=\"";
+    out.Num(size * 0.35 * kFontPerHeight, 6) << "\" text-anchor=\"middle\">";
+    out.Escaped(sheet.name);
+    if (!sheet.drawingName.empty()) out << " \xE2\x86\x92 ", out.Escaped(sheet.drawingName);
+    if (sheet.plotted) out << " (plot)";
+    out << "</text>\n";
   }
   out << "</g>\n";
+}
 
-  // The legend, in the picture's own orientation (y down).
-  const double lx = b.maxX + margin + row;
-  double ly = top + margin + row;
+// The legend right of the drawing, in the picture's own orientation (y
+// down): the title, a row per layer, the values left out, the sheets, and
+// the key plan with the stamps in a box of its own.
+void SvgPicture::Parts::WriteLegend(SvgOut& out, const PictureLayout& l, const std::string& title) const {
+  const Drawing& d = model;
+  const double row = l.row;
+  const double lx = l.bounds.maxX + l.margin + row;
+  double ly = l.top + l.margin + row;
   out << "<g id=\"legend\" font-size=\"";
   out.Num(row * 0.7, 6) << "\"><text x=\"";
   out.Num(lx, 6) << "\" y=\"";
   out.Num(ly, 6) << "\" font-weight=\"bold\">";
   out.Escaped(title) << "</text>\n";
-  for (std::size_t layer : shown) {
+  for (std::size_t layer : l.shown) {
     ly += row;
-    const LayerCounts& c = s.layers[layer].counts;
+    const LayerCounts& c = layers[layer].counts;
     out << "<rect x=\"";
     out.Num(lx, 6) << "\" y=\"";
     out.Num(ly - row * 0.6, 6) << "\" width=\"";
@@ -724,11 +784,11 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
     out << " (" << std::to_string(c.lines) << " lines, " << std::to_string(c.texts) << " texts, "
         << std::to_string(c.insertions) << " blocks)</text>\n";
   }
-  if (s.valuesLeftOut) {
+  if (valuesLeftOut) {
     ly += row;
     out << "<text x=\"";
     out.Num(lx, 6) << "\" y=\"";
-    out.Num(ly, 6) << "\">" << std::to_string(s.modelValues) << " attribute values not drawn</text>\n";
+    out.Num(ly, 6) << "\">" << std::to_string(modelValues) << " attribute values not drawn</text>\n";
   }
   if (!d.sheets.empty()) {
     ly += row;
@@ -736,8 +796,10 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
     out.Num(lx, 6) << "\" y=\"";
     out.Num(ly, 6) << "\">- - sheets 1 to " << std::to_string(d.sheets.size()) << " in visiting order</text>\n";
   }
-  if (!paper.empty) {
+  if (!l.paper.empty) {
     // Paper space drawn to fit the box, y up like the rest.
+    const DrawBounds& paper = l.paper;
+    const double insetSize = l.insetSize;
     ly += row;
     const double boxLeft = lx, boxTop = ly + row * 0.5;
     const double span = std::max({paper.Width(), paper.Height(), 1e-6});
@@ -782,8 +844,7 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
     }
     out << "</g>\n";
   }
-  out << "</g>\n</svg>\n";
-  out.Flush();
+  out << "</g>\n";
 }
 
 void SvgPicture::WriteFile(const std::string& title, const std::string& path) const {

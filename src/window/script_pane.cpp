@@ -67,7 +67,6 @@ constexpr int kMargin = 4;
 
 using Piece = ScriptPane::Piece;
 using Source = ScriptPane::Source;
-using Edits = std::vector<QString>;
 
 // One line of text laid out without wrapping.
 class LineLayout {
@@ -103,21 +102,20 @@ std::uint64_t RowsOf(const std::vector<Piece>& pieces) {
   return rows;
 }
 
-QString PieceLine(const Source* source, const Edits& edits, const Piece& piece, std::uint64_t offset) {
+QString PieceLine(const Source* source, const Piece& piece, std::uint64_t offset) {
   const std::uint64_t at = piece.first + offset;
-  if (piece.first & ScriptPane::kEdited) return edits[at & ~ScriptPane::kEdited];
+  if (piece.edited) return (*piece.edited)[at];
   return FromCp1252(source->Line(at));
 }
 
 // The text of the rows the pieces hold, "\n" between them, from column
 // `from` of the first row to column `to` of the last. Runs of the script's
 // own lines are turned into text straight from its bytes.
-QString TextOfPieces(const Source* source, const Edits& edits, const std::vector<Piece>& pieces, qsizetype from,
-                     qsizetype to) {
+QString TextOfPieces(const Source* source, const std::vector<Piece>& pieces, qsizetype from, qsizetype to) {
   const std::uint64_t rows = RowsOf(pieces);
   std::size_t bytes = 0;
   for (const Piece& p : pieces) {
-    if (!(p.first & ScriptPane::kEdited) && source->cuts.empty() && p.count > 0) {
+    if (!p.edited && source->cuts.empty() && p.count > 0) {
       const std::string_view first = source->Line(p.first), last = source->Line(p.first + p.count - 1);
       bytes += static_cast<std::size_t>(last.data() + last.size() - first.data()) + 1;
     } else {
@@ -131,7 +129,7 @@ QString TextOfPieces(const Source* source, const Edits& edits, const std::vector
     std::uint64_t k = 0;
     // Rows in the middle of the range, from the script's bytes in one go:
     // its line ends (CR LF) become "\n".
-    const bool bulk = !(p.first & ScriptPane::kEdited) && source->cuts.empty();
+    const bool bulk = !p.edited && source->cuts.empty();
     while (k < p.count) {
       const bool firstRow = row == 0, lastRow = row + 1 == rows;
       if (bulk && !firstRow && !lastRow) {
@@ -151,7 +149,7 @@ QString TextOfPieces(const Source* source, const Edits& edits, const std::vector
           continue;
         }
       }
-      QString line = PieceLine(source, edits, p, k);
+      QString line = PieceLine(source, p, k);
       if (lastRow) line.truncate(to);
       if (firstRow) {
         line.remove(0, from);
@@ -171,9 +169,8 @@ QString TextOfPieces(const Source* source, const Edits& edits, const std::vector
 // whole of a large script costs nothing until it is pasted.
 class DeferredText : public QMimeData {
  public:
-  DeferredText(std::shared_ptr<const Source> source, std::shared_ptr<const Edits> edits, std::vector<Piece> pieces,
-               qsizetype from, qsizetype to)
-      : source_(std::move(source)), edits_(std::move(edits)), pieces_(std::move(pieces)), from_(from), to_(to) {}
+  DeferredText(std::shared_ptr<const Source> source, std::vector<Piece> pieces, qsizetype from, qsizetype to)
+      : source_(std::move(source)), pieces_(std::move(pieces)), from_(from), to_(to) {}
 
   QStringList formats() const override { return {QStringLiteral("text/plain")}; }
 
@@ -181,7 +178,7 @@ class DeferredText : public QMimeData {
   QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
     if (!mimeType.startsWith(QLatin1String("text/plain"))) return {};
     if (!made_) {
-      text_ = TextOfPieces(source_.get(), *edits_, pieces_, from_, to_);
+      text_ = TextOfPieces(source_.get(), pieces_, from_, to_);
       made_ = true;
     }
     if (type.id() == QMetaType::QByteArray) return text_.toUtf8();
@@ -190,7 +187,6 @@ class DeferredText : public QMimeData {
 
  private:
   std::shared_ptr<const Source> source_;
-  std::shared_ptr<const Edits> edits_;
   std::vector<Piece> pieces_;
   qsizetype from_, to_;
   mutable QString text_;
@@ -248,10 +244,6 @@ ScriptPane::~ScriptPane() = default;
 void ScriptPane::SetContent(std::shared_ptr<const ScriptLines> script, std::vector<QString> texts) {
   auto source = std::make_shared<Source>();
   source->script = std::move(script);
-  edits_ = std::make_shared<Edits>(std::move(texts));
-  pieces_.clear();
-  undo_.clear();
-  redo_.clear();
   if (source->script) {
     // Every line ends in CR LF; a CR or LF beyond those belongs to a text
     // and ends a line of its own here, as a file reader shows it.
@@ -267,16 +259,15 @@ void ScriptPane::SetContent(std::shared_ptr<const ScriptLines> script, std::vect
         if (text[i] == '\r' || text[i] == '\n') source->cuts.push_back(i + 1);
       }
     }
-    if (source->Count() > 0) pieces_.push_back({0, source->Count()});
   }
-  if (pieces_.empty()) {
+  if (source->script && source->Count() > 0) {
+    table_.Reset(source->Count(), {});
+  } else {
     source->script.reset();
     source->cuts.clear();
-    if (edits_->empty()) edits_->emplace_back();
-    pieces_.push_back({kEdited, edits_->size()});
+    table_.Reset(0, std::move(texts));
   }
   source_ = std::move(source);
-  RecountFrom(0);
   cursor_ = anchor_ = {};
   preferredX_ = -1;
   scrollX_ = 0;
@@ -299,63 +290,23 @@ void ScriptPane::AddLine(const QString& line) {
     SetContent(nullptr, {line});
     return;
   }
-  edits_->push_back(line);
-  pieces_.push_back({kEdited | (edits_->size() - 1), 1});
-  RecountFrom(pieces_.size() - 1);
-  undo_.clear();
-  redo_.clear();
+  table_.Append(line);
   Changed();
 }
 
-void ScriptPane::RecountFrom(std::size_t piece) {
-  pieceEnds_.resize(pieces_.size());
-  std::uint64_t end = piece == 0 ? 0 : pieceEnds_[piece - 1];
-  for (std::size_t i = piece; i < pieces_.size(); ++i) pieceEnds_[i] = end += pieces_[i].count;
-}
-
-qsizetype ScriptPane::LineCount() const { return pieceEnds_.empty() ? 0 : static_cast<qsizetype>(pieceEnds_.back()); }
+qsizetype ScriptPane::LineCount() const { return static_cast<qsizetype>(table_.RowCount()); }
 
 QString ScriptPane::LineText(qsizetype row) const {
-  const auto r = static_cast<std::uint64_t>(row);
-  const std::size_t i =
-      static_cast<std::size_t>(std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), r) - pieceEnds_.begin());
-  const std::uint64_t start = i == 0 ? 0 : pieceEnds_[i - 1];
-  return PieceLine(source_.get(), *edits_, pieces_[i], r - start);
+  const Table::Row at = table_.At(static_cast<std::uint64_t>(row));
+  return at.edited ? *at.edited : FromCp1252(source_->Line(at.baseRow));
 }
 
 QString ScriptPane::Text() const {
-  return TextOfPieces(source_.get(), *edits_, pieces_, 0, LineText(LineCount() - 1).size());
+  return TextOfPieces(source_.get(), table_.Pieces(), 0, LineText(LineCount() - 1).size());
 }
 
 // ---------------------------------------------------------------------------
 // Editing
-
-std::size_t ScriptPane::SplitAt(qsizetype row) {
-  const auto r = static_cast<std::uint64_t>(row);
-  const std::size_t i =
-      static_cast<std::size_t>(std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), r) - pieceEnds_.begin());
-  if (i == pieces_.size()) return i;
-  const std::uint64_t start = i == 0 ? 0 : pieceEnds_[i - 1];
-  if (start == r) return i;
-  const Piece whole = pieces_[i];
-  const std::uint64_t before = r - start;
-  pieces_[i].count = before;
-  pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(i) + 1, {whole.first + before, whole.count - before});
-  pieceEnds_.insert(pieceEnds_.begin() + static_cast<std::ptrdiff_t>(i), start + before);
-  return i + 1;
-}
-
-std::vector<Piece> ScriptPane::ReplaceRows(qsizetype row, qsizetype count, const std::vector<Piece>& pieces) {
-  const std::size_t begin = SplitAt(row);
-  const std::size_t end = SplitAt(row + count);
-  std::vector<Piece> removed(pieces_.begin() + static_cast<std::ptrdiff_t>(begin),
-                             pieces_.begin() + static_cast<std::ptrdiff_t>(end));
-  pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(begin),
-                pieces_.begin() + static_cast<std::ptrdiff_t>(end));
-  pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(begin), pieces.begin(), pieces.end());
-  RecountFrom(begin);
-  return removed;
-}
 
 void ScriptPane::Replace(Position from, Position to, const QString& text, bool typing) {
   const QString prefix = LineText(from.row).left(from.column);
@@ -369,21 +320,7 @@ void ScriptPane::Replace(Position from, Position to, const QString& text, bool t
   const Position after{from.row + parts.size() - 1, parts.back().size() + (parts.size() == 1 ? from.column : 0)};
   parts.front().prepend(prefix);
   parts.back().append(suffix);
-  const std::uint64_t base = edits_->size();
-  edits_->insert(edits_->end(), parts.begin(), parts.end());
-  const std::vector<Piece> inserted{{kEdited | base, static_cast<std::uint64_t>(parts.size())}};
-
-  Step* last = undo_.empty() ? nullptr : &undo_.back();
-  const bool joins = typing && last && last->typing && redo_.empty() && last->cursorAfter == from && from == to &&
-                     parts.size() == 1 && last->row == from.row && RowsOf(last->inserted) == 1;
-  std::vector<Piece> removed = ReplaceRows(from.row, to.row - from.row + 1, inserted);
-  if (joins) {
-    last->inserted = inserted;
-    last->cursorAfter = after;
-  } else {
-    undo_.push_back({from.row, std::move(removed), inserted, anchor_, cursor_, after, typing && parts.size() == 1});
-  }
-  redo_.clear();
+  table_.Replace(from, to, Table::Lines(parts.begin(), parts.end()), {anchor_, cursor_, after}, typing);
   anchor_ = cursor_ = after;
   preferredX_ = -1;
   Changed();
@@ -399,26 +336,19 @@ void ScriptPane::DeleteSelection() {
 }
 
 void ScriptPane::undo() {
-  if (undo_.empty()) return;
-  Step step = std::move(undo_.back());
-  undo_.pop_back();
-  step.inserted = ReplaceRows(step.row, static_cast<qsizetype>(RowsOf(step.inserted)), step.removed);
-  anchor_ = step.anchorBefore;
-  cursor_ = step.cursorBefore;
-  redo_.push_back(std::move(step));
+  const std::optional<Table::Cursors> step = table_.Undo();
+  if (!step) return;
+  anchor_ = step->anchorBefore;
+  cursor_ = step->cursorBefore;
   preferredX_ = -1;
   Changed();
   EnsureCursorVisible();
 }
 
 void ScriptPane::redo() {
-  if (redo_.empty()) return;
-  Step step = std::move(redo_.back());
-  redo_.pop_back();
-  step.removed = ReplaceRows(step.row, static_cast<qsizetype>(RowsOf(step.removed)), step.inserted);
-  step.typing = false;  // what is typed next is a step of its own
-  anchor_ = cursor_ = step.cursorAfter;
-  undo_.push_back(std::move(step));
+  const std::optional<Table::Cursors> step = table_.Redo();
+  if (!step) return;
+  anchor_ = cursor_ = step->cursorAfter;
   preferredX_ = -1;
   Changed();
   EnsureCursorVisible();
@@ -435,18 +365,10 @@ void ScriptPane::selectAll() {
 
 QMimeData* ScriptPane::MimeOfSelection() const {
   const Position start = SelectionStart(), end = SelectionEnd();
-  std::vector<Piece> pieces;
   // The pieces of the selected rows, cut to them.
-  const auto first = static_cast<std::uint64_t>(start.row), last = static_cast<std::uint64_t>(end.row);
-  std::size_t i =
-      static_cast<std::size_t>(std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), first) - pieceEnds_.begin());
-  for (; i < pieces_.size(); ++i) {
-    const std::uint64_t pieceStart = i == 0 ? 0 : pieceEnds_[i - 1];
-    if (pieceStart > last) break;
-    const std::uint64_t from = std::max(first, pieceStart), to = std::min(last + 1, pieceEnds_[i]);
-    pieces.push_back({pieces_[i].first + (from - pieceStart), to - from});
-  }
-  return new DeferredText(source_, edits_, std::move(pieces), start.column, end.column);
+  std::vector<Piece> pieces =
+      table_.PiecesOf(static_cast<std::uint64_t>(start.row), static_cast<std::uint64_t>(end.row));
+  return new DeferredText(source_, std::move(pieces), start.column, end.column);
 }
 
 QString ScriptPane::SelectedText() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scripts/script_frame.h"
+#include "window/piece_table.h"
 
 class QMenu;
 class QMimeData;
@@ -17,9 +18,10 @@ namespace tessarin {
 // The output pane: a plain text pane for scripts of millions of lines. It
 // holds the script's own buffer (shared, not copied) and lays out only the
 // lines in view, so showing a script costs next to nothing and scrolling
-// stays quick. Its lines are a table of pieces: runs of the script's lines
-// and runs of edited lines, so an edit anywhere costs the same in a script
-// of any size, and undoing an edit puts the pieces it replaced back.
+// stays quick. Its lines are a table of pieces (PieceTable): runs of the
+// script's lines and runs of edited lines, so an edit anywhere costs the
+// same in a script of any size, and undoing an edit puts the pieces it
+// replaced back; the edit log keeps to a byte budget.
 // Selection, the clipboard, the X primary selection, undo and redo and the
 // standard context menu work as in any text pane.
 class ScriptPane : public QAbstractScrollArea {
@@ -62,8 +64,8 @@ class ScriptPane : public QAbstractScrollArea {
   void undo();
   void redo();
   void DeleteSelection();
-  bool IsUndoAvailable() const { return !undo_.empty(); }
-  bool IsRedoAvailable() const { return !redo_.empty(); }
+  bool IsUndoAvailable() const { return table_.CanUndo(); }
+  bool IsRedoAvailable() const { return table_.CanRedo(); }
 
   // Undo, Redo, Cut, Copy, Paste, Delete and Select All; the caller owns it.
   QMenu* createStandardContextMenu();
@@ -71,11 +73,8 @@ class ScriptPane : public QAbstractScrollArea {
   // The script's lines and runs of edited lines; public for the clipboard's
   // deferred copies.
   struct Source;
-  struct Piece {
-    std::uint64_t first;  // a script line, or with kEdited set an edited line
-    std::uint64_t count;
-  };
-  static constexpr std::uint64_t kEdited = std::uint64_t{1} << 63;
+  using Table = PieceTable<QString>;
+  using Piece = Table::Piece;
 
  protected:
   bool event(QEvent* event) override;
@@ -94,27 +93,9 @@ class ScriptPane : public QAbstractScrollArea {
   void changeEvent(QEvent* event) override;
 
  private:
-  struct Position {
-    qsizetype row;
-    qsizetype column;
-    friend bool operator==(const Position&, const Position&) = default;
-    friend auto operator<=>(const Position&, const Position&) = default;
-  };
-  // One entry of the edit log: the pieces of rows row.. before and after.
-  struct Step {
-    qsizetype row = 0;
-    std::vector<Piece> removed;
-    std::vector<Piece> inserted;
-    Position anchorBefore{}, cursorBefore{}, cursorAfter{};
-    bool typing = false;  // typed text: the next typed letter joins it
-  };
+  using Position = Table::Position;
 
   void SetContent(std::shared_ptr<const ScriptLines> script, std::vector<QString> texts);
-  // Replaces count rows from row with the pieces' rows; returns the pieces
-  // that held the rows taken out.
-  std::vector<Piece> ReplaceRows(qsizetype row, qsizetype count, const std::vector<Piece>& pieces);
-  std::size_t SplitAt(qsizetype row);
-  void RecountFrom(std::size_t piece);
   // Replaces the text between two positions, as one step of the edit log.
   void Replace(Position from, Position to, const QString& text, bool typing = false);
   void ReplaceSelection(const QString& text, bool typing = false);
@@ -138,14 +119,7 @@ class ScriptPane : public QAbstractScrollArea {
   QRect CursorRect() const;
 
   std::shared_ptr<const Source> source_;
-  // Edited lines; never changed once added, so pieces (and deferred copies)
-  // may keep pointing at them.
-  std::shared_ptr<std::vector<QString>> edits_;
-  std::vector<Piece> pieces_;
-  std::vector<std::uint64_t> pieceEnds_;  // the row after each piece
-
-  std::vector<Step> undo_;
-  std::vector<Step> redo_;
+  Table table_;  // the lines, the edit log
 
   Position cursor_{};
   Position anchor_{};

@@ -5,10 +5,13 @@
 #endif
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -272,6 +275,81 @@ TEST_F(WriteFileTest, AWriteThatFailsPartWayKeepsTheOldFile) {
   EXPECT_EQ(Read(path), "old content");
   EXPECT_EQ(EntryCount(), 1u);
 }
+
+// What a killed run left behind goes at the next write into the folder: only
+// this program's own temporary names, only files, only those an hour old.
+TEST_F(WriteFileTest, TheNextWriteRemovesOnlyItsOwnStaleTemporaryFiles) {
+  struct Case {
+    const char* name;
+    bool old;
+    bool kept;
+  };
+  const Case cases[] = {
+      {".tessarin-Ab12Cd", true, false},    // as POSIX names them
+      {".tessarin-0badf00d", true, false},  // as Windows names them
+      {".tessarin-Xy98Zw", false, true},    // perhaps still being written by another run
+      {".tessarin-notes.txt", true, true},  // not names this program makes
+      {".tessarin-Ab12C", true, true},      // too short
+      {"tessarin-Ab12Cd", true, true},      // not hidden
+      {"old.scr", true, true},
+  };
+  const auto hoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const Case& c : cases) {
+    std::string path = dir_ + sep_ + c.name;
+    std::ofstream(path) << "left";
+    if (c.old) fs::last_write_time(path, hoursAgo);
+  }
+  fs::create_directory(dir_ + sep_ + ".tessarin-Qw12Er");  // a folder is never removed
+#ifndef _WIN32
+  fs::last_write_time(dir_ + sep_ + ".tessarin-Qw12Er", hoursAgo);  // (Windows sets no folder's time this way)
+#endif
+
+  WriteFileAtomically(dir_ + sep_ + "a.scr", "new");
+  EXPECT_EQ(Read(dir_ + sep_ + "a.scr"), "new");
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ + sep_ + c.name), c.kept) << c.name;
+  EXPECT_TRUE(fs::is_directory(dir_ + sep_ + ".tessarin-Qw12Er"));
+}
+
+#ifndef _WIN32
+// A run killed while it writes leaves the old file and no temporary one: the
+// temporary file has no name until it is complete.
+TEST_F(WriteFileTest, AProcessKilledWhileWritingLeavesTheOldFileAndNoTemporaryOne) {
+  int probe = open(dir_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system has no unnamed files; the next write cleans up instead";
+  close(probe);
+  const std::string path = dir_ + sep_ + "big.scr";
+  std::ofstream(path) << "old content";
+  // Killed after the file is opened, part-way through the data, and with all
+  // of it written but before Commit.
+  for (int pieces : {0, 3, 64}) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      platform::SafeFileWrite file(path, true);
+      if (file.Open() != platform::SafeFileWrite::Status::kOk) _exit(2);
+      for (int i = 0; i < pieces; ++i) {
+        if (!file.Write(std::string(1 << 20, 'x'))) _exit(3);
+      }
+      char byte = 'r';
+      if (write(ready[1], &byte, 1) != 1) _exit(4);
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the writer failed before it was killed";
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(testing::SortedEntries(dir_), std::vector<std::string>{"big.scr"}) << pieces << " MB written";
+    EXPECT_EQ(Read(path), "old content");
+  }
+}
+#endif
 
 TEST_F(WriteFileTest, ReadWholeFileGivesTheBytesOrNothing) {
   std::string path = dir_ + sep_ + "in.ini";
