@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "uLib/cp1252.h"
 #include "uLib/error.h"
 
 #if defined(__SSE2__)
@@ -18,17 +19,6 @@
 namespace tessarin {
 
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// word equals lowerName without regard to the case of A..Z.
-bool Is(std::string_view word, std::string_view lowerName) {
-  if (word.size() != lowerName.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (Lower(word[i]) != lowerName[i]) return false;
-  }
-  return true;
-}
 
 // The inputs of one line: a space ends an input as Enter does, so two spaces
 // in a row give an empty input.
@@ -66,7 +56,7 @@ class Inputs {
 
 // Every command word starts with one of these; most attribute values do not.
 bool MayStartCommand(char c) {
-  switch (Lower(c)) {
+  switch (FoldCase(c)) {
     case '-':
     case 'l':
     case 's':
@@ -82,12 +72,12 @@ bool MayStartCommand(char c) {
 bool IsCommand(std::string_view w) {
   if (w.empty() || !MayStartCommand(w.front())) return false;
   switch (w.size()) {
-    case 3: return Is(w, "ucs");
-    case 4: return Is(w, "line") || Is(w, "-pan") || Is(w, "undo");
-    case 5: return Is(w, "-text") || Is(w, "-plot");
-    case 6: return Is(w, "-layer") || Is(w, "saveas") || Is(w, "mspace") || Is(w, "pspace") || Is(w, "-osnap");
-    case 7: return Is(w, "-insert") || Is(w, "filedia");
-    case 8: return Is(w, "tilemode");
+    case 3: return SameName(w, "ucs");
+    case 4: return SameName(w, "line") || SameName(w, "-pan") || SameName(w, "undo");
+    case 5: return SameName(w, "-text") || SameName(w, "-plot");
+    case 6: return SameName(w, "-layer") || SameName(w, "saveas") || SameName(w, "mspace") || SameName(w, "pspace") || SameName(w, "-osnap");
+    case 7: return SameName(w, "-insert") || SameName(w, "filedia");
+    case 8: return SameName(w, "tilemode");
     default: return false;
   }
 }
@@ -345,11 +335,11 @@ class ScriptReader::Lines {
     }
     Inputs in(line);
     std::string_view word = in.Next();
-    if (Is(word, "-layer")) return LayerCommand(in);
-    if (Is(word, "-insert")) return InsertCommand(in);
-    if (Is(word, "-text")) return TextCommand(in);
-    if (Is(word, "line")) return LineCommand(in);
-    if (Is(word, "-pan")) {
+    if (SameName(word, "-layer")) return LayerCommand(in);
+    if (SameName(word, "-insert")) return InsertCommand(in);
+    if (SameName(word, "-text")) return TextCommand(in);
+    if (SameName(word, "line")) return LineCommand(in);
+    if (SameName(word, "-pan")) {
       DrawSheet sheet;
       sheet.name = std::move(pendingSheetName_);
       sheet.centre = Point(in.Next(), "the view centre");
@@ -358,35 +348,35 @@ class ScriptReader::Lines {
       sheet_ = static_cast<std::int32_t>(d_.sheets.size() - 1);
       return;
     }
-    if (Is(word, "mspace")) {
+    if (SameName(word, "mspace")) {
       paperSpace_ = false;
       return;
     }
-    if (Is(word, "pspace")) {
+    if (SameName(word, "pspace")) {
       paperSpace_ = true;
       return;
     }
-    if (Is(word, "saveas")) {
+    if (SameName(word, "saveas")) {
       in.Next();  // the file format; empty keeps the drawing's own
       if (sheet_ >= 0) d_.sheets[static_cast<std::size_t>(sheet_)].drawingName = std::string(in.Rest());
       return;
     }
-    if (Is(word, "-plot")) {
+    if (SameName(word, "-plot")) {
       if (sheet_ >= 0) d_.sheets[static_cast<std::size_t>(sheet_)].plotted = true;
       state_ = State::kPlotAnswers;
       return;
     }
-    if (Is(word, "undo")) {
-      if (Is(in.Next(), "back")) sheet_ = -1;  // the sheet's changes are taken back
+    if (SameName(word, "undo")) {
+      if (SameName(in.Next(), "back")) sheet_ = -1;  // the sheet's changes are taken back
       return;
     }
-    if (Is(word, "ucs") || Is(word, "tilemode") || Is(word, "filedia") || Is(word, "-osnap")) return;
+    if (SameName(word, "ucs") || SameName(word, "tilemode") || SameName(word, "filedia") || SameName(word, "-osnap")) return;
     Fail("unknown command '" + std::string(word) + "'");
   }
 
   void LayerCommand(Inputs& in) {
     std::string_view option = in.Next();
-    if (!Is(option, "m") && !Is(option, "make") && !Is(option, "s") && !Is(option, "set")) {
+    if (!SameName(option, "m") && !SameName(option, "make") && !SameName(option, "s") && !SameName(option, "set")) {
       Fail("-layer option '" + std::string(option) + "' is not drawn (only M and S are)");
     }
     std::string_view name = in.Next();
@@ -411,7 +401,7 @@ class ScriptReader::Lines {
     DrawText t;
     t.layer = layer_;
     std::string_view p = in.Next();
-    if (Is(p, "j") || Is(p, "justify")) {
+    if (SameName(p, "j") || SameName(p, "justify")) {
       Justification(in.Next(), t);
       p = in.Next();
     }
@@ -426,7 +416,7 @@ class ScriptReader::Lines {
 
   void Justification(std::string_view j, DrawText& t) {
     std::string lower;
-    for (char c : j) lower.push_back(Lower(c));
+    for (char c : j) lower.push_back(FoldCase(c));
     HorizontalAlign h = HorizontalAlign::kLeft;
     VerticalAlign v = VerticalAlign::kBaseline;
     if (lower.size() == 2 && std::strchr("tmb", lower[0]) && std::strchr("lcr", lower[1])) {

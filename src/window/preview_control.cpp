@@ -13,6 +13,7 @@
 #include "preview/section_preview.h"
 #include "settings/ini_file.h"
 #include "window/pane_text.h"
+#include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
 
@@ -29,14 +30,10 @@ std::unique_ptr<QSettings> StateStore(const std::string& appBaseName) {
   return store;
 }
 
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Folded(std::string_view s) {
+std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  std::string out;
-  for (char c : s) out.push_back(Fold(c));
-  return out;
+  return s;
 }
 
 // Whether the section reading would find a section of that name. Only an
@@ -44,9 +41,9 @@ std::string Folded(std::string_view s) {
 bool FileHoldsSection(const std::string& inputFile, const std::string& section) {
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(NativePath(inputFile), ignored)) return false;
-  const std::string wanted = Folded(section);
+  const std::string_view wanted = Trimmed(section);
   for (const std::string& name : IniFile::Load(inputFile).Sections()) {
-    if (Folded(name) == wanted) return true;
+    if (SameName(Trimmed(name), wanted)) return true;
   }
   return false;
 }

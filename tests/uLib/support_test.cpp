@@ -54,6 +54,25 @@ TEST(Cp1252, CharactersTheCodePageLacksBecomeTheReplacement) {
   EXPECT_EQ(Utf8ToCp1252("\xED\xA0\x80"), "???");      // a surrogate
 }
 
+// Only A..Z fold: the bytes next to them in ASCII and the accented letters of
+// the code page stay apart, as the section, layer and block lookups expect.
+TEST(Cp1252, SameNameFoldsOnlyTheLettersAToZ) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } const cases[] = {
+      {"Rutnat", "rUTNAT", true},   {"", "", true},       {"Mz", "mZ", true},
+      {"abc", "abcd", false},       {"@", "`", false},    {"[", "{", false},
+      {"^_", "~\x7F", false},       {"\xC5sa", "\xE5sa", false}, {"\xC5", "\xC5", true},
+      {"a b", "A  B", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameName(c.a, c.b), c.same) << c.a << " | " << c.b;
+    EXPECT_EQ(SameName(c.b, c.a), c.same) << c.b << " | " << c.a;
+  }
+}
+
 TEST(ShownMessage, AddsAFullStopAfterCharactersSortingAfterThePoint) {
   EXPECT_EQ(ShownMessage("Cannot create file /tmp/x.scr"), "Cannot create file /tmp/x.scr.");
   EXPECT_EQ(ShownMessage("Invalid data type for 'WinLeft'"), "Invalid data type for 'WinLeft'");
