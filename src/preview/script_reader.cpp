@@ -1,6 +1,5 @@
 #include "preview/script_reader.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,10 +10,7 @@
 
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "uLib/line_ends.h"
 
 namespace tessarin {
 
@@ -75,7 +71,9 @@ bool IsCommand(std::string_view w) {
     case 3: return SameName(w, "ucs");
     case 4: return SameName(w, "line") || SameName(w, "-pan") || SameName(w, "undo");
     case 5: return SameName(w, "-text") || SameName(w, "-plot");
-    case 6: return SameName(w, "-layer") || SameName(w, "saveas") || SameName(w, "mspace") || SameName(w, "pspace") || SameName(w, "-osnap");
+    case 6:
+      return SameName(w, "-layer") || SameName(w, "saveas") || SameName(w, "mspace") || SameName(w, "pspace") ||
+             SameName(w, "-osnap");
     case 7: return SameName(w, "-insert") || SameName(w, "filedia");
     case 8: return SameName(w, "tilemode");
     default: return false;
@@ -89,36 +87,6 @@ bool Same(std::string_view a, std::string_view b) {
     if (a[i] != b[i]) return false;
   }
   return true;
-}
-
-// The first CR or LF in [p, end), or end. Script lines are short: sixteen
-// bytes at a time where the processor compares them at once, else eight in a
-// register, without a library call.
-const char* LineEnd(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned ends =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-    if (ends != 0) return p + std::countr_zero(ends);
-    p += 16;
-  }
-#endif
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    while (end - p >= 8) {
-      std::uint64_t v;
-      std::memcpy(&v, p, 8);
-      const std::uint64_t lf = v ^ (kOnes * '\n'), cr = v ^ (kOnes * '\r');
-      // The high bit of each byte that is zero (exact up to the first one).
-      const std::uint64_t zero = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
-      if (zero != 0) return p + (std::countr_zero(zero) >> 3);
-      p += 8;
-    }
-  }
-  while (p < end && *p != '\n' && *p != '\r') ++p;
-  return p;
 }
 
 // line starts with prefix (a constant: compared as a few words at once).
@@ -214,7 +182,7 @@ class ScriptReader::Lines {
     }
     if (!carry_.empty() || carrying_) {
       // The end of the line begun in the last piece.
-      const char* stop = LineEnd(p, end);
+      const char* stop = FindLineEnd(p, end);
       carry_.append(p, static_cast<std::size_t>(stop - p));
       if (stop == end) {
         carrying_ = true;
@@ -224,7 +192,7 @@ class ScriptReader::Lines {
       CarriedLine();
     }
     while (p < end) {
-      const char* stop = LineEnd(p, end);
+      const char* stop = FindLineEnd(p, end);
       if (stop == end) {
         carry_.assign(p, static_cast<std::size_t>(end - p));
         carrying_ = true;
@@ -370,7 +338,8 @@ class ScriptReader::Lines {
       if (SameName(in.Next(), "back")) sheet_ = -1;  // the sheet's changes are taken back
       return;
     }
-    if (SameName(word, "ucs") || SameName(word, "tilemode") || SameName(word, "filedia") || SameName(word, "-osnap")) return;
+    if (SameName(word, "ucs") || SameName(word, "tilemode") || SameName(word, "filedia") || SameName(word, "-osnap"))
+      return;
     Fail("unknown command '" + std::string(word) + "'");
   }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string_view>
 
 #include "scripts/script_frame.h"
 #include "settings/section_settings.h"
@@ -28,6 +29,10 @@ void CheckCrossScriptSize(const SectionSettings& settings);
 void CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave);
 
 enum class ScriptKind { kGrid, kCross, kSave, kPlot };
+
+// "grid", "cross", "save" or "plot" (as the command line and the checks name
+// the scripts); nullopt for anything else.
+std::optional<ScriptKind> ScriptKindNamed(std::string_view name);
 
 // The run of a script button or command up to its output: the settings of
 // env.section are loaded into `settings` (the script's size and the label

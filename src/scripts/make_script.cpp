@@ -3,6 +3,14 @@
 
 namespace tessarin {
 
+std::optional<ScriptKind> ScriptKindNamed(std::string_view name) {
+  if (name == "grid") return ScriptKind::kGrid;
+  if (name == "cross") return ScriptKind::kCross;
+  if (name == "save") return ScriptKind::kSave;
+  if (name == "plot") return ScriptKind::kPlot;
+  return std::nullopt;
+}
+
 std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
   // The load's arithmetic too (TextB is Xd * 0.4 rounded).
   const ExtendedPrecision precision;

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QSettings>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <utility>
@@ -12,10 +11,12 @@
 #include "checks/input_check.h"
 #include "preview/section_preview.h"
 #include "settings/ini_file.h"
-#include "window/pane_text.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
+#include "window/busy_cursor.h"
+#include "window/pane_text.h"
+#include "window/state_store.h"
 
 namespace tessarin {
 
@@ -23,12 +24,6 @@ namespace {
 
 // Remembered beside the main window's state, in the same store.
 constexpr char kGeometryValue[] = "PreviewGeometry";
-
-std::unique_ptr<QSettings> StateStore(const std::string& appBaseName) {
-  auto store = std::make_unique<QSettings>(QStringLiteral("Nordvinkel"), FromCp1252(appBaseName));
-  store->setFallbacksEnabled(false);
-  return store;
-}
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -39,8 +34,7 @@ std::string_view Trimmed(std::string_view s) {
 // Whether the section reading would find a section of that name. Only an
 // ordinary file is read (a pipe under the name would block).
 bool FileHoldsSection(const std::string& inputFile, const std::string& section) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(NativePath(inputFile), ignored)) return false;
+  if (platform::KindOf(NativePath(inputFile)) != platform::FileKind::kRegular) return false;
   const std::string_view wanted = Trimmed(section);
   for (const std::string& name : IniFile::Load(inputFile).Sections()) {
     if (SameName(Trimmed(name), wanted)) return true;
@@ -91,10 +85,10 @@ PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* s
 PreviewControl::~PreviewControl() {
   QObject::disconnect(sectionBox_, nullptr, button_, nullptr);
   delete redrawTimer_;
-  if (!window_) return;
-  std::unique_ptr<QSettings> store = StateStore(appBaseName_);
-  store->setValue(QLatin1String(kGeometryValue), window_->saveGeometry());
-  store->sync();
+}
+
+void PreviewControl::SaveState(QSettings& store) {
+  if (window_) WriteStateValue(store, kGeometryValue, window_->saveGeometry());
 }
 
 void PreviewControl::InputFileSaved() {
@@ -106,8 +100,10 @@ void PreviewControl::Open() {
   if (!window_) {
     window_ = new PreviewWindow(main_);
     window_->setAttribute(Qt::WA_QuitOnClose, false);
-    const QVariant geometry = StateStore(appBaseName_)->value(QLatin1String(kGeometryValue));
-    if (geometry.typeId() == QMetaType::QByteArray) window_->restoreGeometry(geometry.toByteArray());
+    if (std::unique_ptr<QSettings> store = OpenStateStore(appBaseName_)) {
+      const QVariant geometry = store->value(QLatin1String(kGeometryValue));
+      if (geometry.typeId() == QMetaType::QByteArray) window_->restoreGeometry(geometry.toByteArray());
+    }
   }
   window_->show();
   window_->raise();
@@ -119,28 +115,24 @@ void PreviewControl::Redraw() {
   redrawTimer_->stop();  // drawn now, whatever the box did before
   if (!window_ || !window_->isVisible()) return;
   // A busy cursor while the scripts are made and read back, as for the script buttons.
-  struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  } busy;
+  BusyCursor busy;
   drawnSection_ = sectionBox_->currentText();
-  const ScriptEnvironment env = environment_();
   std::shared_ptr<const Drawing> drawing;
   std::vector<Finding> findings;
   QString error;
-  try {
-    drawing = std::make_shared<const Drawing>(PreviewSection(env, PreviewKind::kAll));
-    CheckRequest request;
-    request.inputFile = env.inputFile;
-    request.section = env.section;
-    request.sectionGiven = true;
-    request.decimalSeparator = env.decimalSeparator;
-    findings = CheckInput(request);
-  } catch (const Error& e) {
-    error = FromCp1252(ShownMessage(e.what()));
-  } catch (const std::bad_alloc&) {
-    error = QStringLiteral("Out of memory.");
-  }
+  // An error is shown in the picture's place; the window goes on.
+  Guarded(
+      [&] {
+        const ScriptEnvironment env = environment_();
+        drawing = std::make_shared<const Drawing>(PreviewSection(env, PreviewKind::kAll));
+        CheckRequest request;
+        request.inputFile = env.inputFile;
+        request.section = env.section;
+        request.sectionGiven = true;
+        request.decimalSeparator = env.decimalSeparator;
+        findings = CheckInput(request);
+      },
+      [&](const Error& e) { error = ShownErrorText(e.Message()); });
   window_->Show(FromCp1252("F\xF6rhandsvisa / Preview - ") + sectionBox_->currentText(), std::move(drawing), findings,
                 error);
 }

@@ -22,26 +22,16 @@
 #include <QVariant>
 #include <cstdint>
 
-#include "window/pane_text.h"
-#include "window/tf.h"
 #include "uLib/error.h"
 #include "ui_tf.h"
+#include "window/pane_text.h"
+#include "window/preview_control.h"
+#include "window/state_store.h"
+#include "window/tf.h"
 
 namespace tessarin {
 
 namespace {
-
-constexpr char kOrganization[] = "Nordvinkel";
-
-std::unique_ptr<QSettings> OpenKey(const std::string& appBaseName) {
-  auto key = std::make_unique<QSettings>(QString::fromLatin1(kOrganization), FromCp1252(appBaseName));
-  // Only this program's own values, never the organization-wide file.
-  key->setFallbacksEnabled(false);
-  // Open for full access: a store that cannot be read or written counts as a
-  // key that cannot be opened (isWritable also creates the missing folder).
-  if (key->status() != QSettings::NoError || !key->isWritable()) return nullptr;
-  return key;
-}
 
 [[noreturn]] void InvalidType(const char* name) { throw Error(std::string("Invalid data type for '") + name + "'"); }
 
@@ -94,23 +84,13 @@ QString ReadText(const QSettings& key, const char* name) {
   return text;
 }
 
-// Each value is written on its own, so a failure names the value and leaves
-// the earlier ones written.
-void WriteValue(QSettings& key, const char* name, const QVariant& value) {
-  key.setValue(QLatin1String(name), value);
-  key.sync();
-  if (key.status() != QSettings::NoError) {
-    throw Error(std::string("Failed to set data for '") + name + "'");
-  }
-}
-
 // A text value holds code page 1252 text.
 QString AsStoredText(const QString& text) { return FromCp1252(ToCp1252(text)); }
 
 }  // namespace
 
 void TF::LoadWindowState() {
-  std::unique_ptr<QSettings> key = OpenKey(program_.AppBaseName);
+  std::unique_ptr<QSettings> key = OpenStateStore(program_.AppBaseName);
   if (!key) return;
   if (key->contains(QStringLiteral("WinTop"))) move(x(), ReadInteger(*key, "WinTop"));
   if (key->contains(QStringLiteral("WinLeft"))) move(ReadInteger(*key, "WinLeft"), y());
@@ -120,12 +100,13 @@ void TF::LoadWindowState() {
 }
 
 void TF::SaveWindowState() {
-  std::unique_ptr<QSettings> key = OpenKey(program_.AppBaseName);
+  std::unique_ptr<QSettings> key = OpenStateStore(program_.AppBaseName);
   if (!key) return;
-  WriteValue(*key, "WinTop", QVariant(static_cast<qint32>(y())));
-  WriteValue(*key, "WinLeft", QVariant(static_cast<qint32>(x())));
-  WriteValue(*key, "Use", QVariant(AsStoredText(ui->CBuse->currentText())));
-  WriteValue(*key, "Root", QVariant(AsStoredText(ui->Eroot->text())));
+  WriteStateValue(*key, "WinTop", QVariant(static_cast<qint32>(y())));
+  WriteStateValue(*key, "WinLeft", QVariant(static_cast<qint32>(x())));
+  WriteStateValue(*key, "Use", QVariant(AsStoredText(ui->CBuse->currentText())));
+  WriteStateValue(*key, "Root", QVariant(AsStoredText(ui->Eroot->text())));
+  if (preview_) preview_->SaveState(*key);
 }
 
 }  // namespace tessarin
