@@ -12,8 +12,7 @@ namespace tessarin {
 
 // The line ends of scripts and panes: CR and LF bytes, looked for sixteen
 // bytes at a time, since the script reader and the output pane go through
-// scripts of a hundred million bytes. Header-only so that the loops are
-// compiled into their callers.
+// scripts of a hundred million bytes. Header-only.
 
 // Where the LF and the CR bytes of a block are: bit i for byte i.
 struct LineEndBits {
@@ -41,8 +40,10 @@ inline LineEndBits LineEndsOfBlock(const char* p) {
 
 // The first CR or LF in [p, end), or end. Script lines are short: a block at
 // a time where the processor compares sixteen bytes at once, the rest eight
-// in a register, without a library call.
-inline const char* FindLineEnd(const char* p, const char* end) {
+// in a register, without a library call. Kept out of line: the script
+// reader's line loop, which calls it for every line, is faster with it so
+// (its caller is then inlined into the piece loop in turn).
+[[gnu::noinline]] inline const char* FindLineEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
   while (end - p >= 16) {
