@@ -185,6 +185,8 @@ Options ParseArguments(const std::vector<std::string>& argv) {
       value = argv[++i];
     }
     if (arg == "--input" || arg == "--folder" || arg == "--svg" || arg == "--script") RefuseQuotedPath(arg, value);
+    // Which of two values was meant is not for us to guess.
+    if (options.Has(arg)) throw UsageError{"option " + arg + " given more than once"};
     options.values[arg] = Utf8ToCp1252(value);
   }
   if (options.command == "preview") {
@@ -207,14 +209,39 @@ Options ParseArguments(const std::vector<std::string>& argv) {
   return options;
 }
 
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// A date and time of the calendar, "YYYY-MM-DD hh:mm:ss" (fields of one digit
+// fewer taken as well); nothing else: no sign, space or day that is not there.
 DateTime ParseTime(const std::string& text) {
+  const auto refused = [&] {
+    return UsageError{"--time wants a date and time \"YYYY-MM-DD hh:mm:ss\", not \"" + Cp1252ToUtf8(text) + "\""};
+  };
   DateTime t;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second,
-                  &tail) != 6 ||
-      t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 59 ||
-      t.year < 0 || t.hour < 0 || t.minute < 0 || t.second < 0) {
-    throw UsageError{"--time wants \"YYYY-MM-DD hh:mm:ss\", not \"" + Cp1252ToUtf8(text) + "\""};
+  struct Field {
+    int* value;
+    std::size_t maxDigits;
+    char after;  // '\0': the end of the text
+  } const fields[] = {{&t.year, 4, '-'}, {&t.month, 2, '-'},  {&t.day, 2, ' '},
+                      {&t.hour, 2, ':'}, {&t.minute, 2, ':'}, {&t.second, 2, '\0'}};
+  std::size_t at = 0;
+  for (const Field& f : fields) {
+    std::size_t digits = 0;
+    *f.value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < f.maxDigits) {
+      *f.value = *f.value * 10 + (text[at++] - '0');
+      ++digits;
+    }
+    if (digits == 0) throw refused();
+    if (f.after == '\0' ? at != text.size() : at >= text.size() || text[at++] != f.after) throw refused();
+  }
+  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysInMonth(t.year, t.month) || t.hour > 23 ||
+      t.minute > 59 || t.second > 59) {
+    throw refused();
   }
   return t;
 }
@@ -262,13 +289,8 @@ int Preview(const Options& options, const std::string& inputFile) {
     picture.WriteFile(script, options.Get("--svg"));
     return 0;
   }
-  ScriptEnvironment env;
-  env.section = options.Get("--section");
-  env.inputFile = inputFile;
+  ScriptEnvironment env = LocalEnvironment(InitProgramInfo(ProgramPath()), inputFile, options.Get("--section"));
   env.decimalSeparator = DecimalSeparator(options);
-  env.clock = LocalNow;
-  env.dateTimeText = RegionalDateTimeText;
-  env.userName = CurrentUserName;
   const std::string kind = options.Get("--kind", "all");
   // Each script drawn as it is built, never whole in memory.
   WriteSectionSvg(env, *PreviewKindNamed(kind), env.section + " (" + kind + ")", options.Get("--svg"),
@@ -343,40 +365,26 @@ int Run(const Options& options) {
     return AnyWarning(findings) ? 1 : 0;  // notes alone leave the status 0
   }
 
-  ScriptEnvironment env;
+  ScriptEnvironment env = LocalEnvironment(InitProgramInfo(ProgramPath()), inputFile, options.Get("--section"));
   if (options.Has("--folder")) {
     // Completed as the folder box completes its text when it loses the focus.
     env.folder = options.Get("--folder");
     if (env.folder.empty() || env.folder.back() != kPathDelimiter) env.folder += kPathDelimiter;
   }
-  env.section = options.Get("--section");
-  env.inputFile = inputFile;
   env.decimalSeparator = DecimalSeparator(options);
   if (options.Has("--time")) {
     DateTime fixed = ParseTime(options.Get("--time"));
     env.clock = [fixed] { return fixed; };
-  } else {
-    env.clock = LocalNow;
   }
-  env.dateTimeText = RegionalDateTimeText;
   if (options.Has("--user")) {
     std::string user = options.Get("--user");
     env.userName = [user] { return user; };
-  } else {
-    env.userName = CurrentUserName;
   }
-  ProgramInfo program = InitProgramInfo(ProgramPath());
-  env.fileDescription = program.AppInfo.FileDescription;
-  env.fileVersion = program.AppInfo.FileVersion;
   // Nothing is shown: the script goes to its file while it is built.
   env.writeWhileBuilding = true;
 
-  const ScriptKind kind = options.command == "grid"    ? ScriptKind::kGrid
-                          : options.command == "cross" ? ScriptKind::kCross
-                          : options.command == "save"  ? ScriptKind::kSave
-                                                       : ScriptKind::kPlot;
   SectionSettings settings;
-  std::optional<Script> script = MakeScript(kind, settings, env);
+  std::optional<Script> script = MakeScript(*ScriptKindNamed(options.command), settings, env);
   if (!script) return 0;  // nothing to write (no cross spacing)
   OutputScript(*script, nullptr);
   Print(Cp1252ToUtf8(script->fileName) + "\n");
@@ -388,26 +396,31 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   // The output is the same bytes on every system.
   platform::UseBinaryStandardStreams();
-  const std::vector<std::string> args = platform::Arguments(argc, argv);
-  if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h" || args[1] == "help")) {
-    Print(Usage());
-    return 0;
-  }
-  if (args.size() >= 2 && args[1] == "--version") {
-    Print(std::string("tessarin-cli (") + TESSARIN_PRODUCT_NAME + ") " + TESSARIN_FILE_VERSION + "\n");
-    return 0;
-  }
-  try {
-    return Run(ParseArguments(args));
-  } catch (const UsageError& e) {
-    platform::WriteText(platform::StandardStream::kError, "tessarin-cli: " + e.message + "\n\n" + Usage());
-    return 2;
-  } catch (const Error& e) {
-    // The whole message, a NUL byte from a setting included.
-    platform::WriteText(platform::StandardStream::kError, Cp1252ToUtf8(ShownMessage(e.Message())) + "\n");
-    return 1;
-  } catch (const std::bad_alloc&) {
-    platform::WriteText(platform::StandardStream::kError, "Out of memory.\n");
-    return 1;
-  }
+  int status = 1;
+  Guarded(
+      [&] {
+        const std::vector<std::string> args = platform::Arguments(argc, argv);
+        if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h" || args[1] == "help")) {
+          Print(Usage());
+          status = 0;
+          return;
+        }
+        if (args.size() >= 2 && args[1] == "--version") {
+          Print(std::string("tessarin-cli (") + TESSARIN_PRODUCT_NAME + ") " + TESSARIN_FILE_VERSION + "\n");
+          status = 0;
+          return;
+        }
+        try {
+          status = Run(ParseArguments(args));
+        } catch (const UsageError& e) {
+          platform::WriteText(platform::StandardStream::kError, "tessarin-cli: " + e.message + "\n\n" + Usage());
+          status = 2;
+        }
+      },
+      [&](const Error& e) {
+        // The whole message, a NUL byte from a setting included.
+        platform::WriteText(platform::StandardStream::kError, Cp1252ToUtf8(ShownMessage(e.Message())) + "\n");
+        status = 1;
+      });
+  return status;
 }

@@ -13,6 +13,7 @@
 #include "settings/ini_file.h"
 #include "settings/section_keys.h"
 #include "settings/section_settings.h"
+#include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/extended_precision.h"
 #include "uLib/file_io.h"
@@ -24,17 +25,9 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// As the reader compares section and key names: the case of a..z ignored.
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
-}
-
 std::string Folded(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = Fold(c);
+  for (char& c : out) c = FoldCase(c);
   return out;
 }
 
@@ -45,9 +38,9 @@ std::size_t Distance(std::string_view a, std::string_view b) {
   for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      std::size_t cost = Fold(a[i - 1]) == Fold(b[j - 1]) ? 0 : 1;
+      std::size_t cost = FoldCase(a[i - 1]) == FoldCase(b[j - 1]) ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && Fold(a[i - 1]) == Fold(b[j - 2]) && Fold(a[i - 2]) == Fold(b[j - 1])) {
+      if (i > 1 && j > 1 && FoldCase(a[i - 1]) == FoldCase(b[j - 2]) && FoldCase(a[i - 2]) == FoldCase(b[j - 1])) {
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
       }
     }
@@ -76,7 +69,7 @@ bool ReadsAsInteger(std::string_view s) {
   std::uint64_t magnitude = 0;
   const std::size_t first = i;
   for (; i < s.size(); ++i) {
-    char c = Fold(s[i]);
+    char c = FoldCase(s[i]);
     int digit = IsDigit(c) ? c - '0' : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
     if (digit < 0) return false;
     magnitude = magnitude * base + static_cast<unsigned>(digit);

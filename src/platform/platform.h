@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessarin::platform {
@@ -41,6 +42,11 @@ std::string ProgramPath();
 
 // The current working folder, without a trailing delimiter; empty when unknown.
 std::string CurrentFolder();
+
+// The user's folder for temporary files, ending with the delimiter (on
+// Windows from the wide TMP/TEMP, so a name such as "\u00C5sa" survives); empty
+// when the system cannot tell.
+std::string TemporaryFolder();
 
 // True for a path that does not depend on the current folder (on Windows a
 // drive letter with a delimiter, or \\server\share).
@@ -127,8 +133,8 @@ class SafeFileWrite {
  public:
   enum class Status { kOk, kCannotCreate, kWriteFailed };
 
-  SafeFileWrite(std::string path, bool durable);
-  ~SafeFileWrite();  // removes the temporary file unless committed
+  SafeFileWrite(std::string path, bool durable) : path_(std::move(path)), durable_(durable) {}
+  ~SafeFileWrite() { Discard(); }  // removes the temporary file unless committed
   SafeFileWrite(const SafeFileWrite&) = delete;
   SafeFileWrite& operator=(const SafeFileWrite&) = delete;
 

@@ -19,6 +19,7 @@
 
 #include "platform/platform.h"
 #include "platform/temp_name.h"
+#include "platform/read_all.h"
 #include "platform/utf8.h"
 
 namespace tessarin::platform {
@@ -113,6 +114,13 @@ std::string CurrentFolder() {
   return buf;
 }
 
+std::string TemporaryFolder() {
+  const char* given = std::getenv("TMPDIR");
+  std::string folder = given != nullptr && given[0] == '/' ? given : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
 bool IsAbsolutePath(std::string_view path) { return !path.empty() && path[0] == '/'; }
 
 std::vector<std::string> Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
@@ -151,18 +159,14 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
   }
   std::string data;
   if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-  }
+  const bool whole = ReadAll(data, [fd](char* buf, std::size_t size) {
+    ssize_t n;
+    do n = read(fd, buf, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+  });
   close(fd);
+  if (!whole) return std::nullopt;
   return data;
 }
 
@@ -295,10 +299,6 @@ bool LinkUnder(int fd, const std::string& folder, std::string& name) {
 }
 
 }  // namespace
-
-SafeFileWrite::SafeFileWrite(std::string path, bool durable) : path_(std::move(path)), durable_(durable) {}
-
-SafeFileWrite::~SafeFileWrite() { Discard(); }
 
 SafeFileWrite::Status SafeFileWrite::Open() {
   target_ = path_;

@@ -19,6 +19,7 @@
 
 #include "platform/platform.h"
 #include "platform/temp_name.h"
+#include "platform/read_all.h"
 
 namespace tessarin::platform {
 
@@ -142,6 +143,15 @@ std::string CurrentFolder() {
   return Utf8(buf);
 }
 
+std::string TemporaryFolder() {
+  wchar_t buf[MAX_PATH + 2];
+  const DWORD n = GetTempPathW(MAX_PATH + 2, buf);
+  if (n == 0 || n > MAX_PATH + 1) return {};
+  std::wstring folder(buf, n);
+  if (!IsDelimiter(folder.back())) folder += L'\\';
+  return Utf8(folder);
+}
+
 bool IsAbsolutePath(std::string_view path) {
   auto isDelimiter = [](char c) { return c == '\\' || c == '/'; };
   if (path.size() >= 3 && path[1] == ':' && isDelimiter(path[2]) &&
@@ -258,17 +268,10 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
   }
   std::string data;
   if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    int n = _read(fd, buf, sizeof buf);
-    if (n < 0) {
-      _close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-  }
+  const bool whole =
+      ReadAll(data, [fd](char* buf, std::size_t size) { return _read(fd, buf, static_cast<unsigned>(size)); });
   _close(fd);
+  if (!whole) return std::nullopt;
   return data;
 }
 
@@ -344,10 +347,6 @@ bool MakeFolders(const std::string& folder) {
   }
   return KindOf(folder) == FileKind::kFolder;
 }
-
-SafeFileWrite::SafeFileWrite(std::string path, bool durable) : path_(std::move(path)), durable_(durable) {}
-
-SafeFileWrite::~SafeFileWrite() { Discard(); }
 
 namespace {
 

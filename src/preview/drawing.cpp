@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "uLib/cp1252.h"
 #include "uLib/error.h"
 
 namespace tessarin {
@@ -32,22 +33,7 @@ std::int32_t DrawingKeeper::AddInsertion(const DrawInsertion& insertion, std::sp
   return static_cast<std::int32_t>(d_.insertions.size() - 1);
 }
 
-namespace {
-
 // Layer and block names are one name whatever the case of their letters.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::uint32_t Drawing::Layer(std::string_view name) {
   for (std::size_t i = layers.size(); i-- > 0;) {
     if (SameName(layers[i], name)) return static_cast<std::uint32_t>(i);

@@ -1,6 +1,5 @@
 #include "preview/script_reader.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,26 +8,13 @@
 #include <system_error>
 #include <vector>
 
+#include "uLib/cp1252.h"
 #include "uLib/error.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "uLib/line_ends.h"
 
 namespace tessarin {
 
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// word equals lowerName without regard to the case of A..Z.
-bool Is(std::string_view word, std::string_view lowerName) {
-  if (word.size() != lowerName.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (Lower(word[i]) != lowerName[i]) return false;
-  }
-  return true;
-}
 
 // The inputs of one line: a space ends an input as Enter does, so two spaces
 // in a row give an empty input.
@@ -66,7 +52,7 @@ class Inputs {
 
 // Every command word starts with one of these; most attribute values do not.
 bool MayStartCommand(char c) {
-  switch (Lower(c)) {
+  switch (FoldCase(c)) {
     case '-':
     case 'l':
     case 's':
@@ -82,12 +68,14 @@ bool MayStartCommand(char c) {
 bool IsCommand(std::string_view w) {
   if (w.empty() || !MayStartCommand(w.front())) return false;
   switch (w.size()) {
-    case 3: return Is(w, "ucs");
-    case 4: return Is(w, "line") || Is(w, "-pan") || Is(w, "undo");
-    case 5: return Is(w, "-text") || Is(w, "-plot");
-    case 6: return Is(w, "-layer") || Is(w, "saveas") || Is(w, "mspace") || Is(w, "pspace") || Is(w, "-osnap");
-    case 7: return Is(w, "-insert") || Is(w, "filedia");
-    case 8: return Is(w, "tilemode");
+    case 3: return SameName(w, "ucs");
+    case 4: return SameName(w, "line") || SameName(w, "-pan") || SameName(w, "undo");
+    case 5: return SameName(w, "-text") || SameName(w, "-plot");
+    case 6:
+      return SameName(w, "-layer") || SameName(w, "saveas") || SameName(w, "mspace") || SameName(w, "pspace") ||
+             SameName(w, "-osnap");
+    case 7: return SameName(w, "-insert") || SameName(w, "filedia");
+    case 8: return SameName(w, "tilemode");
     default: return false;
   }
 }
@@ -99,36 +87,6 @@ bool Same(std::string_view a, std::string_view b) {
     if (a[i] != b[i]) return false;
   }
   return true;
-}
-
-// The first CR or LF in [p, end), or end. Script lines are short: sixteen
-// bytes at a time where the processor compares them at once, else eight in a
-// register, without a library call.
-const char* LineEnd(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned ends =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-    if (ends != 0) return p + std::countr_zero(ends);
-    p += 16;
-  }
-#endif
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    while (end - p >= 8) {
-      std::uint64_t v;
-      std::memcpy(&v, p, 8);
-      const std::uint64_t lf = v ^ (kOnes * '\n'), cr = v ^ (kOnes * '\r');
-      // The high bit of each byte that is zero (exact up to the first one).
-      const std::uint64_t zero = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
-      if (zero != 0) return p + (std::countr_zero(zero) >> 3);
-      p += 8;
-    }
-  }
-  while (p < end && *p != '\n' && *p != '\r') ++p;
-  return p;
 }
 
 // line starts with prefix (a constant: compared as a few words at once).
@@ -224,7 +182,7 @@ class ScriptReader::Lines {
     }
     if (!carry_.empty() || carrying_) {
       // The end of the line begun in the last piece.
-      const char* stop = LineEnd(p, end);
+      const char* stop = FindLineEnd(p, end);
       carry_.append(p, static_cast<std::size_t>(stop - p));
       if (stop == end) {
         carrying_ = true;
@@ -234,7 +192,7 @@ class ScriptReader::Lines {
       CarriedLine();
     }
     while (p < end) {
-      const char* stop = LineEnd(p, end);
+      const char* stop = FindLineEnd(p, end);
       if (stop == end) {
         carry_.assign(p, static_cast<std::size_t>(end - p));
         carrying_ = true;
@@ -345,11 +303,11 @@ class ScriptReader::Lines {
     }
     Inputs in(line);
     std::string_view word = in.Next();
-    if (Is(word, "-layer")) return LayerCommand(in);
-    if (Is(word, "-insert")) return InsertCommand(in);
-    if (Is(word, "-text")) return TextCommand(in);
-    if (Is(word, "line")) return LineCommand(in);
-    if (Is(word, "-pan")) {
+    if (SameName(word, "-layer")) return LayerCommand(in);
+    if (SameName(word, "-insert")) return InsertCommand(in);
+    if (SameName(word, "-text")) return TextCommand(in);
+    if (SameName(word, "line")) return LineCommand(in);
+    if (SameName(word, "-pan")) {
       DrawSheet sheet;
       sheet.name = std::move(pendingSheetName_);
       sheet.centre = Point(in.Next(), "the view centre");
@@ -358,35 +316,36 @@ class ScriptReader::Lines {
       sheet_ = static_cast<std::int32_t>(d_.sheets.size() - 1);
       return;
     }
-    if (Is(word, "mspace")) {
+    if (SameName(word, "mspace")) {
       paperSpace_ = false;
       return;
     }
-    if (Is(word, "pspace")) {
+    if (SameName(word, "pspace")) {
       paperSpace_ = true;
       return;
     }
-    if (Is(word, "saveas")) {
+    if (SameName(word, "saveas")) {
       in.Next();  // the file format; empty keeps the drawing's own
       if (sheet_ >= 0) d_.sheets[static_cast<std::size_t>(sheet_)].drawingName = std::string(in.Rest());
       return;
     }
-    if (Is(word, "-plot")) {
+    if (SameName(word, "-plot")) {
       if (sheet_ >= 0) d_.sheets[static_cast<std::size_t>(sheet_)].plotted = true;
       state_ = State::kPlotAnswers;
       return;
     }
-    if (Is(word, "undo")) {
-      if (Is(in.Next(), "back")) sheet_ = -1;  // the sheet's changes are taken back
+    if (SameName(word, "undo")) {
+      if (SameName(in.Next(), "back")) sheet_ = -1;  // the sheet's changes are taken back
       return;
     }
-    if (Is(word, "ucs") || Is(word, "tilemode") || Is(word, "filedia") || Is(word, "-osnap")) return;
+    if (SameName(word, "ucs") || SameName(word, "tilemode") || SameName(word, "filedia") || SameName(word, "-osnap"))
+      return;
     Fail("unknown command '" + std::string(word) + "'");
   }
 
   void LayerCommand(Inputs& in) {
     std::string_view option = in.Next();
-    if (!Is(option, "m") && !Is(option, "make") && !Is(option, "s") && !Is(option, "set")) {
+    if (!SameName(option, "m") && !SameName(option, "make") && !SameName(option, "s") && !SameName(option, "set")) {
       Fail("-layer option '" + std::string(option) + "' is not drawn (only M and S are)");
     }
     std::string_view name = in.Next();
@@ -411,7 +370,7 @@ class ScriptReader::Lines {
     DrawText t;
     t.layer = layer_;
     std::string_view p = in.Next();
-    if (Is(p, "j") || Is(p, "justify")) {
+    if (SameName(p, "j") || SameName(p, "justify")) {
       Justification(in.Next(), t);
       p = in.Next();
     }
@@ -426,7 +385,7 @@ class ScriptReader::Lines {
 
   void Justification(std::string_view j, DrawText& t) {
     std::string lower;
-    for (char c : j) lower.push_back(Lower(c));
+    for (char c : j) lower.push_back(FoldCase(c));
     HorizontalAlign h = HorizontalAlign::kLeft;
     VerticalAlign v = VerticalAlign::kBaseline;
     if (lower.size() == 2 && std::strchr("tmb", lower[0]) && std::strchr("lcr", lower[1])) {

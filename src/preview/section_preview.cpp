@@ -10,11 +10,15 @@
 namespace tessarin {
 
 std::optional<PreviewKind> PreviewKindNamed(std::string_view name) {
-  if (name == "grid") return PreviewKind::kGrid;
-  if (name == "cross") return PreviewKind::kCross;
-  if (name == "save") return PreviewKind::kSave;
-  if (name == "plot") return PreviewKind::kPlot;
   if (name == "all") return PreviewKind::kAll;
+  if (std::optional<ScriptKind> script = ScriptKindNamed(name)) {
+    switch (*script) {
+      case ScriptKind::kGrid: return PreviewKind::kGrid;
+      case ScriptKind::kCross: return PreviewKind::kCross;
+      case ScriptKind::kSave: return PreviewKind::kSave;
+      case ScriptKind::kPlot: return PreviewKind::kPlot;
+    }
+  }
   return std::nullopt;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "preview/picture_layout.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -30,10 +31,8 @@ constexpr std::size_t kFlushBytes = 1 << 20;
 constexpr const char* kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b",
                                     "#e377c2", "#17becf", "#bcbd22", "#7f7f7f", "#003f5c", "#a05195"};
 
-// Text heights are capital heights; a font size of 1.4 times gives them.
-constexpr double kFontPerHeight = 1.4;
-// An attribute value's height at scale 1, against the cross size.
-constexpr double kValuePerCross = 0.6;
+using picture_layout::kFontPerHeight;
+using picture_layout::kValuePerCross;
 
 // Room enough for any one number written.
 constexpr std::size_t kNumberRoom = kMaxNumberText;
@@ -308,9 +307,11 @@ constexpr std::size_t kMarkLineRoom = 160;
 // em of its font (which is kFontPerHeight * kValuePerCross cross sizes): the
 // first above right of the cross, the others below it, y down.
 constexpr double kValueEm = kFontPerHeight * kValuePerCross;
-double ValueDx() { return 0.25 / kValueEm; }
+double ValueDx() { return picture_layout::kValueRight / kValueEm; }
 double ValueDy(std::size_t place) {
-  return place == 0 ? -0.2 / kValueEm : (0.2 + kValuePerCross * static_cast<double>(place - 1)) / kValueEm + 0.7;
+  using picture_layout::kValueRise;
+  return place == 0 ? -kValueRise / kValueEm
+                    : (kValueRise + kValuePerCross * static_cast<double>(place - 1)) / kValueEm + 0.7;
 }
 
 // A plus for the plain cross, a plus in a square for every other block.
@@ -719,7 +720,7 @@ void SvgPicture::Parts::WriteSheets(SvgOut& out, const PictureLayout& l) const {
   const DrawPoint sheetSize = l.sheetSize;
   out << "<g id=\"sheets\" inkscape:groupmode=\"layer\" inkscape:label=\"Sheets\" fill=\"#000\">"
          "<title>Sheets in the order the script visits them</title>\n";
-  const double label = std::max(std::min(sheetSize.x, sheetSize.y), 1e-6) * 0.22;
+  const double label = std::max(std::min(sheetSize.x, sheetSize.y), 1e-6) * picture_layout::kSheetNumberPerSide;
   for (std::size_t k = 0; k < d.sheets.size(); ++k) {
     const DrawSheet& sheet = d.sheets[k];
     const std::string number = std::to_string(k + 1);
@@ -738,8 +739,9 @@ void SvgPicture::Parts::WriteSheets(SvgOut& out, const PictureLayout& l) const {
     const double size = sheetSize.x > 0 ? label : l.extent / 40;
     out << "<text ";
     // The number in the sheet's upper left corner, the names along its foot.
+    constexpr double kCorner = picture_layout::kSheetNumberCorner;
     const DrawPoint corner = sheetSize.x > 0
-                                 ? DrawPoint{sheet.centre.x - sheetSize.x * 0.45, sheet.centre.y + sheetSize.y * 0.45}
+                                 ? DrawPoint{sheet.centre.x - sheetSize.x * kCorner, sheet.centre.y + sheetSize.y * kCorner}
                                  : sheet.centre;
     TextTransform(out, corner, 0);
     out << " font-size=\"";

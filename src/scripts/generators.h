@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "scripts/script_frame.h"
 #include "settings/section_settings.h"
@@ -49,6 +50,9 @@ enum class ScriptKind { kGrid, kCross, kSave, kPlot };
 // completes their labels. Builds and writes nothing; raises Error as the run
 // would.
 void CheckScriptSize(ScriptKind kind, const SectionSettings& settings);
+// "grid", "cross", "save" or "plot" (as the command line and the checks name
+// the scripts); nullopt for anything else.
+std::optional<ScriptKind> ScriptKindNamed(std::string_view name);
 
 // The run of a script button or command up to its output: the settings of
 // env.section are loaded into `settings` (the script's size and the label

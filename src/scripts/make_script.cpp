@@ -13,6 +13,14 @@ void CheckScriptSize(ScriptKind kind, const SectionSettings& settings) {
   CheckLabelSizes(settings);
 }
 
+std::optional<ScriptKind> ScriptKindNamed(std::string_view name) {
+  if (name == "grid") return ScriptKind::kGrid;
+  if (name == "cross") return ScriptKind::kCross;
+  if (name == "save") return ScriptKind::kSave;
+  if (name == "plot") return ScriptKind::kPlot;
+  return std::nullopt;
+}
+
 std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
   LoadScriptSettings(kind, settings, env);
   return BuildScript(kind, settings, env);

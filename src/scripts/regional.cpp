@@ -1,5 +1,7 @@
 #include "scripts/regional.h"
 
+#include <utility>
+
 #include "platform/platform.h"
 #include "uLib/cp1252.h"
 
@@ -23,6 +25,19 @@ std::string RegionalDateTimeText(const DateTime& when) {
 char RegionalDecimalSeparator() {
   std::string sep = Utf8ToCp1252(platform::DecimalSeparator(), '\0');
   return sep.size() == 1 && sep[0] != '\0' ? sep[0] : '.';
+}
+
+ScriptEnvironment LocalEnvironment(const ProgramInfo& program, std::string inputFile, std::string section) {
+  ScriptEnvironment env;
+  env.section = std::move(section);
+  env.inputFile = std::move(inputFile);
+  env.decimalSeparator = RegionalDecimalSeparator();
+  env.clock = LocalNow;
+  env.dateTimeText = RegionalDateTimeText;
+  env.userName = CurrentUserName;
+  env.fileDescription = program.AppInfo.FileDescription;
+  env.fileVersion = program.AppInfo.FileVersion;
+  return env;
 }
 
 }  // namespace tessarin

@@ -18,4 +18,18 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // UTF-8) become `replacement`.
 std::string Utf8ToCp1252(std::string_view utf8, char replacement = '?');
 
+// The letter in lower case; only A..Z change (an accented capital such as
+// "\xC5" stays as it is, as the reader of the scripts has it).
+constexpr char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether two names are one name: section, key, layer and block names match
+// without regard to the case of a..z; every other byte must be equal.
+constexpr bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace tessarin

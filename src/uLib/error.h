@@ -21,4 +21,24 @@ class Error : public std::runtime_error {
 // added when the last character sorts after "." (so "...'" gets none).
 std::string ShownMessage(const std::string& message);
 
+// The error that the exception being handled stands for: an Error as it is,
+// std::bad_alloc as "Out of memory", any other std::exception by its text
+// (taken as UTF-8). Only inside a catch block of a std::exception.
+Error CurrentError();
+
+// The one guard of the front ends: runs action; any std::exception it raises
+// ends it there and is handed to report as an Error, whose Message() is
+// what the user is shown (the error box, or a line on the command line).
+// True when action ran to its end.
+template <typename Action, typename Report>
+bool Guarded(Action&& action, Report&& report) {
+  try {
+    action();
+    return true;
+  } catch (const std::exception&) {
+    report(CurrentError());
+    return false;
+  }
+}
+
 }  // namespace tessarin

@@ -1,6 +1,7 @@
 #include "window/pane_text.h"
 
 #include "uLib/cp1252.h"
+#include "uLib/error.h"
 
 namespace tessarin {
 
@@ -84,6 +85,12 @@ std::string FileTextFromPane(const QString& rawText) {
     }
   });
   return out;
+}
+
+QString ShownErrorText(const std::string& message) {
+  QString shown = FromCp1252(ShownMessage(message));
+  shown.replace(QChar(u'\0'), QChar(u'\u2400'));
+  return shown;
 }
 
 }  // namespace tessarin

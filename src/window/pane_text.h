@@ -20,4 +20,9 @@ QString PaneTextFromFile(std::string_view bytes);
 // as the file holds it: CR LF between lines, code page 1252, nothing added.
 std::string FileTextFromPane(const QString& rawText);
 
+// An error's message as the window shows it: ShownMessage's full stop, and a
+// NUL byte (from a setting quoted in the message), which would end a box's
+// text there, as the symbol for NUL.
+QString ShownErrorText(const std::string& message);
+
 }  // namespace tessarin

@@ -5,7 +5,6 @@
 #include <QPalette>
 #include <QSettings>
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <utility>
@@ -13,10 +12,13 @@
 #include "checks/input_check.h"
 #include "preview/section_preview.h"
 #include "settings/ini_file.h"
-#include "window/palette_colours.h"
-#include "window/pane_text.h"
+#include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
+#include "window/busy_cursor.h"
+#include "window/palette_colours.h"
+#include "window/pane_text.h"
+#include "window/state_store.h"
 
 namespace tessarin {
 
@@ -25,19 +27,12 @@ namespace {
 // Remembered beside the main window's state, in the same store.
 constexpr char kGeometryValue[] = "PreviewGeometry";
 
-std::unique_ptr<QSettings> StateStore(const std::string& appBaseName) {
-  auto store = std::make_unique<QSettings>(QStringLiteral("Nordvinkel"), FromCp1252(appBaseName));
-  store->setFallbacksEnabled(false);
-  return store;
-}
-
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
+// A name trimmed and folded as the section reading compares names.
 std::string Folded(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   std::string out;
-  for (char c : s) out.push_back(Fold(c));
+  for (char c : s) out.push_back(FoldCase(c));
   return out;
 }
 
@@ -45,8 +40,7 @@ std::string Folded(std::string_view s) {
 // ordinary file is read (a pipe under the name would block).
 std::vector<std::string> FoldedSections(const std::string& inputFile) {
   std::vector<std::string> names;
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(NativePath(inputFile), ignored)) return names;
+  if (platform::KindOf(NativePath(inputFile)) != platform::FileKind::kRegular) return names;
   try {
     for (const std::string& name : IniFile::Load(inputFile).Sections()) names.push_back(Folded(name));
   } catch (const Error&) {
@@ -103,10 +97,10 @@ PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* s
 PreviewControl::~PreviewControl() {
   QObject::disconnect(sectionBox_, nullptr, button_, nullptr);
   delete redrawTimer_;
-  if (!window_) return;
-  std::unique_ptr<QSettings> store = StateStore(appBaseName_);
-  store->setValue(QLatin1String(kGeometryValue), window_->saveGeometry());
-  store->sync();
+}
+
+void PreviewControl::SaveState(QSettings& store) {
+  if (window_) WriteStateValue(store, kGeometryValue, window_->saveGeometry());
 }
 
 void PreviewControl::InputFileSaved() {
@@ -119,8 +113,10 @@ void PreviewControl::Open() {
   if (!window_) {
     window_ = new PreviewWindow(main_);
     window_->setAttribute(Qt::WA_QuitOnClose, false);
-    const QVariant geometry = StateStore(appBaseName_)->value(QLatin1String(kGeometryValue));
-    if (geometry.typeId() == QMetaType::QByteArray) window_->restoreGeometry(geometry.toByteArray());
+    if (std::unique_ptr<QSettings> store = OpenStateStore(appBaseName_)) {
+      const QVariant geometry = store->value(QLatin1String(kGeometryValue));
+      if (geometry.typeId() == QMetaType::QByteArray) window_->restoreGeometry(geometry.toByteArray());
+    }
   }
   const bool opening = !window_->isVisible();
   if (opening) drawnOnce_ = false;  // a window opening fits its picture anew
@@ -134,42 +130,35 @@ void PreviewControl::Redraw() {
   redrawTimer_->stop();  // drawn now, whatever the box did before
   if (!window_ || !window_->isVisible()) return;
   // A busy cursor while the scripts are made and read back, as for the script buttons.
-  struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  } busy;
+  BusyCursor busy;
   const bool newSection = !drawnOnce_ || sectionBox_->currentText() != drawnSection_;
   drawnSection_ = sectionBox_->currentText();
   drawnOnce_ = true;
-  const ScriptEnvironment env = environment_();
   std::shared_ptr<const Drawing> drawing;
   std::vector<Finding> findings;
   QString error;
+  ScriptEnvironment env;
   // The checks' findings are listed whether or not the picture could be
-  // drawn: they often say why it could not.
-  auto shown = [](const auto& failure) { return FromCp1252(ShownMessage(failure.what())); };
-  try {
-    drawing = std::make_shared<const Drawing>(PreviewSection(env, PreviewKind::kAll));
-  } catch (const Error& e) {
-    error = shown(e);
-  } catch (const std::bad_alloc&) {
-    error = QStringLiteral("Out of memory.");
+  // drawn: they often say why it could not. An error is shown in the
+  // picture's place; the window goes on.
+  Guarded([&] { env = environment_(); }, [&](const Error& e) { error = ShownErrorText(e.Message()); });
+  if (error.isEmpty()) {
+    Guarded([&] { drawing = std::make_shared<const Drawing>(PreviewSection(env, PreviewKind::kAll)); },
+            [&](const Error& e) { error = ShownErrorText(e.Message()); });
+    QString checkError;
+    Guarded(
+        [&] {
+          CheckRequest request;
+          request.inputFile = env.inputFile;
+          request.section = env.section;
+          request.sectionGiven = true;
+          request.decimalSeparator = env.decimalSeparator;
+          findings = CheckInput(request);
+        },
+        [&](const Error& e) { checkError = ShownErrorText(e.Message()); });
+    if (!checkError.isEmpty() && checkError != error)
+      error = error.isEmpty() ? checkError : error + QStringLiteral(" / ") + checkError;
   }
-  QString checkError;
-  try {
-    CheckRequest request;
-    request.inputFile = env.inputFile;
-    request.section = env.section;
-    request.sectionGiven = true;
-    request.decimalSeparator = env.decimalSeparator;
-    findings = CheckInput(request);
-  } catch (const Error& e) {
-    checkError = shown(e);
-  } catch (const std::bad_alloc&) {
-    checkError = QStringLiteral("Out of memory.");
-  }
-  if (!checkError.isEmpty() && checkError != error)
-    error = error.isEmpty() ? checkError : error + QStringLiteral(" / ") + checkError;
   window_->SetSection(env);
   window_->Show(FromCp1252("F\xF6rhandsvisa / Preview - ") + sectionBox_->currentText(), std::move(drawing), findings,
                 error, newSection);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -38,7 +39,6 @@ class PreviewControl {
   PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
                  std::function<ScriptEnvironment()> environment, std::function<std::string()> inputFile,
                  std::string appBaseName);
-  // Remembers the preview window's size and place.
   ~PreviewControl();
   PreviewControl(const PreviewControl&) = delete;
   PreviewControl& operator=(const PreviewControl&) = delete;
@@ -47,6 +47,11 @@ class PreviewControl {
   void InputFileSaved();
   // Marks the section box again (its palette may have changed).
   void MarkSection();
+
+  // Remembers the preview window's size and place in the window's state
+  // store, beside the window's own (nothing before the window is first
+  // opened). Raises Error as WriteStateValue.
+  void SaveState(QSettings& store);
 
   QPushButton* Button() const { return button_; }
   // Null until the button is first used.

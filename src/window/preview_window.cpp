@@ -20,6 +20,7 @@
 
 #include "preview/dxf_writer.h"
 #include "preview/sheet_index.h"
+#include "preview/picture_layout.h"
 #include "preview/svg_writer.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
@@ -29,8 +30,7 @@ namespace tessarin {
 
 namespace {
 
-// Text heights are capital heights; a font of 1.4 times their pixel size gives them.
-constexpr double kFontPerHeight = 1.4;
+using picture_layout::kFontPerHeight;
 // More key-plan marks than this are not numbered: the numbers would cover the box.
 constexpr std::size_t kMostNumberedMarks = 200;
 // Texts taller than this many pixels are drawn this tall (a font that large costs much and shows nothing more).
@@ -379,13 +379,14 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
   for (const DrawText& t : d.texts) {
     drawText(t.at, t.height, t.rotation, t.horizontal, t.vertical, d.Text(t.text), colours[t.layer], false);
   }
-  const double attribute = crossSize_ * 0.6;
+  const double attribute = crossSize_ * picture_layout::kValuePerCross;
   for (const DrawInsertion* ins : bigCrosses) {
     const double scale = std::fabs(ins->yScale) > 0 ? std::fabs(ins->yScale) : 1;
     for (std::uint32_t a = 0; a < ins->attributeCount; ++a) {
-      const DrawPoint at{ins->at.x + crossSize_ * 0.25 * scale,
-                         a == 0 ? ins->at.y + crossSize_ * 0.2 * scale
-                                : ins->at.y - crossSize_ * 0.2 * scale - attribute * scale * (a - 1)};
+      using picture_layout::kValueRight, picture_layout::kValueRise;
+      const DrawPoint at{ins->at.x + crossSize_ * kValueRight * scale,
+                         a == 0 ? ins->at.y + crossSize_ * kValueRise * scale
+                                : ins->at.y - crossSize_ * kValueRise * scale - attribute * scale * (a - 1)};
       drawText(at, attribute * scale, 0, HorizontalAlign::kLeft,
                a == 0 ? VerticalAlign::kBaseline : VerticalAlign::kTop, d.Text(d.attributes[ins->firstAttribute + a]),
                colours[ins->layer], false);
@@ -405,10 +406,11 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
                           Pixel(s.centre.x + size.x / 2, s.centre.y - size.y / 2)));
       }
       const std::string number = std::to_string(k + 1);
-      const double label = size.x > 0 ? std::min(size.x, size.y) * 0.22 : crossSize_ * 3;
+      const double label = size.x > 0 ? std::min(size.x, size.y) * picture_layout::kSheetNumberPerSide : crossSize_ * 3;
       // The number in the sheet's upper left corner, clear of the cell's own name.
+      constexpr double kCorner = picture_layout::kSheetNumberCorner;
       const DrawPoint corner =
-          size.x > 0 ? DrawPoint{s.centre.x - size.x * 0.45, s.centre.y + size.y * 0.45} : s.centre;
+          size.x > 0 ? DrawPoint{s.centre.x - size.x * kCorner, s.centre.y + size.y * kCorner} : s.centre;
       drawText(corner, label, 0, HorizontalAlign::kLeft, VerticalAlign::kTop, number, Qt::black, true);
     }
   }

@@ -15,14 +15,13 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
-#include "window/pane_text.h"
 #include "uLib/cp1252.h"
+#include "uLib/line_ends.h"
+#include "window/pane_text.h"
 
 namespace tessarin {
 
@@ -205,22 +204,17 @@ std::size_t LineEndBytes(std::string_view bytes, std::vector<std::size_t>* marks
     if (++lines % every == 0) marks->push_back(at + 1);
   };
   if (marks) marks->push_back(0);
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= bytes.size(); i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
-    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
-    count += static_cast<std::size_t>(__builtin_popcount(lfs | crs));
-    if (!marks || !lfs) continue;
-    const std::size_t n = static_cast<std::size_t>(__builtin_popcount(lfs));
+  for (; i + kLineEndBlock <= bytes.size(); i += kLineEndBlock) {
+    const LineEndBits ends = LineEndsOfBlock(bytes.data() + i);
+    count += static_cast<std::size_t>(std::popcount(ends.lf | ends.cr));
+    if (!marks || !ends.lf) continue;
+    const std::size_t n = static_cast<std::size_t>(std::popcount(ends.lf));
     if ((lines % every) + n < every) {
       lines += n;  // no mark in this block
       continue;
     }
-    for (unsigned bits = lfs; bits; bits &= bits - 1) line(i + static_cast<std::size_t>(__builtin_ctz(bits)));
+    for (unsigned bits = ends.lf; bits; bits &= bits - 1) line(i + static_cast<std::size_t>(std::countr_zero(bits)));
   }
-#endif
   for (; i < bytes.size(); ++i) {
     count += bytes[i] == '\r' || bytes[i] == '\n';
     if (marks && bytes[i] == '\n') line(i);

@@ -28,16 +28,17 @@
 #include "scripts/generators.h"
 #include "scripts/regional.h"
 #include "settings/ini_file.h"
+#include "uLib/error.h"
+#include "uLib/file_io.h"
+#include "ui_tf.h"
+#include "version.h"
+#include "window/busy_cursor.h"
 #include "window/designed_font.h"
 #include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window/preview_control.h"
 #include "window/script_pane.h"
 #include "window/window_layout.h"
-#include "uLib/error.h"
-#include "uLib/file_io.h"
-#include "ui_tf.h"
-#include "version.h"
 
 namespace tessarin {
 
@@ -100,15 +101,6 @@ int AskBox(QWidget* parent, const QString& question, const QStringList& answers)
   auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
   return chosen == buttons.end() ? -1 : static_cast<int>(chosen - buttons.begin());
 }
-
-// Shows the busy cursor while a script is made and shown.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -658,16 +650,8 @@ void TF::ShowHelpWindow() {
 }
 
 ScriptEnvironment TF::Environment() const {
-  ScriptEnvironment env;
+  ScriptEnvironment env = LocalEnvironment(program_, program_.InputFile(), ToCp1252(ui->CBuse->currentText()));
   env.folder = ToCp1252(ui->Eroot->text());
-  env.section = ToCp1252(ui->CBuse->currentText());
-  env.inputFile = program_.InputFile();
-  env.decimalSeparator = RegionalDecimalSeparator();
-  env.clock = LocalNow;
-  env.dateTimeText = RegionalDateTimeText;
-  env.userName = CurrentUserName;
-  env.fileDescription = program_.AppInfo.FileDescription;
-  env.fileVersion = program_.AppInfo.FileVersion;
   env.lineIndex = false;  // the output pane finds the lines itself
   if (services.adjustEnvironment) services.adjustEnvironment(env);
   return env;
@@ -721,22 +705,11 @@ void TF::MutdataShowScript(std::shared_ptr<const ScriptLines> lines) { ui->Mutda
 
 template <typename Handler>
 void TF::Guarded(Handler&& handler) {
-  try {
-    handler();
-  } catch (const Error& e) {
-    ShowError(e.Message());
-  } catch (const std::bad_alloc&) {
-    ShowError("Out of memory");
-  } catch (const std::exception& e) {
-    ShowError(e.what());
-  }
+  tessarin::Guarded(std::forward<Handler>(handler), [this](const Error& e) { ShowError(e.Message()); });
 }
 
 void TF::ShowError(const std::string& message) {
-  QString shown = FromCp1252(ShownMessage(message));
-  // A NUL byte (from a setting quoted in the message) would end the box's
-  // text there; it is shown as the symbol for NUL instead.
-  shown.replace(QChar(u'\0'), QChar(u'\u2400'));
+  const QString shown = ShownErrorText(message);
   if (services.errorBox) {
     services.errorBox(shown);
   } else {

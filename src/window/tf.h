@@ -43,6 +43,20 @@ struct TFServices {
 
 // The one window: input pane, section box, folder box, four script buttons,
 // output pane, reference pane and the help link.
+//
+// Its controls keep their designed names (tf.ui), a kind prefix before a
+// Swedish or English word:
+//   TF        the window's class (T for a class, F for the form)
+//   Mindata   input pane: the input file's text ("indata"), edited here
+//   Mutdata   output pane: the last script made ("utdata")
+//   Mbild     reference pane: a fixed picture ("bild") and a line per key
+//   CBuse     section box (combo box): the section to use
+//   Eroot     folder box (edit): the folder the scripts are written to
+//   B*        script buttons: Bblad grid ("blad", sheet), Bkryss crosses
+//             ("kryss"), Bsave sheet save, Bplot sheet save and plot
+//   L*        labels: Linput, Luse, Lroot, Lscript, and Lhelp (the help link)
+// Event handlers are the control's name and the event: MindataExit,
+// CBuseEnter, BbladClick; the window's own are FormCreate, FormDestroy.
 class TF : public QWidget {
   Q_OBJECT
 

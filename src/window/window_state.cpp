@@ -24,26 +24,16 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "window/pane_text.h"
-#include "window/tf.h"
 #include "uLib/error.h"
 #include "ui_tf.h"
+#include "window/pane_text.h"
+#include "window/preview_control.h"
+#include "window/state_store.h"
+#include "window/tf.h"
 
 namespace tessarin {
 
 namespace {
-
-constexpr char kOrganization[] = "Nordvinkel";
-
-std::unique_ptr<QSettings> OpenKey(const std::string& appBaseName) {
-  auto key = std::make_unique<QSettings>(QString::fromLatin1(kOrganization), FromCp1252(appBaseName));
-  // Only this program's own values, never the organization-wide file.
-  key->setFallbacksEnabled(false);
-  // Open for full access: a store that cannot be read or written counts as a
-  // key that cannot be opened (isWritable also creates the missing folder).
-  if (key->status() != QSettings::NoError || !key->isWritable()) return nullptr;
-  return key;
-}
 
 [[noreturn]] void InvalidType(const char* name) { throw Error(std::string("Invalid data type for '") + name + "'"); }
 
@@ -96,16 +86,6 @@ QString ReadText(const QSettings& key, const char* name) {
   return text;
 }
 
-// Each value is written on its own, so a failure names the value and leaves
-// the earlier ones written.
-void WriteValue(QSettings& key, const char* name, const QVariant& value) {
-  key.setValue(QLatin1String(name), value);
-  key.sync();
-  if (key.status() != QSettings::NoError) {
-    throw Error(std::string("Failed to set data for '") + name + "'");
-  }
-}
-
 // A text value holds code page 1252 text.
 QString AsStoredText(const QString& text) { return FromCp1252(ToCp1252(text)); }
 
@@ -117,7 +97,7 @@ QString AsStoredText(const QString& text) { return FromCp1252(ToCp1252(text)); }
 // last, after the four values the window has always kept: a state without it
 // opens at the designed size.
 void TF::LoadWindowState() {
-  std::unique_ptr<QSettings> key = OpenKey(program_.AppBaseName);
+  std::unique_ptr<QSettings> key = OpenStateStore(program_.AppBaseName);
   if (!key) return;
   if (key->contains(QStringLiteral("WinTop"))) {
     move(x(), ReadInteger(*key, "WinTop"));
@@ -144,19 +124,20 @@ void TF::LoadWindowState() {
 }
 
 void TF::SaveWindowState() {
-  std::unique_ptr<QSettings> key = OpenKey(program_.AppBaseName);
+  std::unique_ptr<QSettings> key = OpenStateStore(program_.AppBaseName);
   if (!key) return;
   // Where the user left the window; the values it was given when it still
   // stands where they put it (a screen too small or too scaled for them may
   // have moved or shrunk it, which is not the user's doing).
   const QPoint position = NormalPosition() == placedPosition_ ? storedPosition_ : NormalPosition();
   const QSize size = NormalSize() == placedSize_ ? storedSize_ : NormalSize();
-  WriteValue(*key, "WinTop", QVariant(static_cast<qint32>(position.y())));
-  WriteValue(*key, "WinLeft", QVariant(static_cast<qint32>(position.x())));
-  WriteValue(*key, "Use", QVariant(AsStoredText(ui->CBuse->currentText())));
-  WriteValue(*key, "Root", QVariant(AsStoredText(ui->Eroot->text())));
-  WriteValue(*key, "WinWidth", QVariant(static_cast<qint32>(size.width())));
-  WriteValue(*key, "WinHeight", QVariant(static_cast<qint32>(size.height())));
+  WriteStateValue(*key, "WinTop", QVariant(static_cast<qint32>(position.y())));
+  WriteStateValue(*key, "WinLeft", QVariant(static_cast<qint32>(position.x())));
+  WriteStateValue(*key, "Use", QVariant(AsStoredText(ui->CBuse->currentText())));
+  WriteStateValue(*key, "Root", QVariant(AsStoredText(ui->Eroot->text())));
+  WriteStateValue(*key, "WinWidth", QVariant(static_cast<qint32>(size.width())));
+  WriteStateValue(*key, "WinHeight", QVariant(static_cast<qint32>(size.height())));
+  if (preview_) preview_->SaveState(*key);
 }
 
 }  // namespace tessarin

@@ -14,8 +14,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "fixtures/faults.h"
@@ -55,6 +60,49 @@ TEST(Cp1252, CharactersTheCodePageLacksBecomeTheReplacement) {
   EXPECT_EQ(Utf8ToCp1252("\xC3"), "?");                // cut short
   EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "??");           // overlong form
   EXPECT_EQ(Utf8ToCp1252("\xED\xA0\x80"), "???");      // a surrogate
+}
+
+// Only A..Z fold: the bytes next to them in ASCII and the accented letters of
+// the code page stay apart, as the section, layer and block lookups expect.
+TEST(Cp1252, SameNameFoldsOnlyTheLettersAToZ) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } const cases[] = {
+      {"Rutnat", "rUTNAT", true}, {"", "", true},         {"Mz", "mZ", true},     {"abc", "abcd", false},
+      {"@", "`", false},          {"[", "{", false},      {"^_", "~\x7F", false}, {"\xC5sa", "\xE5sa", false},
+      {"\xC5", "\xC5", true},     {"a b", "A  B", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameName(c.a, c.b), c.same) << c.a << " | " << c.b;
+    EXPECT_EQ(SameName(c.b, c.a), c.same) << c.b << " | " << c.a;
+  }
+}
+
+// Every exception reaches the user as an Error's whole message: a NUL byte
+// from a setting does not cut it short (as what() would), memory running out
+// has its own words, and a library's text (UTF-8) becomes code page 1252.
+TEST(Guarded, TurnsEveryStandardExceptionIntoAnErrorMessage) {
+  struct Case {
+    std::function<void()> raise;
+    std::string message;
+  } const cases[] = {
+      {[] { throw Error(std::string("Value 'a\0b' invalid", 19)); }, std::string("Value 'a\0b' invalid", 19)},
+      {[] { throw std::bad_alloc(); }, "Out of memory"},
+      {[] { throw std::length_error("vector::reserve"); }, "vector::reserve"},
+      {[] { throw std::runtime_error("k\xC3\xA4llare saknas"); }, "k\xE4llare saknas"},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> shown;
+    EXPECT_FALSE(Guarded(c.raise, [&](const Error& e) { shown = e.Message(); }));
+    EXPECT_EQ(shown, c.message);
+  }
+  bool reported = false;
+  int ran = 0;
+  EXPECT_TRUE(Guarded([&] { ++ran; }, [&](const Error&) { reported = true; }));
+  EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(reported);
 }
 
 TEST(ShownMessage, AddsAFullStopAfterCharactersSortingAfterThePoint) {
@@ -177,6 +225,45 @@ TEST_F(FolderExistsTest, TellsFoldersFromFilesAndNothing) {
   EXPECT_FALSE(FolderExists(""));
   fs::create_directory(fs::path(dir_) / fs::path(u8"k\u00E4llare"));  // a name with "ä" on disk
   EXPECT_TRUE(FolderExists(dir_ + sep_ + "k\xE4llare"));              // asked for in code page 1252
+}
+
+using TemporaryFolderTest = TempFolder;
+
+// The user's temporary folder as the system names it, letters outside ASCII
+// (and outside the ANSI code page) included, ending with the delimiter.
+TEST_F(TemporaryFolderTest, IsTheUsersOwnFolderWhateverItsName) {
+  const fs::path named = fs::path(dir_) / fs::path(u8"\u00C5sa \u03A9 temp");
+  fs::create_directory(named);
+  const std::u8string u8 = named.u8string();
+  const std::string expected = std::string(u8.begin(), u8.end()) + sep_;
+#ifdef _WIN32
+  const char* names[] = {"TMP", "TEMP"};
+  std::vector<std::wstring> before;
+  for (const char* name : names) {
+    const std::wstring wideName(name, name + std::strlen(name));
+    wchar_t buf[32768];
+    const DWORD n = GetEnvironmentVariableW(wideName.c_str(), buf, 32768);
+    before.push_back(n > 0 ? std::wstring(buf, n) : std::wstring());
+    SetEnvironmentVariableW(wideName.c_str(), named.wstring().c_str());
+  }
+  const std::string folder = platform::TemporaryFolder();
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::wstring wideName(names[i], names[i] + std::strlen(names[i]));
+    SetEnvironmentVariableW(wideName.c_str(), before[i].empty() ? nullptr : before[i].c_str());
+  }
+#else
+  const char* before = std::getenv("TMPDIR");
+  const std::string kept = before ? before : "";
+  setenv("TMPDIR", std::string(u8.begin(), u8.end()).c_str(), 1);
+  const std::string folder = platform::TemporaryFolder();
+  if (before) {
+    setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+#endif
+  EXPECT_EQ(folder, expected);
+  EXPECT_EQ(platform::KindOf(folder), platform::FileKind::kFolder);
 }
 
 using WriteFileTest = TempFolder;
