@@ -480,7 +480,7 @@ class Checker {
       s = Loaded(section);
     } catch (const Error& e) {
       Add(LineOf(section, "UCS-PS-Skala"),
-          "every script of section " + Quoted(section) + " would stop with the error: " + e.what());
+          "every script of section " + Quoted(section) + " would stop with the error: " + e.Message());
       return;
     }
     bool refused[4] = {};
@@ -494,7 +494,7 @@ class Checker {
       } catch (const Error& e) {
         refused[static_cast<int>(kind)] = true;
         Add(SizeLine(section, s, kind),
-            "the " + std::string(word) + " script of section " + Quoted(section) + " would be refused: " + e.what());
+            "the " + std::string(word) + " script of section " + Quoted(section) + " would be refused: " + e.Message());
       }
     }
     // The cells' names matter to the grid and the sheets, the drawing names
@@ -688,7 +688,7 @@ class Checker {
       } catch (const Error& e) {
         if (!formatFailed_) {
           Add(LineOf(section, key), "the SAVE script of section " + Quoted(section) +
-                                        " stops at its first sheet with the error: " + e.what());
+                                        " stops at its first sheet with the error: " + e.Message());
         }
         formatFailed_ = true;
         return std::nullopt;

@@ -30,6 +30,8 @@ TEST_F(KeyboardTest, AltMThenSpaceMakesTheGridScriptAndTypesNothingIntoTheSectio
 }
 
 TEST_F(KeyboardTest, TheHelpLinkIsReachedByTabAndOpensWithEnterOrSpace) {
+  // A web address, so that each opening is seen as a call of the browser.
+  helpPageAddress = QUrl(QStringLiteral("https://help.example/tessarin"));
   Open();
   Control<QWidget>("Mbild")->setFocus();
   Tab();
