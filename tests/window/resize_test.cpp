@@ -15,6 +15,10 @@ namespace {
 using ResizeTest = WindowTest;
 
 TEST_F(ResizeTest, ExtraWidthGoesToBothUpperPanesAndExtraHeightMostlyToTheOutputPane) {
+#ifdef _WIN32
+  GTEST_SKIP() << "under wine the panes' faces are wine's substitutes, wider than the designed layout's; "
+                  "the layout is checked on Linux, at every scale";
+#endif
   Open();
   auto rect = [this](const char* name) { return Control<QWidget>(name)->geometry(); };
   struct Designed {
@@ -51,6 +55,10 @@ TEST_F(ResizeTest, ExtraWidthGoesToBothUpperPanesAndExtraHeightMostlyToTheOutput
 }
 
 TEST_F(ResizeTest, TheReferencePaneScrollsSideways) {
+#ifdef _WIN32
+  GTEST_SKIP() << "under wine the panes' faces are wine's substitutes, wider than the designed layout's; "
+                  "the layout is checked on Linux, at every scale";
+#endif
   Open();
   QPlainTextEdit* reference = Pane("Mbild");
   EXPECT_TRUE(reference->horizontalScrollBar()->isVisible());
@@ -80,6 +88,9 @@ TEST_F(ResizeTest, MaximisedTheOutputPaneTakesTheRoomAndTheNormalSizeIsRemembere
 }
 
 TEST_F(ResizeTest, TheSizeIsRememberedWithThePosition) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the cases are a settings file's texts; the registry's own types are RegistryStateTest's";
+#endif
   struct Case {
     const char* stored;  // the store's text
     QSize opened;

@@ -1,4 +1,5 @@
 // The window as it first shows: layout, texts, captions, tab order.
+#include <QDir>
 #include <QFontInfo>
 #include <QTest>
 #include <QTextBlock>
@@ -31,7 +32,12 @@ TEST_F(StartTest, FirstStartShowsTheDesignedWindow) {
   EXPECT_EQ(CBuse()->currentText(), QString());
   EXPECT_EQ(CBuse()->count(), 0);
   EXPECT_EQ(Eroot()->text(), DesignedFolder());
-  EXPECT_EQ(Eroot()->palette().color(QPalette::Text), QApplication::palette(Eroot()).color(QPalette::Text));
+  // The folder is checked at start: the designed one is red where it is missing.
+  if (QDir(DesignedFolder()).exists()) {
+    EXPECT_EQ(Eroot()->palette().color(QPalette::Text), QApplication::palette(Eroot()).color(QPalette::Text));
+  } else {
+    EXPECT_NE(Eroot()->palette().color(QPalette::Text), QApplication::palette(Eroot()).color(QPalette::Text));
+  }
   EXPECT_TRUE(TextOf(OutputPane()).isEmpty());
   EXPECT_EQ(Focused(), Pane("Mindata"));
   EXPECT_TRUE(errors.empty());
