@@ -790,6 +790,20 @@ void DxfDrawing::Finish() {
   s.out->Flush();
 }
 
+// The head gives what only the whole drawing knows (extents, handle seed), so
+// the drawing is read twice: once to measure, once into the file. A drawing
+// is made again at will: it need not reach the disk before the call returns,
+// as a script need not.
+template <typename Read>
+void WriteInTwoPasses(DxfDrawing& dxf, const std::string& path, Read& read) {
+  read();
+  AtomicFileWriter file(path, Durability::kUnsynced);
+  dxf.StartWriting([&file](std::string_view piece) { file.Write(piece); });
+  read();
+  dxf.Finish();
+  file.Commit();
+}
+
 void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const std::string& path) {
   struct Part {
     ScriptKind kind;
@@ -836,14 +850,7 @@ void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const std
       }
     }
   };
-  read();
-  // A drawing is made again at will: it need not reach the disk before the
-  // call returns, as a script need not.
-  AtomicFileWriter file(path, Durability::kUnsynced);
-  dxf.StartWriting([&file](std::string_view piece) { file.Write(piece); });
-  read();
-  dxf.Finish();
-  file.Commit();
+  WriteInTwoPasses(dxf, path, read);
 }
 
 void WriteDxfFile(const Drawing& d, const std::string& path) {
@@ -864,12 +871,7 @@ void WriteDxfFile(const Drawing& d, const std::string& path) {
       dxf.AddInsertion(ins, values);
     }
   };
-  read();
-  AtomicFileWriter file(path, Durability::kUnsynced);
-  dxf.StartWriting([&file](std::string_view piece) { file.Write(piece); });
-  read();
-  dxf.Finish();
-  file.Commit();
+  WriteInTwoPasses(dxf, path, read);
 }
 
 }  // namespace tessarin
