@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench_support.h"
-#include "preview/dxf_writer.h"
-#include "preview/sheet_index.h"
+#include "formats/dxf_writer.h"
+#include "formats/sheet_index.h"
 #include "scripts/generators.h"
 
 namespace {

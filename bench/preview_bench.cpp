@@ -14,9 +14,9 @@
 
 #include "bench_support.h"
 #include "checks/input_check.h"
-#include "preview/script_reader.h"
-#include "preview/section_preview.h"
-#include "preview/svg_writer.h"
+#include "drawing/script_reader.h"
+#include "formats/section_preview.h"
+#include "formats/svg_writer.h"
 #include "scripts/generators.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "drawing/script_reader.h"
 #include "fixtures/xml_check.h"
-#include "preview/script_reader.h"
-#include "preview/svg_writer.h"
+#include "formats/svg_writer.h"
 #include "uLib/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "checks/input_check.h"
+#include "drawing/script_reader.h"
+#include "formats/dxf_writer.h"
+#include "formats/section_preview.h"
+#include "formats/sheet_index.h"
+#include "formats/svg_writer.h"
 #include "platform/platform.h"
-#include "preview/dxf_writer.h"
-#include "preview/script_reader.h"
-#include "preview/section_preview.h"
-#include "preview/sheet_index.h"
-#include "preview/svg_writer.h"
 #include "scripts/generators.h"
 #include "scripts/regional.h"
 #include "settings/ini_file.h"
@@ -29,9 +29,7 @@ namespace {
 using namespace tessarin;
 
 // The input file the window edits, the command line's default --input.
-std::string DefaultInputFile() {
-  return LocateInputFile(Utf8ToCp1252(AppFolderOf(ProgramPath())), "Tessarin").file;
-}
+std::string DefaultInputFile() { return LocateInputFile(Utf8ToCp1252(AppFolderOf(ProgramPath())), "Tessarin").file; }
 
 std::string Usage() {
   return "Usage: tessarin-cli COMMAND [OPTIONS]\n"
@@ -76,7 +74,9 @@ std::string Usage() {
          "        with warnings (notes are harmless)\n"
          "\n"
          "  --input defaults to the window's input file, here\n"
-         "    " + Cp1252ToUtf8(DefaultInputFile()) + "\n"
+         "    " +
+         Cp1252ToUtf8(DefaultInputFile()) +
+         "\n"
          "  (Tessarin.ini beside this program where that may be written, else the\n"
          "  user's own file in the Nordvinkel settings folder). An input file that\n"
          "  does not exist or cannot be read is an error: nothing is written.\n"
@@ -199,7 +199,8 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     }
     if (!options.Has("--svg")) throw UsageError{"preview needs --svg OUT.svg"};
     if (options.Has("--kind") && !PreviewKindNamed(options.Get("--kind"))) {
-      throw UsageError{"--kind wants grid, cross, save, plot or all, not '" + Cp1252ToUtf8(options.Get("--kind")) + "'"};
+      throw UsageError{"--kind wants grid, cross, save, plot or all, not '" + Cp1252ToUtf8(options.Get("--kind")) +
+                       "'"};
     }
   } else if (options.command == "dxf" || options.command == "index") {
     CheckDrawingOptions(options);

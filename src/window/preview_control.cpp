@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "checks/input_check.h"
-#include "preview/section_preview.h"
+#include "formats/section_preview.h"
 #include "settings/ini_file.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"

@@ -18,10 +18,10 @@
 #include <optional>
 #include <utility>
 
-#include "preview/dxf_writer.h"
-#include "preview/sheet_index.h"
-#include "preview/picture_layout.h"
-#include "preview/svg_writer.h"
+#include "drawing/picture_layout.h"
+#include "formats/dxf_writer.h"
+#include "formats/sheet_index.h"
+#include "formats/svg_writer.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "window/pane_text.h"

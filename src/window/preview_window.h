@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "checks/input_check.h"
-#include "preview/drawing.h"
+#include "drawing/drawing.h"
 #include "scripts/script_frame.h"
 
 namespace tessarin {

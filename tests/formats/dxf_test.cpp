@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "preview/dxf_writer.h"
+#include "formats/dxf_writer.h"
 #include "uLib/error.h"
 
 namespace tessarin {

@@ -1,4 +1,4 @@
-#include "preview/svg_writer.h"
+#include "formats/svg_writer.h"
 
 #include <algorithm>
 #include <cassert>
@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "drawing/picture_layout.h"
 #include "platform/platform.h"
-#include "preview/picture_layout.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -740,9 +740,9 @@ void SvgPicture::Parts::WriteSheets(SvgOut& out, const PictureLayout& l) const {
     out << "<text ";
     // The number in the sheet's upper left corner, the names along its foot.
     constexpr double kCorner = picture_layout::kSheetNumberCorner;
-    const DrawPoint corner = sheetSize.x > 0
-                                 ? DrawPoint{sheet.centre.x - sheetSize.x * kCorner, sheet.centre.y + sheetSize.y * kCorner}
-                                 : sheet.centre;
+    const DrawPoint corner =
+        sheetSize.x > 0 ? DrawPoint{sheet.centre.x - sheetSize.x * kCorner, sheet.centre.y + sheetSize.y * kCorner}
+                        : sheet.centre;
     TextTransform(out, corner, 0);
     out << " font-size=\"";
     out.Num(size * kFontPerHeight, 6) << "\" dy=\"0.7em\" font-weight=\"bold\">" << number;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "preview/drawing.h"
+#include "drawing/drawing.h"
 
 namespace tessarin {
 

@@ -13,8 +13,8 @@
 #include "fixtures/sample_input.h"
 #include "fixtures/script_env.h"
 #include "fixtures/xml_check.h"
-#include "preview/section_preview.h"
-#include "preview/svg_writer.h"
+#include "formats/section_preview.h"
+#include "formats/svg_writer.h"
 
 namespace tessarin {
 namespace {

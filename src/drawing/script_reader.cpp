@@ -1,4 +1,4 @@
-#include "preview/script_reader.h"
+#include "drawing/script_reader.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "preview/drawing.h"
-#include "preview/svg_writer.h"
+#include "drawing/drawing.h"
+#include "formats/svg_writer.h"
 #include "scripts/script_frame.h"
 
 namespace tessarin {

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "drawing/script_reader.h"
 #include "fixtures/sample_input.h"
 #include "fixtures/script_env.h"
 #include "fixtures/temp_folder.h"
 #include "fixtures/xml_check.h"
-#include "preview/script_reader.h"
-#include "preview/section_preview.h"
-#include "preview/svg_writer.h"
+#include "formats/section_preview.h"
+#include "formats/svg_writer.h"
 #include "scripts/generators.h"
 #include "uLib/error.h"
 

@@ -1,4 +1,4 @@
-#include "preview/sheet_index.h"
+#include "formats/sheet_index.h"
 
 #include <charconv>
 #include <cmath>

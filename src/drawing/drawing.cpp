@@ -1,4 +1,4 @@
-#include "preview/drawing.h"
+#include "drawing/drawing.h"
 
 #include <algorithm>
 #include <cstdint>

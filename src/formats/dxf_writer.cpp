@@ -1,4 +1,4 @@
-#include "preview/dxf_writer.h"
+#include "formats/dxf_writer.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "preview/script_reader.h"
-#include "preview/svg_writer.h"
+#include "drawing/script_reader.h"
+#include "formats/svg_writer.h"
 #include "scripts/generators.h"
 #include "settings/section_settings.h"
 #include "uLib/error.h"

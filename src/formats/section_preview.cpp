@@ -1,9 +1,9 @@
-#include "preview/section_preview.h"
+#include "formats/section_preview.h"
 
 #include <string>
 
-#include "preview/script_reader.h"
-#include "preview/svg_writer.h"
+#include "drawing/script_reader.h"
+#include "formats/svg_writer.h"
 #include "scripts/generators.h"
 #include "settings/section_settings.h"
 

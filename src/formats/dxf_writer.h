@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "preview/drawing.h"
-#include "preview/section_preview.h"
+#include "drawing/drawing.h"
+#include "formats/section_preview.h"
 #include "scripts/script_frame.h"
 
 namespace tessarin {
