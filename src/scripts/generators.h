@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,18 +29,6 @@ Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment
 void CheckGridScriptSize(const SectionSettings& settings);
 void CheckCrossScriptSize(const SectionSettings& settings);
 void CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave);
-
-// The cells the sheet script visits, in its order (column by column, the
-// selected rows of each, NrUrval's substring rule): visit(column, row) for
-// each. For settings a load has completed.
-void VisitSheets(const SectionSettings& settings, const std::function<void(std::int32_t, std::int32_t)>& visit);
-
-// A sheet's texts as the sheet script writes them for the cell of that name:
-// the stamp's value (NrPrefix, the number through NrFormat, NrSuffix) and the
-// name SAVEAS gives (DwgPrefix, the name through DwgFormat, DwgSuffix). Raise
-// the script's format errors.
-std::string SheetNumberText(const SectionSettings& settings, const std::string& name);
-std::string SheetDrawingName(const SectionSettings& settings, const std::string& name);
 
 enum class ScriptKind { kGrid, kCross, kSave, kPlot };
 
