@@ -391,6 +391,7 @@ class Checker {
             "the " + std::string(word) + " script of section " + Quoted(section) + " would be refused: " + e.Message());
       }
     }
+    NeighbourBlockName(section, s);
     // The cells' names matter to the grid and the sheets, the drawing names
     // to the SAVE script; what is refused is never made.
     const bool grid = !refused[static_cast<int>(ScriptKind::kGrid)];
@@ -410,6 +411,49 @@ class Checker {
     if (!save) return;
     Selection(section, s, sheets);
     DrawingNames(section, s, plan, sheets);
+    NoNeighbours(section, s, plan);
+  }
+
+  // BlockNeighbour as the sheet script hands it to -INSERT: a name the CAD
+  // program takes for a block, ended by nothing but the line's end.
+  void NeighbourBlockName(const std::string& section, const SectionSettings& s) {
+    const std::string& name = s.BlockNeighbour;
+    if (name.empty()) return;
+    constexpr std::size_t kLongest = 255;
+    const std::string keyValue = Quoted("BlockNeighbour=" + Shortened(name));
+    std::string message;
+    const auto bad = std::find_if(name.begin(), name.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 32 ||
+             std::string_view("<>/\\\":;?*|,=`").find(c) != std::string_view::npos;
+    });
+    const auto blank = std::find(name.begin(), name.end(), ' ');
+    if (blank != name.end()) {
+      message = keyValue + " holds a blank, which ends an answer in a script: the CAD program takes " +
+                Quoted(name.substr(0, static_cast<std::size_t>(blank - name.begin()))) +
+                " as the block's name and the rest as answers to the prompts that follow";
+    } else if (bad != name.end()) {
+      message = keyValue + " holds " + CharText(*bad) + ", which a block name may not hold: every neighbour mark fails";
+    } else if (name.size() > kLongest) {
+      message = keyValue + " is " + std::to_string(name.size()) +
+                " characters long; a block name has at most 255: every neighbour mark fails";
+    } else {
+      return;
+    }
+    Add(LineOf(section, "BlockNeighbour"), message);
+  }
+
+  // BlockNeighbour set where no sheet has a neighbour the script saves.
+  void NoNeighbours(const std::string& section, const SectionSettings& s, const SheetPlan& plan) {
+    if (s.BlockNeighbour.empty() || plan.Count() == 0) return;
+    bool any = false;
+    plan.Visit([&](SheetCell cell) {
+      for (Side side : {Side::kEast, Side::kNorth}) any = any || (!any && plan.Neighbour(cell, side).has_value());
+    });
+    if (any) return;
+    Add(LineOf(section, "BlockNeighbour"),
+        Quoted("BlockNeighbour=" + Shortened(s.BlockNeighbour)) +
+            " is set, but no sheet of the SAVE script has a neighbour the script saves too, so no mark is inserted",
+        Severity::kNote);
   }
 
   static bool NamesFit(const SectionSettings& s, const SheetPlan& plan) {

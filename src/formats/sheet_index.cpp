@@ -1,5 +1,6 @@
 #include "formats/sheet_index.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -133,6 +134,73 @@ void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const
   }
   json += "\n]}\n";
   WriteFileAtomically(path, json, Durability::kUnsynced);
+}
+
+namespace {
+
+// One CSV field, quoted when it holds the separator, a quote or a line end.
+void AppendCsvField(std::string& out, std::string_view utf8, char separator) {
+  if (utf8.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos) {
+    out.append(utf8);
+    return;
+  }
+  out.push_back('"');
+  for (char c : utf8) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+}  // namespace
+
+void WriteDrawingRegister(const ScriptEnvironment& env, const std::string& path) {
+  SectionSettings s;
+  LoadScriptSettings(ScriptKind::kSave, s, env);
+  const ExtendedPrecision precision;
+  const SheetPlan plan(s);
+  // Every text is made before the file is begun, so a failing format leaves
+  // any file there untouched.
+  const std::vector<PlannedSheet> sheets = plan.Sheets();
+  const bool decimalComma = env.decimalSeparator == ',';
+  const char separator = decimalComma ? ';' : ',';
+  std::string csv = "\xEF\xBB\xBF";
+  csv.reserve(256 + sheets.size() * (120 + 6 * (s.NrPrefix.size() + s.NrSuffix.size() + s.PrefixC.size() + 2) +
+                                     s.DwgPrefix.size() + s.DwgSuffix.size()));
+  auto field = [&](std::string_view utf8, bool first = false) {
+    if (!first) csv.push_back(separator);
+    AppendCsvField(csv, utf8, separator);
+  };
+  auto text = [&](const std::string& cp1252) { field(Cp1252ToUtf8(cp1252)); };
+  auto number = [&](double v) {
+    std::string n;
+    AppendJsonNumber(n, v);
+    if (decimalComma) std::replace(n.begin(), n.end(), '.', ',');
+    field(n);
+  };
+  bool first = true;
+  for (const char* name : {"page", "number", "drawing", "name", "row", "col", "x_min", "y_min", "x_max", "y_max",
+                           "north", "south", "east", "west"}) {
+    field(name, first);
+    first = false;
+  }
+  csv += "\r\n";
+  std::int64_t page = 0;
+  for (const PlannedSheet& sheet : sheets) {
+    field(std::to_string(++page), true);
+    text(sheet.number);
+    text(sheet.drawing);
+    text(sheet.name);
+    field(std::to_string(std::int64_t{sheet.cell.row} + 1));
+    field(std::to_string(std::int64_t{sheet.cell.column} + 1));
+    for (double v : {sheet.outline.xMin, sheet.outline.yMin, sheet.outline.xMax, sheet.outline.yMax}) number(v);
+    for (Side side : {Side::kNorth, Side::kSouth, Side::kEast, Side::kWest}) {
+      const std::optional<SheetCell>& other = sheet.neighbours[static_cast<std::size_t>(side)];
+      text(other ? plan.NumberText(plan.Name(*other)) : std::string());
+    }
+    csv += "\r\n";
+  }
+  WriteFileAtomically(path, csv, Durability::kUnsynced);
 }
 
 }  // namespace tessarin

@@ -512,12 +512,14 @@ void PreviewWindow::keyPressEvent(QKeyEvent* e) {
 
 bool PreviewWindow::SaveAs(const QString& given) {
   const QString dxf = QStringLiteral("DXF drawing (*.dxf)"), svg = QStringLiteral("SVG picture (*.svg)"),
-                geojson = QStringLiteral("GeoJSON sheet index (*.geojson)");
+                geojson = QStringLiteral("GeoJSON sheet index (*.geojson)"),
+                csv = QStringLiteral("Drawing register (*.csv)");
   QString path = given, filter;
   if (path.isEmpty()) {
     filter = dxf;
-    path = QFileDialog::getSaveFileName(this, FromCp1252("Spara som / Save as"), QString(),
-                                        dxf + QStringLiteral(";;") + svg + QStringLiteral(";;") + geojson, &filter);
+    path = QFileDialog::getSaveFileName(
+        this, FromCp1252("Spara som / Save as"), QString(),
+        dxf + QStringLiteral(";;") + svg + QStringLiteral(";;") + geojson + QStringLiteral(";;") + csv, &filter);
     if (path.isEmpty()) return false;
   }
   // The type chosen, or the name's ending; a name without it gets it.
@@ -527,12 +529,15 @@ bool PreviewWindow::SaveAs(const QString& given) {
   } else if (given.isEmpty() ? filter == geojson
                              : lower.endsWith(QStringLiteral(".geojson")) || lower.endsWith(QStringLiteral(".json"))) {
     filter = geojson;
+  } else if (given.isEmpty() ? filter == csv : lower.endsWith(QStringLiteral(".csv"))) {
+    filter = csv;
   } else {
     filter = dxf;
   }
-  const QString ending = filter == dxf   ? QStringLiteral(".dxf")
-                         : filter == svg ? QStringLiteral(".svg")
-                                         : QStringLiteral(".geojson");
+  const QString ending = filter == dxf       ? QStringLiteral(".dxf")
+                         : filter == svg     ? QStringLiteral(".svg")
+                         : filter == geojson ? QStringLiteral(".geojson")
+                                             : QStringLiteral(".csv");
   if (given.isEmpty() && !lower.endsWith(ending) && !(filter == geojson && lower.endsWith(QStringLiteral(".json")))) {
     path += ending;
   }
@@ -541,6 +546,8 @@ bool PreviewWindow::SaveAs(const QString& given) {
   try {
     if (filter == geojson) {
       WriteSheetIndex(section_, std::string(), file);
+    } else if (filter == csv) {
+      WriteDrawingRegister(section_, file);
     } else if (drawing == nullptr) {
       throw Error("There is no picture to save");
     } else if (filter == svg) {
