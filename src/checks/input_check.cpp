@@ -384,7 +384,7 @@ class Checker {
                                                              {ScriptKind::kPlot, "plot"}};
     for (const auto& [kind, word] : kKinds) {
       try {
-        CheckScriptSize(kind, s);
+        CheckScriptRun(kind, s);
       } catch (const Error& e) {
         refused[static_cast<int>(kind)] = true;
         Add(SizeLine(section, s, kind),

@@ -36,7 +36,7 @@ enum class ScriptKind { kGrid, kCross, kSave, kPlot };
 // and the label texts' (CheckLabelSizes), for settings before a load
 // completes their labels. Builds and writes nothing; raises Error as the run
 // would.
-void CheckScriptSize(ScriptKind kind, const SectionSettings& settings);
+void CheckScriptRun(ScriptKind kind, const SectionSettings& settings);
 // "grid", "cross", "save" or "plot" (as the command line and the checks name
 // the scripts); nullopt for anything else.
 std::optional<ScriptKind> ScriptKindNamed(std::string_view name);

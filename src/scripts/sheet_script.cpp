@@ -134,13 +134,13 @@ class SheetGenerator {
 
     // The sheet number is formatted first: a bad NrFormat is reported
     // before a bad DwgFormat.
-    out.Append(s_.BlockStampX).Append(',').Append(s_.BlockStampY).Append(" 1 1 0 ").Append(s_.NrPrefix);
-    AppendFormatted(s_.NrFormat, name);
-    out.Append(s_.NrSuffix).EndLine();
+    formatted_.clear();
+    plan_.AppendNumberText(formatted_, name);
+    out.Append(s_.BlockStampX).Append(',').Append(s_.BlockStampY).Append(" 1 1 0 ").Append(formatted_).EndLine();
 
-    out.Append("SAVEAS  ").Append(s_.DwgPrefix);
-    AppendFormatted(s_.DwgFormat, name);
-    out.Append(s_.DwgSuffix).EndLine();
+    formatted_.clear();
+    plan_.AppendDrawingName(formatted_, name);
+    out.Append("SAVEAS  ").Append(formatted_).EndLine();
 
     if (plotAfterSave_) {
       out.Add("-PLOT No");
@@ -167,17 +167,6 @@ class SheetGenerator {
       out_->AppendNumber(RoundToDouble(mark.x)).Append(',').AppendNumber(RoundToDouble(mark.y));
       out_->Append(" 1 1 ").Append(std::to_string(mark.rotation)).Append(' ').Append(formatted_).EndLine();
     }
-  }
-
-  // The name through the format, or as it stands when there is none.
-  void AppendFormatted(const std::string& format, const std::string& name) {
-    if (format.empty()) {
-      out_->Append(name);
-      return;
-    }
-    formatted_.clear();
-    AppendCellFormat(formatted_, format, name);
-    out_->Append(formatted_);
   }
 
   const SectionSettings& s_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ using Lines = std::vector<std::string>;
 // The save script of section [T] with these keys (and BlockNeighbour=PIL unless given).
 Lines SaveScript(const std::string& keys, bool plot = false) {
   testing::TempFolder folder;
-  const std::string input = folder.Write("in.ini", "[T]\r\nBlockNeighbour=PIL\r\n" + keys);
+  const std::string block = keys.find("BlockNeighbour") == std::string::npos ? "BlockNeighbour=PIL\r\n" : "";
+  const std::string input = folder.Write("in.ini", "[T]\r\n" + block + keys);
   const ScriptEnvironment env = testing::TestEnvironment(input, "T");
   SectionSettings settings;
   LoadScriptSettings(plot ? ScriptKind::kPlot : ScriptKind::kSave, settings, env);
@@ -81,8 +83,9 @@ TEST(NeighbourMarks, InThePlotScriptAndWithTheSectionsUcsToo) {
   const Lines expected = {
       ";",           "; RUTA: T11",      "UNDO Mark", "MSPACE",      "UCS R Ritning", "-PAN 50,25 (getvar \"viewctr\")",
       "-INSERT PIL", "100,25 1 1 0 T21", "PSPACE",    "UCS R Papper"};
-  ASSERT_GT(lines.size(), 6 + expected.size());
-  EXPECT_EQ(Lines(lines.begin() + 6, lines.begin() + 6 + static_cast<std::ptrdiff_t>(expected.size())), expected);
+  // Behind the header and the opening lines.
+  ASSERT_GT(lines.size(), 9 + expected.size());
+  EXPECT_EQ(Lines(lines.begin() + 9, lines.begin() + 9 + static_cast<std::ptrdiff_t>(expected.size())), expected);
   EXPECT_EQ(Insertions(lines).size(), 2u);
 }
 

@@ -70,7 +70,7 @@ TEST(SectionSettingsDefaults, MissingFileGivesEveryBuiltInDefaultInFieldOrder) {
             "RotK=0\nPrefixK=KL\nDivK=1\nDecK=0\nDivS=1\nDecS=0\nLayH=0\nTextH=1\nRotH=0\n"
             "PrefixH=Q\nLayR=0\nTextR=5\nRotR=0\nLayS=0\nRotS=0\nSkalaS=1\nLayT=0\nSkalaT=1\n"
             "PrefixSX=X=\nPrefixSY=Y=\nUCS=\nUCS-PS=\nUCS-PS-Skala=1\n"
-            "BlockKeyplanNr=S-KEYPLAN-NR\nBlockStamp=S-STAMP-NR\nBlockStampX=413\nBlockStampY=0\n"
+            "BlockKeyplanNr=S-KEYPLAN-NR\nBlockStamp=S-STAMP-NR\nBlockStampX=413\nBlockStampY=0\nBlockNeighbour=\n"
             "KK=KK\nKKLB=KKLB\nKKLT=KKLT\nKKRB=KKRB\nKKRT=KKRT\n"
             "DwgPrefix=\nDwgSuffix=\nDwgFormat=\nNrPrefix=\nNrSuffix=\nNrFormat=\nNrUrval=\n");
 }
