@@ -401,7 +401,8 @@ TEST(FormatsCliErrors, ASectionWhoseScriptFailsWritesNothingAndSaysWhatTheScript
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"dxf", "--section", "R-Bad", "--input", input, "--out", old},
            {"dxf", "--section", "R-Bad", "--input", input, "--kind", "save", "--out", old},
-           {"index", "--section", "R-Bad", "--input", input, "--geojson", old}}) {
+           {"index", "--section", "R-Bad", "--input", input, "--geojson", old},
+           {"register", "--section", "R-Bad", "--input", input, "--csv", old}}) {
     CliRun run = RunCli(args, folder);
     EXPECT_EQ(run.status, save.status) << args[0];
     EXPECT_EQ(run.err, save.err) << args[0];
@@ -420,7 +421,8 @@ TEST(FormatsCliErrors, AnOutputThatCannotBeWrittenIsNamed) {
   for (const std::string& out : {nowhere, folder.File("taken")}) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"dxf", "--section", "R-Test-1:200", "--input", input, "--out", out},
-             {"index", "--section", "R-Test-1:200", "--input", input, "--geojson", out}}) {
+             {"index", "--section", "R-Test-1:200", "--input", input, "--geojson", out},
+             {"register", "--section", "R-Test-1:200", "--input", input, "--csv", out}}) {
       CliRun run = RunCli(args, folder);
       EXPECT_EQ(run.status, 1) << args[0];
       EXPECT_EQ(run.err, "Cannot create file " + out + ".\n") << args[0];
@@ -442,6 +444,9 @@ TEST(FormatsCliErrors, UsageErrors) {
       {"index", "--section", "A", "--crs", "3006", "--geojson", "x.geojson"},
       {"index", "--section", "A", "--crs", "EPSG:", "--geojson", "x.geojson"},
       {"index", "--section", "A", "--kind", "all", "--geojson", "x.geojson"},
+      {"register", "--section", "A"},
+      {"register", "--csv", "x.csv"},
+      {"register", "--section", "A", "--crs", "EPSG:3006", "--csv", "x.csv"},
   };
   for (const auto& args : cases) {
     CliRun run = RunCli(args, folder);

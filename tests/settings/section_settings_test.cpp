@@ -366,6 +366,21 @@ TEST(SectionSettingsLabels, ACheckSeesThemBeforeTheyAreCompleted) {
   EXPECT_EQ(seen, (std::vector<std::string>{"AB/5", "/2147483647"}));
 }
 
+// The check's way in: the values as resolved, labels as given, and one field
+// by its key as the listing writes it.
+TEST(SectionSettingsLabels, ValuesWithoutCompletingAndAFieldByKey) {
+  const IniFile ini("[Huge]\nXn=2147483647\nXl=AB\nUCS-PS-Skala=0,25\nDivK=0\n");
+  const SectionSettings s = LoadSectionValues(ini, "Huge", '.');
+  EXPECT_EQ(s.Xl, "AB");
+  EXPECT_EQ(s.Xn, 2147483647);
+  EXPECT_EQ(SettingValue(s, "xn"), "2147483647");
+  EXPECT_EQ(SettingValue(s, "UCS-PS-Skala"), "0.25");
+  EXPECT_EQ(SettingValue(s, "DivK"), "1");
+  EXPECT_EQ(SettingValue(s, "Prefix"), std::nullopt);  // feeds other keys, fills no field
+  EXPECT_EQ(SettingValue(s, "Xdd"), std::nullopt);
+  EXPECT_THROW(LoadSectionValues(IniFile("[R]\nUCS-PS-Skala=1e999\n"), "R", '.'), Error);
+}
+
 TEST(SectionSettingsLabels, CompletedWithoutALoad) {
   EXPECT_EQ(CompletedLabels("ABC", 5), "12345");
   EXPECT_EQ(CompletedLabels("ABC", 2), "ABC");
