@@ -225,9 +225,10 @@ SheetCell Beside(SheetCell cell, Side side) {
 }  // namespace
 
 std::optional<SheetCell> SheetPlan::Neighbour(SheetCell cell, Side side) const {
-  // Beside stays within 32 bits: a cell of the grid is never at its limits' edge and beyond.
-  if ((side == Side::kEast && cell.column >= s_.Xn - 1) || (side == Side::kNorth && cell.row >= s_.Yn - 1) ||
-      (side == Side::kWest && cell.column <= 0) || (side == Side::kSouth && cell.row <= 0)) {
+  // Past the grid's edge there is no neighbour; so Beside stays within 32 bits.
+  if ((side == Side::kEast && std::int64_t{cell.column} + 1 >= s_.Xn) ||
+      (side == Side::kNorth && std::int64_t{cell.row} + 1 >= s_.Yn) || (side == Side::kWest && cell.column <= 0) ||
+      (side == Side::kSouth && cell.row <= 0)) {
     return std::nullopt;
   }
   const SheetCell other = Beside(cell, side);
