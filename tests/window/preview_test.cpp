@@ -286,7 +286,8 @@ TEST_F(PreviewTest, DrawsTheNeighbourMarksOfEverySheet) {
   EXPECT_EQ(std::count(values.begin(), values.end(), "Blad-R22"), 4);
   Preview()->resize(900, 640);
   QTest::keyClick(Canvas(), Qt::Key_Home);
-  Canvas()->ZoomAroundCentre(2.2);
+  Canvas()->ZoomAroundCentre(1.8);
+  Canvas()->Pan(-0.22, 0);
   if (const QString path = qEnvironmentVariable("TESSARIN_NEIGHBOUR_SCREENSHOT"); !path.isEmpty()) {
     EXPECT_TRUE(Preview()->grab().save(path)) << path.toStdString();
   }
