@@ -486,9 +486,8 @@ void DxfDrawing::StartWriting(const Sink& sink) {
   s.blocks = s.model.blocks.size();
   s.sheets = s.model.sheets.size();
   for (const DrawSheet& sheet : s.model.sheets) {
-    if (!sheet.outlined) continue;
-    s.modelBounds.Add(sheet.low);
-    s.modelBounds.Add(sheet.high);
+    s.modelBounds.Add(sheet.outlined ? sheet.low : sheet.centre);
+    s.modelBounds.Add(sheet.outlined ? sheet.high : sheet.centre);
   }
   s.entities += kSheetEntities * s.sheets;
   s.cross = s.step / 5;

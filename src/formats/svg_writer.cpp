@@ -588,9 +588,8 @@ PictureLayout SvgPicture::Parts::Layout() const {
   DrawBounds& b = l.bounds;
   b = bounds;
   for (const DrawSheet& sheet : d.sheets) {
-    if (!sheet.outlined) continue;
-    b.Add(sheet.low);
-    b.Add(sheet.high);
+    b.Add(sheet.outlined ? sheet.low : sheet.centre);
+    b.Add(sheet.outlined ? sheet.high : sheet.centre);
   }
   l.cross = step / 5;
   if (step == 0) {
