@@ -11,6 +11,7 @@
 #include "drawing/script_reader.h"
 #include "formats/svg_writer.h"
 #include "scripts/generators.h"
+#include "scripts/sheet_plan.h"
 #include "settings/section_settings.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -208,7 +209,6 @@ class Out {
 
 struct DxfDrawing::Parts {
   Drawing model;  // names and sheets
-  std::optional<DrawPoint> sheetSize;
 
   // The first reading.
   DrawBounds modelBounds, paperBounds;
@@ -223,7 +223,6 @@ struct DxfDrawing::Parts {
   bool writing = false;
   std::unique_ptr<Out> out;
   std::size_t layers = 0, blocks = 0, sheets = 0;  // as the first reading found them
-  DrawPoint sheet;                                 // the outlines' size
   double cross = 1;                                // the stand-ins' half size
   std::string valueHeight;                         // "40\nH\n": an attribute value's at scale 1
   std::uint64_t next = 0, seed = 0;                // entity handles: the next, and the end
@@ -248,8 +247,6 @@ struct DxfDrawing::Parts {
 
 DxfDrawing::DxfDrawing() : parts_(std::make_unique<Parts>()) {}
 DxfDrawing::~DxfDrawing() = default;
-
-void DxfDrawing::SetSheetSize(DrawPoint size) { parts_->sheetSize = DrawPoint{std::fabs(size.x), std::fabs(size.y)}; }
 
 Drawing& DxfDrawing::Model() { return parts_->model; }
 
@@ -488,10 +485,9 @@ void DxfDrawing::StartWriting(const Sink& sink) {
   s.layers = s.model.layers.size();
   s.blocks = s.model.blocks.size();
   s.sheets = s.model.sheets.size();
-  s.sheet = s.sheetSize ? *s.sheetSize : SheetSize(s.model);
   for (const DrawSheet& sheet : s.model.sheets) {
-    s.modelBounds.Add({sheet.centre.x - s.sheet.x / 2, sheet.centre.y - s.sheet.y / 2});
-    s.modelBounds.Add({sheet.centre.x + s.sheet.x / 2, sheet.centre.y + s.sheet.y / 2});
+    s.modelBounds.Add(sheet.outlined ? sheet.low : sheet.centre);
+    s.modelBounds.Add(sheet.outlined ? sheet.high : sheet.centre);
   }
   s.entities += kSheetEntities * s.sheets;
   s.cross = s.step / 5;
@@ -717,16 +713,14 @@ void DxfDrawing::Parts::WriteSheets() {
   const double extent = std::max({b.Width(), b.Height(), 1e-6});
   for (std::size_t k = 0; k < model.sheets.size(); ++k) {
     const DrawSheet& sh = model.sheets[k];
-    const DrawPoint c = sh.centre;
-    if (sheet.x > 0 && sheet.y > 0) {
+    const DrawPoint c = sh.outlined ? DrawPoint{(sh.low.x + sh.high.x) / 2, (sh.low.y + sh.high.y) / 2} : sh.centre;
+    const DrawPoint sheet{sh.high.x - sh.low.x, sh.high.y - sh.low.y};
+    if (sh.outlined) {
       o << "0\nLWPOLYLINE\n5\n";
       o.Handle(NextHandle()) << "\n"
                              << modelOwner << "100\nAcDbEntity\n"
                              << sheetLayer << "100\nAcDbPolyline\n90\n4\n70\n1\n";
-      for (DrawPoint q : {DrawPoint{c.x - sheet.x / 2, c.y - sheet.y / 2},
-                          {c.x + sheet.x / 2, c.y - sheet.y / 2},
-                          {c.x + sheet.x / 2, c.y + sheet.y / 2},
-                          {c.x - sheet.x / 2, c.y + sheet.y / 2}}) {
+      for (DrawPoint q : {sh.low, DrawPoint{sh.high.x, sh.low.y}, sh.high, DrawPoint{sh.low.x, sh.high.y}}) {
         o << "10\n";
         o.Num(q.x) << "\n20\n";
         o.Num(q.y) << "\n";
@@ -739,8 +733,8 @@ void DxfDrawing::Parts::WriteSheets() {
       o.Num(extent / 50) << "\n";
     }
     // The number in the sheet's upper left corner, the names along its foot.
-    const bool sized = sheet.x > 0 && sheet.y > 0;
-    const double label = sized ? std::min(sheet.x, sheet.y) * 0.22 : extent / 40;
+    const bool sized = sh.outlined;
+    const double label = sized ? std::max(std::min(sheet.x, sheet.y), 1e-6) * 0.22 : extent / 40;
     const DrawPoint corner = sized ? DrawPoint{c.x - sheet.x * 0.45, c.y + sheet.y * 0.45} : c;
     const std::string number = std::to_string(k + 1);
     std::string names = sh.name;
@@ -834,11 +828,6 @@ void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const std
   }
 
   DxfDrawing dxf;
-  for (const Part& part : parts) {
-    if (part.kind == ScriptKind::kSave || part.kind == ScriptKind::kPlot) {
-      dxf.SetSheetSize({static_cast<double>(part.settings.Xd), static_cast<double>(part.settings.Yd)});
-    }
-  }
   auto read = [&] {
     for (const Part& part : parts) {
       ScriptReader reader(part.name, dxf);
@@ -847,6 +836,9 @@ void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const std
       if (std::optional<Script> script = BuildScript(part.kind, part.settings, built)) {
         script->pieces->Finish();
         reader.Finish();
+      }
+      if (part.kind == ScriptKind::kSave || part.kind == ScriptKind::kPlot) {
+        OutlineSheets(dxf.Model().sheets, SheetPlan(part.settings));
       }
     }
   };

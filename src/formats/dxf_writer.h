@@ -39,10 +39,6 @@ class DxfDrawing final : public DrawingReceiver {
   DxfDrawing(const DxfDrawing&) = delete;
   DxfDrawing& operator=(const DxfDrawing&) = delete;
 
-  // The sheet outlines' size; without it the spacing of the sheet centres
-  // (SheetSize) is taken.
-  void SetSheetSize(DrawPoint size);
-
   // After the first reading: the head of the file goes to sink, and every
   // entity handed over from now on follows it. The second reading must hand
   // over what the first did; Finish raises Error when it has not.
