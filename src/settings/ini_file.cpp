@@ -1,5 +1,6 @@
 #include "settings/ini_file.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "uLib/cp1252.h"
@@ -111,6 +112,12 @@ std::vector<std::string> IniFile::Sections() const {
     if (!s.name.empty()) names.push_back(s.name);
   }
   return names;
+}
+
+bool IniFile::HasSection(std::string_view section) const {
+  section = Trim(section, IsBlank);
+  if (section.empty()) return false;
+  return std::any_of(sections_.begin(), sections_.end(), [&](const Section& s) { return SameName(s.name, section); });
 }
 
 }  // namespace tessarin

@@ -63,6 +63,9 @@ class IniFile {
   // Section names in file order, a repeated section listed again.
   std::vector<std::string> Sections() const;
 
+  // Whether Value would find a section of that name.
+  bool HasSection(std::string_view section) const;
+
  private:
   struct Entry {
     std::string key;
