@@ -385,7 +385,7 @@ void SayWarnings(const Options& options, const Input& input) {
   }
   if (warnings != 0 && options.Has("--strict")) {
     throw Error(std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
-                ", so no script is written (--strict)");
+                ", so with --strict no script is written");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "scripts/generators.h"
@@ -246,12 +247,11 @@ class Checker {
       if (line.kind == IniLine::Kind::kBlank || line.comment) continue;
       if (line.kind == IniLine::Kind::kSection) {
         SectionBlock block{line.number, std::string(line.name), {}};
-        for (const SectionBlock& s : sections_) {
-          if (SameName(s.name, block.name) && !block.repeated) {
-            block.repeated = true;
-            Add(line.number, "section " + Quoted(block.name) + " is given again; only the first, on line " +
-                                 std::to_string(s.line) + ", is read");
-          }
+        const auto [first, isNew] = firstOf_.try_emplace(Folded(block.name), sections_.size());
+        if (!isNew) {
+          block.repeated = true;
+          Add(line.number, "section " + Quoted(block.name) + " is given again; only the first, on line " +
+                               std::to_string(sections_[first->second].line) + ", is read");
         }
         sections_.push_back(std::move(block));
         current = &sections_.back();
@@ -274,10 +274,8 @@ class Checker {
   bool Holds(std::string_view name) const { return Section(name) != nullptr; }
 
   const SectionBlock* Section(std::string_view name) const {
-    for (const SectionBlock& s : sections_) {
-      if (SameName(s.name, name)) return &s;
-    }
-    return nullptr;
+    const auto first = firstOf_.find(Folded(name));
+    return first == firstOf_.end() ? nullptr : &sections_[first->second];
   }
 
   // The parent a load of that section reads.
@@ -813,6 +811,9 @@ class Checker {
   const CheckRequest& r_;
   const IniFile ini_;
   std::vector<SectionBlock> sections_;
+  // Each name's first section, by folded name: a file of thousands of
+  // sections is checked in time that grows with it, not with its square.
+  std::unordered_map<std::string, std::size_t> firstOf_;
   std::vector<Finding> findings_;
   std::map<std::string, std::map<std::string, std::string>> resolved_;
   bool formatFailed_ = false;

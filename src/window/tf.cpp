@@ -701,13 +701,16 @@ void TF::MakeScript(ScriptKind kind) {
     MindataExit();
     if (!InputFileHoldsPane()) return;
   }
-  const ScriptEnvironment env = Environment();
   // An empty box keeps the last load; a name the file does not hold would
   // give a script of defaults alone.
-  if (!env.section.empty()) RequireSection(IniFile::Load(env.inputFile), env.section, env.inputFile);
-  if (!env.section.empty() && !AcceptWarnings(env)) return;
+  const std::string section = ToCp1252(ui->CBuse->currentText());
+  if (!section.empty()) {
+    const std::string input = program_.InputFile();
+    RequireSection(IniFile::Load(input), section, input);
+    if (!AcceptWarnings(LocalEnvironment(program_, input, section))) return;
+  }
   BusyCursor busy;
-  std::optional<Script> script = tessarin::MakeScript(kind, SectionSettings, env);
+  std::optional<Script> script = tessarin::MakeScript(kind, SectionSettings, Environment());
   if (!script) {
     // No cross spacing: nothing shown, nothing written; a note by the
     // button says so, as the pane keeps its text.

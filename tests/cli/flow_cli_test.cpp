@@ -91,7 +91,7 @@ TEST_F(FlowCliTest, WarningsComeBeforeTheScriptAndStrictRefuses) {
       {"grid", "--input", input, "--section", "R", "--folder", scripts_, "--strict", "--time", "2024-03-05 14:07:10"},
       work_);
   EXPECT_EQ(strict.status, 1);
-  EXPECT_EQ(strict.err, warnings + std::to_string(count) + " warnings, so no script is written (--strict).\n");
+  EXPECT_EQ(strict.err, warnings + std::to_string(count) + " warnings, so with --strict no script is written.\n");
   EXPECT_EQ(strict.out, "");
   EXPECT_EQ(Scripts().size(), written);
 

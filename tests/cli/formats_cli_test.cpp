@@ -366,7 +366,7 @@ TEST(FormatsCliErrors, ASectionWhoseScriptFailsWritesNothingAndSaysWhatTheScript
   std::filesystem::create_directory(folder.File("scripts"));
   CliRun save = RunCli({"save", "--section", "R-Bad", "--input", input, "--folder", folder.File("scripts")}, folder);
   ASSERT_EQ(save.status, 1);
-  ASSERT_EQ(save.err, "Format '%d' invalid or incompatible with argument.\n");
+  ASSERT_EQ(tessarin::testing::ErrorAfterWarnings(save.err), "Format '%d' invalid or incompatible with argument.\n");
   const std::string old = folder.Write("old.out", "a good file");
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"dxf", "--section", "R-Bad", "--input", input, "--out", old},

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include "uLib/cp1252.h"
+#include "window/pane_text.h"
 #include "window/preview_window.h"
 #include "window_fixture.h"
 
