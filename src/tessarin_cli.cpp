@@ -22,6 +22,7 @@
 #include "uLib/error.h"
 #include "uLib/file_io.h"
 #include "uLib/program_info.h"
+#include "uLib/sample_input.h"
 #include "version.h"
 
 namespace {
@@ -44,8 +45,11 @@ std::string Usage() {
          "        print the section names of the input file in file order\n"
          "  grid|cross|save|plot --section NAME [--input FILE] [--folder DIR]\n"
          "        [--time \"YYYY-MM-DD hh:mm:ss\"] [--user NAME] [--decimal-separator C]\n"
+         "        [--strict]\n"
          "        write the grid, coordinate-cross, sheet save or sheet save-and-plot\n"
          "        script into DIR (default: the current folder) and print its name\n"
+         "        The check's warnings about the section go to stderr first, one a\n"
+         "        line; with --strict a warning ends the command and nothing is written\n"
          "  preview --section NAME [--input FILE] [--kind grid|cross|save|plot|all]\n"
          "        [--decimal-separator C] [--all-values] --svg OUT.svg\n"
          "        draw what the section's scripts draw (default kind: all) as an SVG\n"
@@ -85,8 +89,12 @@ std::string Usage() {
          Cp1252ToUtf8(DefaultInputFile()) +
          "\n"
          "  (Tessarin.ini beside this program where that may be written, else the\n"
-         "  user's own file in the Nordvinkel settings folder). An input file that\n"
-         "  does not exist or cannot be read is an error: nothing is written.\n"
+         "  user's own file in the Nordvinkel settings folder). Until that file\n"
+         "  exists, what the window would show is read instead (a Tessarin.ini\n"
+         "  beside this program, else the sample input), as a line on stderr says.\n"
+         "  An input file that is given but does not exist or cannot be read is an\n"
+         "  error, as is a --section that the file does not hold (show aside):\n"
+         "  nothing is written.\n"
          "  Exit status: 0 done, 1 error (check: warnings), 2 usage error.\n"
          "\n"
          "  On Windows a console window gets the output as characters, so names such\n"
@@ -161,10 +169,10 @@ Options ParseArguments(const std::vector<std::string>& argv) {
   static const std::map<std::string, std::vector<std::string>> allowed = {
       {"show", {"--section", "--input", "--decimal-separator"}},
       {"sections", {"--input"}},
-      {"grid", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
-      {"cross", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
-      {"save", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
-      {"plot", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator"}},
+      {"grid", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
+      {"cross", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
+      {"save", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
+      {"plot", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
       {"preview", {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator", "--all-values"}},
       {"check", {"--section", "--input", "--decimal-separator"}},
       {"dxf", {"--section", "--input", "--kind", "--out", "--decimal-separator"}},
@@ -189,7 +197,7 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     if (std::find(names.begin(), names.end(), arg) == names.end()) {
       throw UsageError{"unknown option '" + arg + "' for " + options.command};
     }
-    if (arg == "--all-values") {
+    if (arg == "--all-values" || arg == "--strict") {
       // A switch: it takes no value.
       if (inlineValue) throw UsageError{"option " + arg + " takes no value"};
     } else if (!inlineValue) {
@@ -266,9 +274,37 @@ char DecimalSeparator(const Options& options) {
   return sep[0];
 }
 
-std::string InputFile(const Options& options) {
-  if (options.Has("--input")) return options.Get("--input");
-  return DefaultInputFile();
+// What a command reads: the input file, or for a new user (no --input, and
+// no own file yet) what the window would show.
+struct Input {
+  std::string file;                 // read, or with text: the user's own file to be
+  std::optional<std::string> text;  // the sample, from no file
+  std::string shownName;            // in findings and messages
+
+  IniFile Load() const { return text ? IniFile(*text) : IniFile::Load(file); }
+};
+
+// Says on stderr which input is read, where it is not the user's own file.
+void SayInputRead(const std::string& what, const std::string& ownFile) {
+  platform::WriteText(
+      platform::StandardStream::kError,
+      Cp1252ToUtf8("tessarin-cli: reading " + what + ": your own input file " + ownFile + " does not exist yet\n"));
+}
+
+Input InputOf(const Options& options) {
+  if (options.Has("--input")) return {options.Get("--input"), std::nullopt, options.Get("--input")};
+  const InputLocation place = LocateInputFile(Utf8ToCp1252(AppFolderOf(ProgramPath())), "Tessarin");
+  if (platform::KindOf(NativePath(place.file)) != platform::FileKind::kMissing) {
+    return {place.file, std::nullopt, place.file};
+  }
+  // Until the window first saves the user's file it shows the template
+  // beside the program, else the sample; the command line reads the same.
+  if (!place.firstText.empty() && platform::KindOf(NativePath(place.firstText)) == platform::FileKind::kRegular) {
+    SayInputRead(place.firstText, place.file);
+    return {place.firstText, std::nullopt, place.firstText};
+  }
+  SayInputRead("the sample input", place.file);
+  return {place.file, std::string(SampleInput()), "sample input"};
 }
 
 // Text (UTF-8) to standard output: a console window shows it as characters.
@@ -290,7 +326,7 @@ std::size_t ValueLimit(const Options& options) {
 }
 
 // Draws a script file, or the scripts a section gives, into an SVG file.
-int Preview(const Options& options, const std::string& inputFile) {
+int Preview(const Options& options, const Input& input) {
   if (options.Has("--script")) {
     const std::string script = options.Get("--script");
     std::optional<std::string> bytes = ReadWholeFile(script);
@@ -302,7 +338,8 @@ int Preview(const Options& options, const std::string& inputFile) {
     picture.WriteFile(script, options.Get("--svg"));
     return 0;
   }
-  ScriptEnvironment env = LocalEnvironment(InitProgramInfo(ProgramPath()), inputFile, options.Get("--section"));
+  ScriptEnvironment env = LocalEnvironment(InitProgramInfo(ProgramPath()), input.file, options.Get("--section"));
+  env.inputText = input.text;
   env.decimalSeparator = DecimalSeparator(options);
   const std::string kind = options.Get("--kind", "all");
   // Each script drawn as it is built, never whole in memory.
@@ -313,10 +350,11 @@ int Preview(const Options& options, const std::string& inputFile) {
 
 // The environment of a drawing made from a section's scripts: nothing is
 // written but the drawing.
-ScriptEnvironment DrawingEnvironment(const Options& options, const std::string& inputFile) {
+ScriptEnvironment DrawingEnvironment(const Options& options, const Input& input) {
   ScriptEnvironment env;
   env.section = options.Get("--section");
-  env.inputFile = inputFile;
+  env.inputFile = input.file;
+  env.inputText = input.text;
   env.decimalSeparator = DecimalSeparator(options);
   env.clock = LocalNow;
   env.dateTimeText = RegionalDateTimeText;
@@ -325,36 +363,64 @@ ScriptEnvironment DrawingEnvironment(const Options& options, const std::string& 
 }
 
 // The section's scripts as a DXF drawing.
-int Dxf(const Options& options, const std::string& inputFile) {
-  WriteSectionDxf(DrawingEnvironment(options, inputFile), *PreviewKindNamed(options.Get("--kind", "all")),
+int Dxf(const Options& options, const Input& input) {
+  WriteSectionDxf(DrawingEnvironment(options, input), *PreviewKindNamed(options.Get("--kind", "all")),
                   options.Get("--out"));
   return 0;
 }
 
 // The sheets of the section's save script as a GeoJSON index.
-int Index(const Options& options, const std::string& inputFile) {
-  WriteSheetIndex(DrawingEnvironment(options, inputFile), options.Get("--crs"), options.Get("--geojson"));
+int Index(const Options& options, const Input& input) {
+  WriteSheetIndex(DrawingEnvironment(options, input), options.Get("--crs"), options.Get("--geojson"));
   return 0;
 }
 
 // The drawing register of the section's save script as CSV.
-int Register(const Options& options, const std::string& inputFile) {
-  WriteDrawingRegister(DrawingEnvironment(options, inputFile), options.Get("--csv"));
+int Register(const Options& options, const Input& input) {
+  WriteDrawingRegister(DrawingEnvironment(options, input), options.Get("--csv"));
   return 0;
+}
+
+// The check's findings about the input (about one section with --section).
+std::vector<Finding> Findings(const Options& options, const Input& input) {
+  CheckRequest request;
+  request.inputFile = input.file;
+  request.inputText = input.text;
+  request.sectionGiven = options.Has("--section");
+  request.section = options.Get("--section");
+  request.decimalSeparator = DecimalSeparator(options);
+  return CheckInput(request);
+}
+
+// A script is written with its section's warnings said first (notes are
+// harmless), or with --strict not at all.
+void SayWarnings(const Options& options, const Input& input) {
+  std::size_t warnings = 0;
+  for (const Finding& f : Findings(options, input)) {
+    if (f.severity != Severity::kWarning) continue;
+    ++warnings;
+    platform::WriteText(platform::StandardStream::kError, Cp1252ToUtf8(FindingLine(input.shownName, f)) + "\n");
+  }
+  if (warnings != 0 && options.Has("--strict")) {
+    throw Error(std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
+                ", so with --strict no script is written");
+  }
 }
 
 int Run(const Options& options) {
   // A mistyped option is a usage error, whether or not the input is there.
   if (options.Has("--decimal-separator")) DecimalSeparator(options);
   if (options.Has("--time")) ParseTime(options.Get("--time"));
-  const std::string inputFile = InputFile(options);
+  const bool usesInput = !(options.command == "preview" && options.Has("--script"));
+  const Input input = usesInput ? InputOf(options) : Input{};
   // Nothing is built or listed from a file that is not there: a mistyped
   // path in a batch job fails instead of giving the defaults' zeros. A
   // device or pipe in its place (NUL, /dev/zero) is never read either.
-  const bool usesInput = !(options.command == "preview" && options.Has("--script"));
-  if (usesInput && !platform::MayReadFile(NativePath(inputFile))) throw Error("Cannot open file " + inputFile);
+  if (usesInput && !input.text && !platform::MayReadFile(NativePath(input.file))) {
+    throw Error("Cannot open file " + input.file);
+  }
   if (options.command == "sections") {
-    for (const std::string& name : IniFile::Load(inputFile).Sections()) PrintListing(name + "\n");
+    for (const std::string& name : input.Load().Sections()) PrintListing(name + "\n");
     return 0;
   }
   if (options.command == "show") {
@@ -363,29 +429,28 @@ int Run(const Options& options) {
     // typo, refused before it is made.
     SectionSettings settings;
     const std::string section = options.Get("--section");
-    if (!section.empty()) {
-      settings = LoadSectionSettings(inputFile, section, DecimalSeparator(options), CheckLabelSizes);
-    }
+    if (!section.empty())
+      settings = LoadSectionSettings(input.Load(), section, DecimalSeparator(options), CheckLabelSizes);
     PrintListing(SettingsListing(settings));
     return 0;
   }
+  // Made of defaults alone, a script or drawing of a mistyped section is
+  // never what was meant.
+  if (options.Has("--section")) RequireSection(input.Load(), options.Get("--section"), input.shownName);
 
-  if (options.command == "preview") return Preview(options, inputFile);
-  if (options.command == "dxf") return Dxf(options, inputFile);
-  if (options.command == "index") return Index(options, inputFile);
-  if (options.command == "register") return Register(options, inputFile);
+  if (options.command == "preview") return Preview(options, input);
+  if (options.command == "dxf") return Dxf(options, input);
+  if (options.command == "index") return Index(options, input);
+  if (options.command == "register") return Register(options, input);
   if (options.command == "check") {
-    CheckRequest request;
-    request.inputFile = inputFile;
-    request.sectionGiven = options.Has("--section");
-    request.section = options.Get("--section");
-    request.decimalSeparator = DecimalSeparator(options);
-    std::vector<Finding> findings = CheckInput(request);
-    for (const Finding& f : findings) Print(Cp1252ToUtf8(FindingLine(inputFile, f)) + "\n");
+    std::vector<Finding> findings = Findings(options, input);
+    for (const Finding& f : findings) Print(Cp1252ToUtf8(FindingLine(input.shownName, f)) + "\n");
     return AnyWarning(findings) ? 1 : 0;  // notes alone leave the status 0
   }
 
-  ScriptEnvironment env = LocalEnvironment(InitProgramInfo(ProgramPath()), inputFile, options.Get("--section"));
+  SayWarnings(options, input);
+  ScriptEnvironment env = LocalEnvironment(InitProgramInfo(ProgramPath()), input.file, options.Get("--section"));
+  env.inputText = input.text;
   if (options.Has("--folder")) {
     // Completed as the folder box completes its text when it loses the focus.
     env.folder = options.Get("--folder");
@@ -433,7 +498,10 @@ int main(int argc, char** argv) {
         try {
           status = Run(ParseArguments(args));
         } catch (const UsageError& e) {
-          platform::WriteText(platform::StandardStream::kError, "tessarin-cli: " + e.message + "\n\n" + Usage());
+          // The error and where to read more: the whole usage text would
+          // scroll the one useful line away.
+          platform::WriteText(platform::StandardStream::kError,
+                              "tessarin-cli: " + e.message + "\nsee tessarin-cli --help\n");
           status = 2;
         }
       },

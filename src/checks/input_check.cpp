@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "scripts/generators.h"
@@ -158,12 +159,11 @@ class Checker {
       if (line.kind == IniLine::Kind::kBlank || line.comment) continue;
       if (line.kind == IniLine::Kind::kSection) {
         SectionBlock block{line.number, std::string(line.name), {}};
-        for (const SectionBlock& s : sections_) {
-          if (SameName(s.name, block.name) && !block.repeated) {
-            block.repeated = true;
-            Add(line.number, "section " + Quoted(block.name) + " is given again; only the first, on line " +
-                                 std::to_string(s.line) + ", is read");
-          }
+        const auto [first, isNew] = firstOf_.try_emplace(Folded(block.name), sections_.size());
+        if (!isNew) {
+          block.repeated = true;
+          Add(line.number, "section " + Quoted(block.name) + " is given again; only the first, on line " +
+                               std::to_string(sections_[first->second].line) + ", is read");
         }
         sections_.push_back(std::move(block));
         current = &sections_.back();
@@ -186,10 +186,8 @@ class Checker {
   bool Holds(std::string_view name) const { return Section(name) != nullptr; }
 
   const SectionBlock* Section(std::string_view name) const {
-    for (const SectionBlock& s : sections_) {
-      if (SameName(s.name, name)) return &s;
-    }
-    return nullptr;
+    const auto first = firstOf_.find(Folded(name));
+    return first == firstOf_.end() ? nullptr : &sections_[first->second];
   }
 
   // The parent a load of that section reads.
@@ -271,12 +269,18 @@ class Checker {
   void UnknownKey(const KeyLine& k) {
     const SectionKey* nearest = nullptr;
     std::size_t best = 0;
+    const std::size_t limit = std::max<std::size_t>(1, k.key.size() / 3);
     for (const SectionKey& candidate : SectionKeys()) {
+      // The distance is at least the lengths' difference: a key that far
+      // from this one is never suggested, and junk lines stay quick.
+      const std::size_t gap =
+          std::max(k.key.size(), candidate.key.size()) - std::min(k.key.size(), candidate.key.size());
+      if (gap > limit) continue;
       std::size_t d = Distance(k.key, candidate.key);
       if (nearest == nullptr || d < best) nearest = &candidate, best = d;
     }
     std::string message = "unknown key " + Quoted(k.key);
-    if (nearest != nullptr && best <= std::max<std::size_t>(1, k.key.size() / 3)) {
+    if (nearest != nullptr && best <= limit) {
       message += "; did you mean " + Quoted(nearest->key) + "? It is ignored";
     } else {
       message += "; it is ignored";
@@ -740,6 +744,9 @@ class Checker {
   const CheckRequest& r_;
   const IniFile ini_;
   std::vector<SectionBlock> sections_;
+  // Each name's first section, by folded name: a file of thousands of
+  // sections is checked in time that grows with it, not with its square.
+  std::unordered_map<std::string, std::size_t> firstOf_;
   std::vector<Finding> findings_;
   std::map<std::string, std::optional<SectionSettings>> resolved_;
   bool formatFailed_ = false;
@@ -747,12 +754,74 @@ class Checker {
 
 }  // namespace
 
+namespace {
+
+// Why bytes are no INI text, or nothing when they may be: a NUL byte, or
+// control bytes (tab, line ends and form feed aside) making up more than a
+// tenth of the file. Text has none of them; random bytes hold about 12 %.
+std::optional<std::string> NotText(std::string_view bytes) {
+  std::size_t control = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0) return "it holds a NUL byte (byte " + std::to_string(i + 1) + ")";
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7F) ++control;
+  }
+  if (control * 10 <= bytes.size()) return std::nullopt;
+  return std::to_string(control) + " of its " + std::to_string(bytes.size()) + " bytes are control characters";
+}
+
+// The kind of a finding, from its message's own words: what stands before
+// its first quote and after its last, each up to its first digit. Names and
+// values are quoted, so the kind does not change with them, whatever quotes
+// they hold themselves.
+std::string KindOf(std::string_view message) {
+  const auto upToDigit = [](std::string_view text) {
+    const std::size_t digit = text.find_first_of("0123456789");
+    return std::string(text.substr(0, digit));
+  };
+  const std::size_t first = message.find('\'');
+  if (first == std::string_view::npos) return upToDigit(message);
+  return upToDigit(message.substr(0, first)) + "'...'" + upToDigit(message.substr(message.rfind('\'') + 1));
+}
+
+}  // namespace
+
+std::vector<Finding> CapFindings(std::vector<Finding> findings, std::size_t perKind) {
+  struct Seen {
+    std::size_t count = 0;
+    std::size_t lastListedLine = 0;
+    std::size_t summary = 0;  // index of the "more like it" finding in kept
+  };
+  std::map<std::pair<Severity, std::string>, Seen> kinds;
+  std::vector<Finding> kept;
+  for (Finding& f : findings) {
+    Seen& seen = kinds[{f.severity, KindOf(f.message)}];
+    if (++seen.count <= perKind) {
+      seen.lastListedLine = f.line;
+      kept.push_back(std::move(f));
+    } else if (seen.count == perKind + 1) {
+      seen.summary = kept.size();
+      kept.push_back({f.line, {}, f.severity});
+    }
+  }
+  for (const auto& [kind, seen] : kinds) {
+    if (seen.count <= perKind) continue;
+    kept[seen.summary].message = "and " + std::to_string(seen.count - perKind) + " more like the one on line " +
+                                 std::to_string(seen.lastListedLine) + ", not listed";
+  }
+  return kept;
+}
+
 std::vector<Finding> CheckInput(const CheckRequest& request) {
-  std::optional<std::string> bytes = ReadWholeFile(request.inputFile);
+  std::optional<std::string> bytes = request.inputText ? request.inputText : ReadWholeFile(request.inputFile);
   if (!bytes) {
     return {{1, "the file cannot be read, so every section takes its defaults"}};
   }
-  return Checker(request, *bytes).Run();
+  // Random bytes would give a finding for nearly every line of them.
+  if (std::optional<std::string> why = NotText(*bytes)) {
+    return {{1, "the file is not text: " + *why + "; nothing in it is read as meant"}};
+  }
+  return CapFindings(Checker(request, *bytes).Run(), kFindingsPerKind);
 }
 
 const char* SeverityWord(Severity severity) { return severity == Severity::kNote ? "note" : "warning"; }

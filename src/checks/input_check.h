@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,11 @@ struct Finding {
 };
 
 struct CheckRequest {
-  std::string inputFile;        // as ReadWholeFile takes it
-  std::string section;          // with sectionGiven: the section to be used
-  bool sectionGiven = false;    // then only it and its parent are looked into
-  char decimalSeparator = '.';  // regional, for Xo and Yo
+  std::string inputFile;                 // as ReadWholeFile takes it
+  std::optional<std::string> inputText;  // the input itself, when it comes from no file
+  std::string section;                   // with sectionGiven: the section to be used
+  bool sectionGiven = false;             // then only it and its parent are looked into
+  char decimalSeparator = '.';           // regional, for Xo and Yo
 };
 
 // Findings about the input file, in line order. Each names the line that
@@ -46,7 +48,17 @@ struct CheckRequest {
 // take as file names, sheet formats that stop the SAVE script, and NrUrval
 // names that match no cell or select nothing.
 // Nothing is built or written. A file that cannot be read is one finding.
+// A file that is not text (a NUL byte, or mostly control bytes) is one
+// finding. Of each kind of finding the first kFindingsPerKind are listed,
+// then one finding of that kind says how many more there are.
 std::vector<Finding> CheckInput(const CheckRequest& request);
+
+inline constexpr std::size_t kFindingsPerKind = 20;
+
+// Findings in line order, of each kind (the message's words outside its
+// quotes and numbers, and the severity) the first perKind, then in place of
+// the next "and N more like the one on line L, not listed".
+std::vector<Finding> CapFindings(std::vector<Finding> findings, std::size_t perKind);
 
 // "warning" or "note".
 const char* SeverityWord(Severity severity);

@@ -104,6 +104,11 @@ bool MayWriteFile(const std::string& path);
 // when the system cannot tell.
 std::string UserSettingsFolder();
 
+// The home folder a shell puts for "~" (user empty: $HOME, else the password
+// database) or "~user", without a trailing delimiter; empty when the user is
+// unknown, and always on Windows, where "~" is no one's home.
+std::string HomeFolder(const std::string& user);
+
 // Makes folder and any missing folders above it (mode 0700 on POSIX for the
 // ones made, as settings folders are private); true when it exists after.
 bool MakeFolders(const std::string& folder);

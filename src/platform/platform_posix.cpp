@@ -18,8 +18,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/temp_name.h"
 #include "platform/read_all.h"
+#include "platform/temp_name.h"
 #include "platform/utf8.h"
 
 namespace tessarin::platform {
@@ -200,22 +200,31 @@ bool MayWriteFile(const std::string& path) {
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-std::string UserSettingsFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return config;
-  const char* home = std::getenv("HOME");
-  std::string base = home != nullptr && home[0] == '/' ? home : std::string();
+std::string HomeFolder(const std::string& user) {
+  std::string base;
+  if (user.empty()) {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') base = home;
+  }
   if (base.empty()) {
     struct passwd pwd;
     struct passwd* result = nullptr;
     std::string buf(16384, '\0');
-    if (getpwuid_r(geteuid(), &pwd, buf.data(), buf.size(), &result) == 0 && result != nullptr &&
-        result->pw_dir != nullptr && result->pw_dir[0] == '/') {
+    const int failed = user.empty() ? getpwuid_r(geteuid(), &pwd, buf.data(), buf.size(), &result)
+                                    : getpwnam_r(user.c_str(), &pwd, buf.data(), buf.size(), &result);
+    if (failed == 0 && result != nullptr && result->pw_dir != nullptr && result->pw_dir[0] == '/') {
       base = result->pw_dir;
     }
   }
-  if (base.empty()) return {};
   while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base;
+}
+
+std::string UserSettingsFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return config;
+  const std::string base = HomeFolder({});
+  if (base.empty()) return {};
   return (base == "/" ? std::string() : base) + "/.config";
 }
 

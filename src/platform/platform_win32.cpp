@@ -18,8 +18,8 @@
 #include <cwctype>
 
 #include "platform/platform.h"
-#include "platform/temp_name.h"
 #include "platform/read_all.h"
+#include "platform/temp_name.h"
 
 namespace tessarin::platform {
 
@@ -323,6 +323,8 @@ bool MayWriteFile(const std::string& path) {
   CloseHandle(h);
   return true;
 }
+
+std::string HomeFolder(const std::string&) { return {}; }
 
 std::string UserSettingsFolder() {
   PWSTR folder = nullptr;

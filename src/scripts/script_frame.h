@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,9 +43,12 @@ struct DateTime {
 
 // What a generator run needs from outside the core. Texts are code page 1252.
 struct ScriptEnvironment {
-  std::string folder;           // the folder box's text, as it stands
-  std::string section;          // the section box's text, as it stands
-  std::string inputFile;        // where the sections are read from
+  std::string folder;     // the folder box's text, as it stands
+  std::string section;    // the section box's text, as it stands
+  std::string inputFile;  // where the sections are read from
+  // The input itself when it comes from no file (the sample a new user's
+  // command line reads); inputFile then only names it.
+  std::optional<std::string> inputText;
   char decimalSeparator = '.';  // regional, for Xo and Yo
   std::function<DateTime()> clock;
   // Regional short date, then (unless exactly midnight) " " and the long time.

@@ -68,12 +68,24 @@ bool IniLines::Next(IniLine& line) {
   return true;
 }
 
+namespace {
+
+// A name as SameName compares it.
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = FoldCase(c);
+  return folded;
+}
+
+}  // namespace
+
 IniFile::IniFile(std::string_view bytes) {
   Section* current = nullptr;  // lines before the first section belong to none
   IniLines lines(bytes);
   IniLine line;
   while (lines.Next(line)) {
     if (line.kind == IniLine::Kind::kSection) {
+      first_.try_emplace(FoldedName(line.name), sections_.size());
       sections_.push_back(Section{std::string(line.name), {}});
       current = &sections_.back();
     } else if (line.kind == IniLine::Kind::kKey && current != nullptr) {
@@ -93,13 +105,11 @@ std::optional<std::string> IniFile::Value(std::string_view section, std::string_
   // An unnamed section ("[]") or key ("=x") can never be asked for, as with
   // the profile reader.
   if (section.empty() || key.empty()) return std::nullopt;
-  for (const Section& s : sections_) {
-    if (!SameName(s.name, section)) continue;
-    // Only the first section of that name is searched.
-    for (const Entry& e : s.entries) {
-      if (SameName(e.key, key)) return e.value;
-    }
-    return std::nullopt;
+  // Only the first section of that name is searched.
+  const auto first = first_.find(FoldedName(section));
+  if (first == first_.end()) return std::nullopt;
+  for (const Entry& e : sections_[first->second].entries) {
+    if (SameName(e.key, key)) return e.value;
   }
   return std::nullopt;
 }
@@ -111,6 +121,11 @@ std::vector<std::string> IniFile::Sections() const {
     if (!s.name.empty()) names.push_back(s.name);
   }
   return names;
+}
+
+bool IniFile::HasSection(std::string_view section) const {
+  section = Trim(section, IsBlank);
+  return !section.empty() && first_.count(FoldedName(section)) != 0;
 }
 
 }  // namespace tessarin

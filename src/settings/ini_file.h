@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessarin {
@@ -63,6 +64,9 @@ class IniFile {
   // Section names in file order, a repeated section listed again.
   std::vector<std::string> Sections() const;
 
+  // Whether Value would find a section of that name.
+  bool HasSection(std::string_view section) const;
+
  private:
   struct Entry {
     std::string key;
@@ -73,6 +77,9 @@ class IniFile {
     std::vector<Entry> entries;
   };
   std::vector<Section> sections_;
+  // Each name's first section (the one read), by its name folded as names
+  // are compared.
+  std::unordered_map<std::string, std::size_t> first_;
 };
 
 }  // namespace tessarin

@@ -106,6 +106,11 @@ SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_vi
 // How many labels a load generates ("1".."9", "A".."Z") before "?".
 inline constexpr std::int32_t kGeneratedLabels = 35;
 
+// Raises "Section 'NAME' is not in FILE; its sections are A, B" (or "FILE
+// holds no section") when ini has no section of that name: a script made of
+// nothing but defaults is never what was meant.
+void RequireSection(const IniFile& ini, std::string_view section, const std::string& fileName);
+
 // The label text a load makes of labels for count columns (rows): labels
 // itself when it is long enough, else the first count characters of
 // "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ???...". Its length, without making it.

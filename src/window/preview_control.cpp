@@ -172,8 +172,8 @@ void PreviewControl::MarkSection() {
   QPalette p = edit->palette();
   p.setColor(QPalette::Text, unknown ? AmberColour(normal) : normal.color(QPalette::Text));
   edit->setPalette(p);
-  sectionBox_->setToolTip(unknown ? FromCp1252("No section of this name in the input file: every value takes its "
-                                               "default / ingen sektion med detta namn i indata")
+  sectionBox_->setToolTip(unknown ? FromCp1252("No section of this name in the input file: the script buttons make "
+                                               "no script of it / ingen sektion med detta namn i indata")
                                   : QString());
 }
 

@@ -53,12 +53,14 @@ class PreviewControl {
   // opened). Raises Error as WriteStateValue.
   void SaveState(QSettings& store);
 
+  // Opens (or raises) the preview window, drawn anew: the button's click.
+  void Open();
+
   QPushButton* Button() const { return button_; }
   // Null until the button is first used.
   PreviewWindow* Window() const { return window_; }
 
  private:
-  void Open();
   void Redraw();
 
   QWidget* main_;

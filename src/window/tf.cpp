@@ -25,11 +25,14 @@
 #include <optional>
 #include <vector>
 
+#include "checks/input_check.h"
 #include "scripts/generators.h"
 #include "scripts/regional.h"
 #include "settings/ini_file.h"
+#include "settings/section_settings.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
+#include "uLib/sample_input.h"
 #include "ui_tf.h"
 #include "version.h"
 #include "window/busy_cursor.h"
@@ -69,6 +72,18 @@ InputFileState StateOf(const std::string& path) {
     case platform::FileKind::kOther: break;
   }
   return InputFileState::Unreadable;
+}
+
+// The folder box's text with a leading "~" or "~user" expanded as a shell
+// expands it; as it stands where no such home is known (and on Windows).
+QString ExpandedFolder(const QString& text) {
+  if (!text.startsWith(QLatin1Char('~'))) return text;
+  const qsizetype slash = text.indexOf(QLatin1Char('/'));
+  const QString user = text.mid(1, slash < 0 ? -1 : slash - 1);
+  const std::string home = platform::HomeFolder(user.toStdString());
+  if (home.empty()) return text;
+  return QString::fromStdString(home == "/" && slash >= 0 ? std::string() : home) +
+         (slash < 0 ? QString() : text.mid(slash));
 }
 
 void ShowErrorBox(QWidget* parent, const QString& message) {
@@ -111,6 +126,9 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
       ui(std::make_unique<Ui::TF>()),
       program_(std::move(program)) {
   ui->setupUi(this);
+  // The first start's input, until a file is loaded: the command line reads
+  // the same sample for a new user.
+  ui->Mindata->setPlainText(PaneTextFromFile(SampleInput()));
 #ifdef _WIN32
   ui->Eroot->setText(QStringLiteral("c:\\temp\\"));
 #endif
@@ -530,6 +548,10 @@ void TF::MindataExit() {
     }
     if (answer != 0) return;  // no answer: neither text is lost
   }
+  // Nothing typed since the file was loaded or saved: it holds the pane
+  // already, and writing it again would only change its line ends (or write
+  // a large file for nothing).
+  if (onDisk && InputFileHoldsPane()) return;
   std::string bytes = FileTextFromPane(ui->Mindata->document()->toRawText());
   WriteInputFile(InputPlace(), bytes);
   inputFileKnown_ = std::move(bytes);
@@ -556,7 +578,8 @@ void TF::CBuseEnter() {
 void TF::ChkDirExistChange(const QString& text) {
   const QPalette normal = QApplication::palette(ui->Eroot);
   QPalette p = ui->Eroot->palette();
-  p.setColor(QPalette::Text, FolderExists(ToCp1252(text)) ? normal.color(QPalette::Text) : MissingColour(normal));
+  p.setColor(QPalette::Text,
+             FolderExists(ToCp1252(ExpandedFolder(text))) ? normal.color(QPalette::Text) : MissingColour(normal));
   ui->Eroot->setPalette(p);
 }
 
@@ -651,7 +674,7 @@ void TF::ShowHelpWindow() {
 
 ScriptEnvironment TF::Environment() const {
   ScriptEnvironment env = LocalEnvironment(program_, program_.InputFile(), ToCp1252(ui->CBuse->currentText()));
-  env.folder = ToCp1252(ui->Eroot->text());
+  env.folder = ToCp1252(ExpandedFolder(ui->Eroot->text()));
   env.lineIndex = false;  // the output pane finds the lines itself
   if (services.adjustEnvironment) services.adjustEnvironment(env);
   return env;
@@ -678,6 +701,14 @@ void TF::MakeScript(ScriptKind kind) {
     MindataExit();
     if (!InputFileHoldsPane()) return;
   }
+  // An empty box keeps the last load; a name the file does not hold would
+  // give a script of defaults alone.
+  const std::string section = ToCp1252(ui->CBuse->currentText());
+  if (!section.empty()) {
+    const std::string input = program_.InputFile();
+    RequireSection(IniFile::Load(input), section, input);
+    if (!AcceptWarnings(LocalEnvironment(program_, input, section))) return;
+  }
   BusyCursor busy;
   std::optional<Script> script = tessarin::MakeScript(kind, SectionSettings, Environment());
   if (!script) {
@@ -689,6 +720,30 @@ void TF::MakeScript(ScriptKind kind) {
   }
   OutputScript(std::move(*script),
                [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
+}
+
+bool TF::AcceptWarnings(const ScriptEnvironment& env) {
+  CheckRequest request;
+  request.inputFile = env.inputFile;
+  request.section = env.section;
+  request.sectionGiven = true;
+  request.decimalSeparator = env.decimalSeparator;
+  std::vector<Finding> warnings;
+  {
+    BusyCursor busy;
+    for (Finding& f : CheckInput(request)) {
+      if (f.severity == Severity::kWarning) warnings.push_back(std::move(f));
+    }
+  }
+  // Notes are harmless and never asked about.
+  if (warnings.empty()) return true;
+  const std::string count =
+      warnings.size() == 1 ? std::string("1 warning") : std::to_string(warnings.size()) + " warnings";
+  const int answer = Ask(FromCp1252(count + "; the first: line " + std::to_string(warnings.front().line) + ": " +
+                                    warnings.front().message + "; make the script anyway?"),
+                         {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Show in preview")});
+  if (answer == 2 && preview_) preview_->Open();
+  return answer == 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -105,6 +105,9 @@ class TF : public QWidget {
   void MakeCrossScript();
   void MakeSheetScript();
   void MakeScript(ScriptKind kind);
+  // Asks before a script of a section with warnings from the check is made:
+  // true for Yes; the third answer opens the preview with its findings.
+  bool AcceptWarnings(const ScriptEnvironment& env);
   void LoadWindowState();
   void SaveWindowState();
   void OpenHelpPage();

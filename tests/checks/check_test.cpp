@@ -9,6 +9,7 @@
 #include "checks/input_check.h"
 #include "fixtures/sample_input.h"
 #include "fixtures/temp_folder.h"
+#include "uLib/sample_input.h"
 
 namespace tessarin {
 namespace {
@@ -202,6 +203,72 @@ TEST(CheckInput, TheSampleInputIsClean) {
   request.sectionGiven = true;
   request.section = "S-Test-1:500";
   EXPECT_TRUE(CheckInput(request).empty());
+}
+
+// The sample the window shows, kept in the program for a new user's command
+// line, is the sample input file byte for byte.
+TEST(CheckInput, TheSampleInTheProgramIsTheSampleInputFile) {
+  CheckRequest request;
+  request.inputFile = "(sample)";
+  request.inputText = std::string(SampleInput());
+  EXPECT_EQ(*request.inputText, testing::ReadBytes(TESSARIN_SAMPLE_INPUT));
+  EXPECT_TRUE(CheckInput(request).empty());
+  request.inputText = "[R]\r\nXdd=5\r\n";
+  ASSERT_EQ(CheckInput(request).size(), 1u);
+}
+
+// Bytes that are no INI text are one finding, not one a line.
+TEST(CheckInput, AFileThatIsNotTextIsOneFinding) {
+  struct {
+    const char* what;
+    std::string bytes;
+    std::string message;  // empty: read as text
+  } const cases[] = {
+      {"a NUL byte", std::string("[R]\r\nXn=3\r\n\0Yn=2\r\n", 18),
+       "the file is not text: it holds a NUL byte (byte 12); nothing in it is read as meant"},
+      {"mostly control bytes", "[R]\x01\x02\x03\x04\x05\x06\x07\x08\x0b\x0e\x1b\x7f",
+       "the file is not text: 12 of its 15 bytes are control characters; nothing in it is read as meant"},
+      {"one control byte in a line of text", "[R]\r\nLayB=A\x1b" + std::string(20, 'B') + "\r\n", ""},
+      {"tabs, form feeds and line ends", "[R]\t\r\n\f\n\r\nXn=\t3\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheckRequest request;
+    request.inputText = c.bytes;
+    request.inputFile = "in.ini";
+    std::vector<Finding> findings = CheckInput(request);
+    const bool notText = !findings.empty() && findings[0].message.rfind("the file is not text", 0) == 0;
+    if (c.message.empty()) {
+      EXPECT_FALSE(notText);
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].line, 1u);
+    EXPECT_EQ(findings[0].severity, kWarning);
+    EXPECT_EQ(findings[0].message, c.message);
+  }
+}
+
+// Of each kind the first kFindingsPerKind, then one line for the rest, in
+// line order; names holding quotes or digits are still of their kind.
+TEST(CheckInput, FindingsAreCappedPerKind) {
+  std::string ini = "[R]\r\n";
+  for (int i = 0; i < 50; ++i) ini += "Q'" + std::to_string(i) + "' x=1\r\n";  // unknown keys
+  for (int i = 0; i < 25; ++i) ini += "stray line " + std::to_string(i) + "\r\n";
+  ini += "xN=3\r\n";  // one note of its own kind
+  CheckRequest request;
+  request.inputFile = "in.ini";
+  request.inputText = ini;
+  std::vector<Finding> findings = CheckInput(request);
+  ASSERT_EQ(findings.size(), 2 * kFindingsPerKind + 3);
+  EXPECT_EQ(findings[kFindingsPerKind - 1].message, "unknown key 'Q'19' x'; it is ignored");
+  EXPECT_EQ(findings[kFindingsPerKind].line, 22u);
+  EXPECT_EQ(findings[kFindingsPerKind].message, "and 30 more like the one on line 21, not listed");
+  EXPECT_EQ(findings[kFindingsPerKind + 1].line, 52u);
+  EXPECT_EQ(findings[2 * kFindingsPerKind + 1].message, "and 5 more like the one on line 71, not listed");
+  EXPECT_EQ(findings.back().message, "'xN' is read as 'Xn': keys ignore case");
+  EXPECT_TRUE(std::is_sorted(findings.begin(), findings.end(),
+                             [](const Finding& a, const Finding& b) { return a.line < b.line; }));
 }
 
 }  // namespace

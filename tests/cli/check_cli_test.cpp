@@ -30,10 +30,6 @@ TEST(CliCheck, PrintsFindingsAsFileLineSeverityAndExitsOneOnlyForWarnings) {
   EXPECT_EQ(notes.out, noted + ":2: note: 'xN' is read as 'Xn': keys ignore case\n" + noted +
                            ":4: note: 'Yl=ZYX' has 3 labels for 5 rows, so Yl is '12345' instead\n");
 
-  CliRun nope = RunCli({"check", "--input", input, "--section", "Nope", "--decimal-separator", "."}, folder);
-  EXPECT_EQ(nope.status, 1);
-  EXPECT_EQ(nope.out, input + ":1: warning: section 'Nope' is not in the file, so every value takes its default\n");
-
   std::string sample = folder.Write("Tessarin.ini", ReadBytes(TESSARIN_SAMPLE_INPUT));
   CliRun clean = RunCli({"check", "--input", sample, "--section", "R-Test-1:200", "--decimal-separator", "."}, folder);
   EXPECT_EQ(clean.status, 0) << clean.out;

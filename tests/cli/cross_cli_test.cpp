@@ -101,7 +101,7 @@ TEST_F(CliCross, ErrorsGoToStderrAndNothingIsWritten) {
   for (const auto& c : cases) {
     CrossRun run = Run(input, c.section);
     EXPECT_EQ(run.status, 1) << c.section;
-    EXPECT_EQ(run.err, c.err) << c.section;
+    EXPECT_EQ(tessarin::testing::ErrorAfterWarnings(run.err), c.err) << c.section;
     EXPECT_EQ(run.out, "") << c.section;
   }
   EXPECT_EQ(Scripts(), std::vector<std::string>{});

@@ -396,7 +396,7 @@ TEST(FormatsCliErrors, ASectionWhoseScriptFailsWritesNothingAndSaysWhatTheScript
   std::filesystem::create_directory(folder.File("scripts"));
   CliRun save = RunCli({"save", "--section", "R-Bad", "--input", input, "--folder", folder.File("scripts")}, folder);
   ASSERT_EQ(save.status, 1);
-  ASSERT_EQ(save.err, "Format '%d' invalid or incompatible with argument.\n");
+  ASSERT_EQ(tessarin::testing::ErrorAfterWarnings(save.err), "Format '%d' invalid or incompatible with argument.\n");
   const std::string old = folder.Write("old.out", "a good file");
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"dxf", "--section", "R-Bad", "--input", input, "--out", old},
@@ -405,7 +405,9 @@ TEST(FormatsCliErrors, ASectionWhoseScriptFailsWritesNothingAndSaysWhatTheScript
            {"register", "--section", "R-Bad", "--input", input, "--csv", old}}) {
     CliRun run = RunCli(args, folder);
     EXPECT_EQ(run.status, save.status) << args[0];
-    EXPECT_EQ(run.err, save.err) << args[0];
+    // The drawings say the script's own error, without the warnings the
+    // script commands print first.
+    EXPECT_EQ(run.err, tessarin::testing::ErrorAfterWarnings(save.err)) << args[0];
     EXPECT_EQ(ReadBytes(old), "a good file") << args[0];
   }
   EXPECT_EQ(tessarin::testing::SortedEntries(folder.Path()),

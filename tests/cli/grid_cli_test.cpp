@@ -142,7 +142,7 @@ TEST_F(CliGrid, ErrorsGoToStderrWithStatusOne) {
   for (const auto& c : cases) {
     GridRun run = RunGrid(c.args, work_);
     EXPECT_EQ(run.status, 1) << c.err;
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(tessarin::testing::ErrorAfterWarnings(run.err), c.err);
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(ScriptCount(scripts_), 0u);

@@ -71,6 +71,11 @@ TEST_F(InputFileCliTest, VersionAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--version"), std::string::npos);
   EXPECT_NE(help.out.find("--input defaults to the window's input file"), std::string::npos);
+  // The whole text, every command in it.
+  for (const char* command : {"show ", "sections ", "grid|cross|save|plot ", "preview ", "dxf ", "index ", "check "}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + command), std::string::npos) << command;
+  }
+  EXPECT_NE(help.out.find("--strict"), std::string::npos);
 }
 
 #ifndef _WIN32
@@ -87,8 +92,8 @@ class DefaultInputTest : public CliTest {
     if (immutable_) (void)std::system(("chattr -i '" + program_ + "'").c_str());
   }
   CliRun Run(const std::vector<std::string>& args) const {
-    std::string command = "cd '" + work_.Path() + "' && LC_ALL=C XDG_CONFIG_HOME='" + config_ + "' '" + program_ +
-                          "/tessarin-cli'";
+    std::string command =
+        "cd '" + work_.Path() + "' && LC_ALL=C XDG_CONFIG_HOME='" + config_ + "' '" + program_ + "/tessarin-cli'";
     for (const std::string& a : args) command += " '" + a + "'";
     command += " 2>'" + work_.File("stderr.txt") + "'";
     CliRun run;
@@ -107,15 +112,23 @@ class DefaultInputTest : public CliTest {
 
 TEST_F(DefaultInputTest, TheWindowsFileBesideTheProgramElseTheUsersOwn) {
   const std::string beside = program_ + "/Tessarin.ini";
+  // Before the window first saves it, what the window shows: the sample.
   CliRun missing = Run({"sections"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "Cannot open file " + beside + ".\n");
+  EXPECT_EQ(missing.status, 0) << missing.err;
+  EXPECT_EQ(missing.out, "R-Test-1:200\nS-Test-1:500\n");
+  EXPECT_EQ(missing.err,
+            "tessarin-cli: reading the sample input: your own input file " + beside + " does not exist yet\n");
+  CliRun sampleCheck = Run({"check", "--section", "S-Test-1:500"});
+  EXPECT_EQ(sampleCheck.status, 0) << sampleCheck.out;
+  EXPECT_EQ(Scripts().size(), 0u);
+  EXPECT_FALSE(fs::exists(beside));  // reading writes nothing
   EXPECT_NE(Run({"--help"}).out.find("\n    " + beside + "\n"), std::string::npos);
 
   fs::copy_file(TESSARIN_SAMPLE_INPUT, beside);
   CliRun found = Run({"sections"});
   EXPECT_EQ(found.status, 0) << found.err;
   EXPECT_EQ(found.out, "R-Test-1:200\nS-Test-1:500\n");
+  EXPECT_EQ(found.err, "");
 
   // A program folder nobody may write, root included: the user's own file,
   // which does not exist yet, even though a file stands beside the program.
@@ -123,16 +136,22 @@ TEST_F(DefaultInputTest, TheWindowsFileBesideTheProgramElseTheUsersOwn) {
     GTEST_SKIP() << "chattr +i is refused here (no CAP_LINUX_IMMUTABLE, or a file system without it)";
   }
   immutable_ = true;
+  // Until the user's own file exists, the file beside the program (a
+  // firm's template) is what the window shows and the command line reads.
   const std::string user = config_ + "/Nordvinkel/Tessarin.ini";
   CliRun immutable = Run({"grid", "--section", "R-Test-1:200", "--folder", scripts_});
-  EXPECT_EQ(immutable.status, 1);
-  EXPECT_EQ(immutable.err, "Cannot open file " + user + ".\n");
+  EXPECT_EQ(immutable.status, 0) << immutable.err;
+  EXPECT_EQ(immutable.err,
+            "tessarin-cli: reading " + beside + ": your own input file " + user + " does not exist yet\n");
+  EXPECT_EQ(Scripts().size(), 1u);
+  EXPECT_FALSE(fs::exists(user));
   EXPECT_NE(Run({"--help"}).out.find("\n    " + user + "\n"), std::string::npos);
   fs::create_directories(config_ + "/Nordvinkel");
   fs::copy_file(TESSARIN_SAMPLE_INPUT, user);
-  CliRun grid = Run({"grid", "--section", "R-Test-1:200", "--folder", scripts_});
+  CliRun grid = Run({"grid", "--section", "R-Test-1:200", "--folder", scripts_, "--time", "2024-01-01 00:00:01"});
   EXPECT_EQ(grid.status, 0) << grid.err;
-  EXPECT_EQ(Scripts().size(), 1u);
+  EXPECT_EQ(grid.err, "");
+  EXPECT_EQ(Scripts().size(), 2u);
 }
 #endif
 

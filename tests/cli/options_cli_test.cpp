@@ -21,7 +21,9 @@ class CliOptions : public CliTest {
     EXPECT_EQ(run.status, 2) << label << "\n" << run.err;
     EXPECT_EQ(run.out, "") << label;
     EXPECT_NE(run.err.find(says), std::string::npos) << label << "\n" << run.err;
-    EXPECT_NE(run.err.find("Usage: tessarin-cli"), std::string::npos) << label;
+    // Short: the error and where to read more, not the whole usage text.
+    EXPECT_NE(run.err.find("\nsee tessarin-cli --help\n"), std::string::npos) << label;
+    EXPECT_EQ(run.err.find("Usage: tessarin-cli"), std::string::npos) << label;
     EXPECT_TRUE(Scripts().empty()) << label;
   }
 };

@@ -31,9 +31,6 @@ class SheetCli : public tessarin::testing::CliTest {
     input_ = work_.Write("Tessarin.ini", ReadBytes(TESSARIN_SAMPLE_INPUT) +
                                              "[R-Bad]\r\nDefault=R-Test-1:200\r\nNrFormat=%d\r\n"
                                              "[R-Two]\r\nDefault=R-Test-1:200\r\nNrFormat=%s-%s\r\n"
-                                             "[R-Nul]\r\nDefault=R-Test-1:200\r\nNrFormat=%" +
-                                             std::string(1, '\0') +
-                                             "\r\n"
                                              "[R-Far]\r\nDefault=R-Test-1:200\r\nXo=1e10\r\nUCS-PS-Skala=1e308\r\n"
                                              "[R-Wide]\r\nDefault=R-Test-1:200\r\nDwgFormat=%99999999999s\r\n"
                                              "[R-Huge]\r\nXn=2147483647\r\nYn=2147483647\r\n");
@@ -41,6 +38,10 @@ class SheetCli : public tessarin::testing::CliTest {
   CliRun Sheet(const std::string& command, const std::string& section) { return RunScript(command, input_, section); }
 
   std::string input_;
+  // A NUL byte makes a file no text to the check, so it has a file of its own.
+  const std::string nulInput_ =
+      work_.Write("nul.ini", ReadBytes(TESSARIN_SAMPLE_INPUT) + "[R-Nul]\r\nDefault=R-Test-1:200\r\nNrFormat=%" +
+                                 std::string(1, '\0') + "\r\n");
 };
 
 TEST_F(SheetCli, SaveAndPlotWriteTheScriptAndPrintItsName) {
@@ -87,9 +88,10 @@ TEST_F(SheetCli, BadSettingsFailAndWriteNothing) {
       {"save", "R-Huge", "Script too large: 59951918183721467927 lines, at most 50000000.\n"},
   };
   for (const Case& c : cases) {
-    CliRun run = Sheet(c.command, c.section);
+    CliRun run =
+        std::string(c.section) == "R-Nul" ? RunScript(c.command, nulInput_, c.section) : Sheet(c.command, c.section);
     EXPECT_EQ(run.status, 1) << c.command << " " << c.section;
-    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(tessarin::testing::ErrorAfterWarnings(run.err), c.message);
     EXPECT_EQ(run.out, "");
   }
   EXPECT_TRUE(Scripts().empty());

@@ -111,7 +111,7 @@ TEST(CliShowSections, UsageErrorsGiveStatusTwo) {
     CliRun run = RunCli(args, folder);
     EXPECT_EQ(run.status, 2) << args[1];
     EXPECT_EQ(run.out, "") << args[1];
-    EXPECT_NE(run.err.find("Usage: tessarin-cli"), std::string::npos) << args[1];
+    EXPECT_NE(run.err.find("see tessarin-cli --help"), std::string::npos) << args[1];
   }
 }
 

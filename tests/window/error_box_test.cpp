@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "window/pane_text.h"
 #include "uLib/cp1252.h"
+#include "window/pane_text.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {
@@ -44,6 +44,7 @@ TEST_F(ErrorBoxTest, TheWholeMessageIsShownWithANulAsItsSymbol) {
   Tab();  // the input pane is written now, not over the file below later
   WriteInputFile("[R-Nul]\r\nNrFormat=%" + std::string(1, '\0') + "\r\n");
   CBuse()->setEditText(QStringLiteral("R-Nul"));
+  answers = {QStringLiteral("Yes")};  // a NUL makes the file no text to the check: made anyway
   QTest::mouseClick(Control<QPushButton>("Bsave"), Qt::LeftButton);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], QString::fromUtf16(u"Format '%\u2400' invalid or incompatible with argument."));
@@ -69,6 +70,8 @@ TEST_F(ErrorBoxTest, ASectionOfTwoBillionColumnsAndRowsIsRefusedAtOnce) {
   };
   for (const auto& c : cases) {
     errors.clear();
+    // The check warns that the scripts would be refused; made anyway, they are.
+    answers = {QStringLiteral("Yes")};
     QTest::mouseClick(Control<QPushButton>(c.button), Qt::LeftButton);
     ASSERT_EQ(errors.size(), 1u) << c.button;
     EXPECT_EQ(errors[0], c.message) << c.button;

@@ -13,9 +13,9 @@
 #include <QTest>
 
 #include "fixtures/sample_input.h"
-#include "window/pane_text.h"
 #include "uLib/cp1252.h"
 #include "uLib/file_io.h"
+#include "window/pane_text.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {
@@ -28,8 +28,8 @@ TEST_F(InputPaneTest, EveryExitFromThePaneWritesItWithCrLf) {
   Tab();  // to the section box
   EXPECT_EQ(InputFileBytes(), FixtureBytes(TESSARIN_SAMPLE_INPUT)) << "the 67 sample lines, CR LF after each";
 
-  // Later exits rewrite the file, changed or not (a file another program
-  // changed meanwhile is another matter: unsaved_input_test).
+  // Later exits write the file only when the pane's text changed (a file
+  // another program changed meanwhile is another matter: unsaved_input_test).
   auto inode = [this] { return FileIdentity(InputFile()); };
   const std::uint64_t first = inode();
   QTest::keyClick(Focused(), Qt::Key_Backtab);
@@ -37,7 +37,13 @@ TEST_F(InputPaneTest, EveryExitFromThePaneWritesItWithCrLf) {
   QTest::keyClick(Focused(), Qt::Key_I, Qt::AltModifier);  // staying put is no exit
   EXPECT_EQ(inode(), first);
   QTest::mouseClick(Eroot(), Qt::LeftButton);
-  EXPECT_NE(inode(), first) << "written again, unchanged";
+  EXPECT_EQ(inode(), first) << "untouched, not written again";
+  QTest::mouseClick(Pane("Mindata"), Qt::LeftButton);
+  ToEnd(Pane("Mindata"));
+  Type(QStringLiteral("x"));
+  QTest::keyClick(Focused(), Qt::Key_Backspace);  // typed and taken back: the text as saved
+  Tab();
+  EXPECT_EQ(inode(), first);
   EXPECT_EQ(InputFileBytes(), FixtureBytes(TESSARIN_SAMPLE_INPUT));
 
   // What is typed is saved as it stands: nothing added at the end.
@@ -55,22 +61,27 @@ TEST_F(InputPaneTest, LoadsAndSavesCodePage1252AndItsLineEnds) {
     const char* name;
     std::string file;   // at start
     QString pane;       // shown
-    std::string saved;  // after the first exit
+    std::string saved;  // after an exit with "x" typed at the end
   };
   const Case cases[] = {
       {"byte E4 is a-umlaut", "[S\xE4]\r\nLayL=\xE4\r\n", FromCp1252("[S\xE4]\nLayL=\xE4\n"),
-       "[S\xE4]\r\nLayL=\xE4\r\n"},
+       "[S\xE4]\r\nLayL=\xE4\r\nx"},
       {"every byte but the line ends survives", std::string("\x80\x81\x9F\xA0\xFF\t", 6),
-       QString::fromUtf16(u"\u20AC\u0081\u0178\u00A0\u00FF\t"), std::string("\x80\x81\x9F\xA0\xFF\t", 6)},
+       QString::fromUtf16(u"\u20AC\u0081\u0178\u00A0\u00FF\t"), std::string("\x80\x81\x9F\xA0\xFF\tx", 7)},
       {"bare LF and CR each end a line, LF CR gives two", "a\nb\rc\n\rd", QStringLiteral("a\nb\nc\n\nd"),
-       "a\r\nb\r\nc\r\n\r\nd"},
-      {"an empty file leaves an empty pane", "", QString(), ""},
+       "a\r\nb\r\nc\r\n\r\ndx"},
+      {"an empty file leaves an empty pane", "", QString(), "x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteInputFile(c.file);
     Open();
     EXPECT_EQ(TextOf(Pane("Mindata")), c.pane);
+    Tab();
+    EXPECT_EQ(InputFileBytes(), c.file) << "untouched: the file as it was, its line ends too";
+    QTest::keyClick(Focused(), Qt::Key_Backtab);
+    ToEnd(Pane("Mindata"));
+    Type(QStringLiteral("x"));
     Tab();
     EXPECT_EQ(InputFileBytes(), c.saved);
     Close();

@@ -138,7 +138,7 @@ TEST_F(PreviewTest, TypingASectionNameRedrawsOnceWhenTheTypingPausesAndSavingRed
   EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(PreviewTest, SectionBoxTurnsAmberWhenItNamesNoSectionAndTheButtonsStillWork) {
+TEST_F(PreviewTest, SectionBoxTurnsAmberWhenItNamesNoSectionAndTheButtonsRefuseIt) {
   WriteInputFile(FixtureBytes(TESSARIN_SAMPLE_INPUT));
   Open();
   const QColor normal = CBuse()->lineEdit()->palette().color(QPalette::Text);
@@ -157,12 +157,12 @@ TEST_F(PreviewTest, SectionBoxTurnsAmberWhenItNamesNoSectionAndTheButtonsStillWo
   Tab();
   EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text), normal);
 
-  // An amber box does not stop a script button.
+  // A script button refuses what the amber box names (script_flow_test).
   CBuse()->setEditText(QStringLiteral("Nope"));
   Eroot()->setText(FolderText(scriptFolder.path()));
   QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
-  EXPECT_TRUE(QFileInfo::exists(scriptFolder.path() + "/Nope_Blad_240305140709.scr"));
-  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(QFileInfo::exists(scriptFolder.path() + "/Nope_Blad_240305140709.scr"));
+  EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST_F(PreviewTest, ZoomsAroundThePointerPansByDraggingAndFitsWithHome) {

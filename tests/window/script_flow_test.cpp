@@ -1,0 +1,119 @@
+// What the script buttons say before they write: a section the file does
+// not hold, the check's warnings; the input file left alone when untouched;
+// a leading ~ in the folder box.
+#include <QDir>
+#include <QTest>
+#include <QtGlobal>
+
+#include "uLib/cp1252.h"
+#include "window/pane_text.h"
+#include "window/preview_window.h"
+#include "window_fixture.h"
+
+namespace tessarin::testing {
+namespace {
+
+using ScriptFlowTest = WindowTest;
+
+TEST_F(ScriptFlowTest, ASectionTheFileDoesNotHoldIsRefusedWithTheFilesSections) {
+  Open();
+  Eroot()->setText(FolderText(scriptFolder.path()));
+  CBuse()->setEditText(QStringLiteral("R-Tset-1:200"));  // a typo
+  OutputPane()->setPlainText(QStringLiteral("earlier"));
+  for (const char* button : {"Bblad", "Bkryss", "Bsave", "Bplot"}) {
+    SCOPED_TRACE(button);
+    errors.clear();
+    QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], FromCp1252("Section 'R-Tset-1:200' is not in " + InputFile() +
+                                    "; its sections are R-Test-1:200, S-Test-1:500."));
+  }
+  EXPECT_TRUE(QDir(scriptFolder.path()).isEmpty());
+  EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("earlier"));
+  EXPECT_TRUE(questions.empty());
+}
+
+// Warnings ask first; Yes writes, No does not, the third answer opens the
+// preview with its findings. Notes never ask.
+TEST_F(ScriptFlowTest, AScriptOfASectionWithWarningsIsMadeOnlyWhenAsked) {
+  WriteInputFile("[R]\r\nXn=37\r\n[Noted]\r\nxN=2\r\n");
+  Open();
+  Eroot()->setText(FolderText(scriptFolder.path()));
+  CBuse()->setEditText(QStringLiteral("R"));
+  auto scripts = [this] { return QDir(scriptFolder.path()).entryList(QDir::Files).size(); };
+
+  answers = {QStringLiteral("No")};
+  QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].startsWith(
+      QStringLiteral("3 warnings; the first: line 2: the labels run out: 2 cells are named with '?'")))
+      << questions[0].toStdString();
+  EXPECT_TRUE(questions[0].endsWith(QStringLiteral("; make the script anyway?")));
+  EXPECT_EQ(scripts(), 0);
+
+  answers = {QStringLiteral("Show in preview")};
+  QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
+  EXPECT_EQ(scripts(), 0);
+  auto* preview = window->findChild<PreviewWindow*>();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->isVisible());
+  preview->close();
+
+  answers = {QStringLiteral("Yes")};
+  window->activateWindow();
+  QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
+  EXPECT_EQ(scripts(), 1);
+  EXPECT_TRUE(TextOf(OutputPane()).contains(QStringLiteral("R?1")));
+
+  questions.clear();
+  CBuse()->setEditText(QStringLiteral("Noted"));
+  QTest::mouseClick(Control<QPushButton>("Bkryss"), Qt::LeftButton);
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(scripts(), 2);
+  EXPECT_TRUE(errors.empty());
+}
+
+// Passing through the pane, or pressing PREVIEW, leaves an LF file as it is.
+TEST_F(ScriptFlowTest, AnUntouchedPaneLeavesTheFileAsItIs) {
+  const std::string lf = "[R-Test-1:200]\nXn=2\nYn=2\n";
+  WriteInputFile(lf);
+  const std::uint64_t identity = FileIdentity(InputFile());
+  Open();
+  CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
+  QTest::mouseClick(Pane("Mindata"), Qt::LeftButton);
+  Tab();
+  QTest::mouseClick(Pane("Mindata"), Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>("Bpreview"), Qt::LeftButton);
+  window->activateWindow();
+  QTest::mouseClick(Pane("Mindata"), Qt::LeftButton);
+  Eroot()->setText(FolderText(scriptFolder.path()));
+  QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
+  EXPECT_EQ(InputFileBytes(), lf);
+  EXPECT_EQ(FileIdentity(InputFile()), identity);
+  EXPECT_EQ(QDir(scriptFolder.path()).entryList(QDir::Files).size(), 1);
+  EXPECT_TRUE(errors.empty());
+}
+
+#ifndef _WIN32
+// "~/..." in the folder box is the home folder, as a shell reads it.
+TEST_F(ScriptFlowTest, ALeadingTildeInTheFolderBoxIsTheHomeFolder) {
+  const QByteArray home = qgetenv("HOME");
+  ASSERT_TRUE(qputenv("HOME", scriptFolder.path().toUtf8()));
+  QDir(scriptFolder.path()).mkdir(QStringLiteral("skript"));
+  Open();
+  const QPalette normal = QApplication::palette(Eroot());
+  Eroot()->setText(QStringLiteral("~/skript/"));
+  EXPECT_EQ(Eroot()->palette().color(QPalette::Text), normal.color(QPalette::Text)) << "the folder exists";
+  CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
+  QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
+  EXPECT_EQ(QDir(scriptFolder.path() + QStringLiteral("/skript")).entryList(QDir::Files).size(), 1);
+  EXPECT_TRUE(TextOf(OutputPane()).contains(scriptFolder.path() + QStringLiteral("/skript/R-Test-1200_Blad_")));
+  Eroot()->setText(QStringLiteral("~no-such-user-here/skript/"));
+  EXPECT_NE(Eroot()->palette().color(QPalette::Text), normal.color(QPalette::Text)) << "taken as it stands";
+  ASSERT_TRUE(qputenv("HOME", home));
+  EXPECT_TRUE(errors.empty());
+}
+#endif
+
+}  // namespace
+}  // namespace tessarin::testing
