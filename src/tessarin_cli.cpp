@@ -29,7 +29,7 @@ namespace {
 using namespace tessarin;
 
 // The input file the window edits, the command line's default --input.
-std::string DefaultInputFile() { return LocateInputFile(Utf8ToCp1252(AppFolderOf(ProgramPath())), "Tessarin").file; }
+NativePath DefaultInputFile() { return LocateInputFile(AppFolderOf(ProgramPath()), "Tessarin").file; }
 
 std::string Usage() {
   return "Usage: tessarin-cli COMMAND [OPTIONS]\n"
@@ -75,7 +75,7 @@ std::string Usage() {
          "\n"
          "  --input defaults to the window's input file, here\n"
          "    " +
-         Cp1252ToUtf8(DefaultInputFile()) +
+         ShownPath(DefaultInputFile()) +
          "\n"
          "  (Tessarin.ini beside this program where that may be written, else the\n"
          "  user's own file in the Nordvinkel settings folder). An input file that\n"
@@ -118,15 +118,22 @@ void RefuseQuotedPath(const std::string& option, const std::string& value) {
 #endif
 }
 
+// The options that name a file or folder: kept as the system spelt them.
+bool IsPathOption(const std::string& option) {
+  return option == "--input" || option == "--folder" || option == "--svg" || option == "--script" ||
+         option == "--out" || option == "--geojson";
+}
+
 struct Options {
   std::string command;
-  std::map<std::string, std::string> values;  // code page 1252
+  std::map<std::string, std::string> values;  // code page 1252; a path option's as given
 
   bool Has(const std::string& key) const { return values.count(key) != 0; }
   std::string Get(const std::string& key, const std::string& fallback = {}) const {
     auto it = values.find(key);
     return it == values.end() ? fallback : it->second;
   }
+  NativePath Path(const std::string& key) const { return NativePath(Get(key)); }
 };
 
 void CheckDrawingOptions(const Options& options) {
@@ -187,7 +194,7 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     if (arg == "--input" || arg == "--folder" || arg == "--svg" || arg == "--script") RefuseQuotedPath(arg, value);
     // Which of two values was meant is not for us to guess.
     if (options.Has(arg)) throw UsageError{"option " + arg + " given more than once"};
-    options.values[arg] = Utf8ToCp1252(value);
+    options.values[arg] = IsPathOption(arg) ? value : Utf8ToCp1252(value);
   }
   if (options.command == "preview") {
     if (options.Has("--section") == options.Has("--script")) {
@@ -254,8 +261,8 @@ char DecimalSeparator(const Options& options) {
   return sep[0];
 }
 
-std::string InputFile(const Options& options) {
-  if (options.Has("--input")) return options.Get("--input");
+NativePath InputFile(const Options& options) {
+  if (options.Has("--input")) return options.Path("--input");
   return DefaultInputFile();
 }
 
@@ -263,10 +270,18 @@ std::string InputFile(const Options& options) {
 void Print(const std::string& utf8) { platform::WriteText(platform::StandardStream::kOutput, utf8); }
 
 // Lines as the input file holds them (code page 1252): redirected they are
-// those bytes; a console window shows their characters.
+// those bytes; a terminal or console window shows their characters, with
+// control characters quoted.
 void PrintListing(const std::string& cp1252) {
-  if (platform::IsConsole(platform::StandardStream::kOutput)) {
-    Print(Cp1252ToUtf8(cp1252));
+  if (platform::IsTerminal(platform::StandardStream::kOutput)) {
+    std::string shown;
+    for (std::size_t start = 0; start < cp1252.size();) {
+      std::size_t end = std::min(cp1252.find('\n', start), cp1252.size());
+      shown += ShownText(std::string_view(cp1252).substr(start, end - start));
+      if (end < cp1252.size()) shown += '\n';
+      start = end + 1;
+    }
+    Print(shown);
   } else {
     std::fwrite(cp1252.data(), 1, cp1252.size(), stdout);
   }
@@ -278,30 +293,35 @@ std::size_t ValueLimit(const Options& options) {
 }
 
 // Draws a script file, or the scripts a section gives, into an SVG file.
-int Preview(const Options& options, const std::string& inputFile) {
+int Preview(const Options& options, const NativePath& inputFile) {
   if (options.Has("--script")) {
-    const std::string script = options.Get("--script");
+    const NativePath script = options.Path("--script");
     std::optional<std::string> bytes = ReadWholeFile(script);
-    if (!bytes) throw Error("Cannot open file " + script);
+    if (!bytes) throw Error("Cannot open file ", script);
     SvgPicture picture(ValueLimit(options));
-    ScriptReader reader(script, picture);
-    reader.Feed(*bytes);
-    reader.Finish();
-    picture.WriteFile(script, options.Get("--svg"));
+    try {
+      // The reader's message, ":LINE: what", follows the file's real name.
+      ScriptReader reader(std::string(), picture);
+      reader.Feed(*bytes);
+      reader.Finish();
+    } catch (const Error& e) {
+      throw Error(std::string(), script, e.Message());
+    }
+    picture.WriteFile(PathText(script), options.Path("--svg"));
     return 0;
   }
   ScriptEnvironment env = LocalEnvironment(InitProgramInfo(ProgramPath()), inputFile, options.Get("--section"));
   env.decimalSeparator = DecimalSeparator(options);
   const std::string kind = options.Get("--kind", "all");
   // Each script drawn as it is built, never whole in memory.
-  WriteSectionSvg(env, *PreviewKindNamed(kind), env.section + " (" + kind + ")", options.Get("--svg"),
+  WriteSectionSvg(env, *PreviewKindNamed(kind), env.section + " (" + kind + ")", options.Path("--svg"),
                   ValueLimit(options));
   return 0;
 }
 
 // The environment of a drawing made from a section's scripts: nothing is
 // written but the drawing.
-ScriptEnvironment DrawingEnvironment(const Options& options, const std::string& inputFile) {
+ScriptEnvironment DrawingEnvironment(const Options& options, const NativePath& inputFile) {
   ScriptEnvironment env;
   env.section = options.Get("--section");
   env.inputFile = inputFile;
@@ -313,15 +333,15 @@ ScriptEnvironment DrawingEnvironment(const Options& options, const std::string& 
 }
 
 // The section's scripts as a DXF drawing.
-int Dxf(const Options& options, const std::string& inputFile) {
+int Dxf(const Options& options, const NativePath& inputFile) {
   WriteSectionDxf(DrawingEnvironment(options, inputFile), *PreviewKindNamed(options.Get("--kind", "all")),
-                  options.Get("--out"));
+                  options.Path("--out"));
   return 0;
 }
 
 // The sheets of the section's save script as a GeoJSON index.
-int Index(const Options& options, const std::string& inputFile) {
-  WriteSheetIndex(DrawingEnvironment(options, inputFile), options.Get("--crs"), options.Get("--geojson"));
+int Index(const Options& options, const NativePath& inputFile) {
+  WriteSheetIndex(DrawingEnvironment(options, inputFile), options.Get("--crs"), options.Path("--geojson"));
   return 0;
 }
 
@@ -329,12 +349,12 @@ int Run(const Options& options) {
   // A mistyped option is a usage error, whether or not the input is there.
   if (options.Has("--decimal-separator")) DecimalSeparator(options);
   if (options.Has("--time")) ParseTime(options.Get("--time"));
-  const std::string inputFile = InputFile(options);
+  const NativePath inputFile = InputFile(options);
   // Nothing is built or listed from a file that is not there: a mistyped
   // path in a batch job fails instead of giving the defaults' zeros. A
   // device or pipe in its place (NUL, /dev/zero) is never read either.
   const bool usesInput = !(options.command == "preview" && options.Has("--script"));
-  if (usesInput && !platform::MayReadFile(NativePath(inputFile))) throw Error("Cannot open file " + inputFile);
+  if (usesInput && !platform::MayReadFile(inputFile.Spelling())) throw Error("Cannot open file ", inputFile);
   if (options.command == "sections") {
     for (const std::string& name : IniFile::Load(inputFile).Sections()) PrintListing(name + "\n");
     return 0;
@@ -362,15 +382,16 @@ int Run(const Options& options) {
     request.section = options.Get("--section");
     request.decimalSeparator = DecimalSeparator(options);
     std::vector<Finding> findings = CheckInput(request);
-    for (const Finding& f : findings) Print(Cp1252ToUtf8(FindingLine(inputFile, f)) + "\n");
+    // The file's real name, then ":LINE: ..." with what the input holds quoted.
+    for (const Finding& f : findings) Print(ShownPath(inputFile) + ShownText(FindingLine({}, f)) + "\n");
     return AnyWarning(findings) ? 1 : 0;  // notes alone leave the status 0
   }
 
   ScriptEnvironment env = LocalEnvironment(InitProgramInfo(ProgramPath()), inputFile, options.Get("--section"));
   if (options.Has("--folder")) {
     // Completed as the folder box completes its text when it loses the focus.
-    env.folder = options.Get("--folder");
-    if (env.folder.empty() || env.folder.back() != kPathDelimiter) env.folder += kPathDelimiter;
+    env.folder = options.Path("--folder");
+    if (env.folder.back() != kPathDelimiter) env.folder += kPathDelimiter;
   }
   env.decimalSeparator = DecimalSeparator(options);
   if (options.Has("--time")) {
@@ -388,7 +409,7 @@ int Run(const Options& options) {
   std::optional<Script> script = MakeScript(*ScriptKindNamed(options.command), settings, env);
   if (!script) return 0;  // nothing to write (no cross spacing)
   OutputScript(*script, nullptr);
-  Print(Cp1252ToUtf8(script->fileName) + "\n");
+  Print(ShownPath(script->fileName) + "\n");
   return 0;
 }
 
@@ -414,13 +435,14 @@ int main(int argc, char** argv) {
         try {
           status = Run(ParseArguments(args));
         } catch (const UsageError& e) {
-          platform::WriteText(platform::StandardStream::kError, "tessarin-cli: " + e.message + "\n\n" + Usage());
+          platform::WriteText(platform::StandardStream::kError,
+                              "tessarin-cli: " + QuotedText(e.message) + "\n\n" + Usage());
           status = 2;
         }
       },
       [&](const Error& e) {
         // The whole message, a NUL byte from a setting included.
-        platform::WriteText(platform::StandardStream::kError, Cp1252ToUtf8(ShownMessage(e.Message())) + "\n");
+        platform::WriteText(platform::StandardStream::kError, e.Shown() + "\n");
         status = 1;
       });
   return status;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/native_path.h"
+
 namespace tessarin {
 
 // What a finding means for the drawing: a warning where the scripts would
@@ -18,7 +20,7 @@ struct Finding {
 };
 
 struct CheckRequest {
-  std::string inputFile;        // as ReadWholeFile takes it
+  NativePath inputFile;
   std::string section;          // with sectionGiven: the section to be used
   bool sectionGiven = false;    // then only it and its parent are looked into
   char decimalSeparator = '.';  // regional, for Xo and Yo

@@ -70,7 +70,7 @@ std::optional<int> EpsgCode(std::string_view crs) {
   return code;
 }
 
-void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const std::string& path) {
+void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const NativePath& path) {
   SectionSettings s;
   LoadScriptSettings(ScriptKind::kSave, s, env);
   const ExtendedPrecision precision;

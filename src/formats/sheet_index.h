@@ -27,7 +27,7 @@ namespace tessarin {
 // own error before anything is written. The file is written safely (a
 // temporary file renamed over path): "Cannot create file PATH" when it
 // cannot be.
-void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const std::string& path);
+void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const NativePath& path);
 
 // The EPSG code of "EPSG:N" (N of 1 to 6 digits, "epsg" in any case); nullopt
 // for anything else.

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/temp_name.h"
 #include "platform/read_all.h"
+#include "platform/temp_name.h"
 #include "platform/utf8.h"
 
 namespace tessarin::platform {
@@ -128,6 +128,10 @@ std::vector<std::string> Arguments(int argc, char** argv) { return std::vector<s
 void UseBinaryStandardStreams() {}
 
 bool IsConsole(StandardStream) { return false; }
+
+bool IsTerminal(StandardStream stream) {
+  return isatty(stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
 
 void UseParentConsole() {}
 

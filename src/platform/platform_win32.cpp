@@ -18,8 +18,8 @@
 #include <cwctype>
 
 #include "platform/platform.h"
-#include "platform/temp_name.h"
 #include "platform/read_all.h"
+#include "platform/temp_name.h"
 
 namespace tessarin::platform {
 
@@ -203,6 +203,8 @@ HANDLE ConsoleOf(StandardStream stream) {
 }  // namespace
 
 bool IsConsole(StandardStream stream) { return ConsoleOf(stream) != nullptr; }
+
+bool IsTerminal(StandardStream stream) { return IsConsole(stream); }
 
 void UseParentConsole() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

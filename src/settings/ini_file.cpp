@@ -82,7 +82,7 @@ IniFile::IniFile(std::string_view bytes) {
   }
 }
 
-IniFile IniFile::Load(const std::string& path) {
+IniFile IniFile::Load(const NativePath& path) {
   std::optional<std::string> bytes = ReadWholeFile(path);
   return bytes ? IniFile(*bytes) : IniFile();
 }

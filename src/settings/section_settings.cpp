@@ -205,7 +205,7 @@ SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section
   return s;
 }
 
-SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_view section, char decimalSeparator,
+SectionSettings LoadSectionSettings(const NativePath& inputFile, std::string_view section, char decimalSeparator,
                                     const SettingsCheck& check) {
   return LoadSectionSettings(IniFile::Load(inputFile), section, decimalSeparator, check);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_path.h"
+
 namespace tessarin {
 
 class IniFile;
@@ -85,7 +87,7 @@ SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section
                                     const SettingsCheck& check = {});
 
 // The same from the input file (a missing file reads as one without sections).
-SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_view section, char decimalSeparator,
+SectionSettings LoadSectionSettings(const NativePath& inputFile, std::string_view section, char decimalSeparator,
                                     const SettingsCheck& check = {});
 
 // The label text a load makes of labels for count columns (rows): labels
