@@ -1,6 +1,8 @@
 // The preview in the window: its button, its window drawn from the file on
 // disk and redrawn on changes, zoom and pan, the level of detail, its
 // remembered place, and the section box's amber mark.
+#include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -8,8 +10,8 @@
 
 #include "fixtures/sample_input.h"
 #include "fixtures/temp_folder.h"
-#include "window/pane_text.h"
 #include "window/palette_colours.h"
+#include "window/pane_text.h"
 #include "window/preview_control.h"
 #include "window/preview_window.h"
 #include "window_fixture.h"
@@ -253,6 +255,17 @@ TEST_F(PreviewTest, SaveAsWritesTheDrawingTheSheetIndexOrThePictureByTheFilesEnd
             std::string::npos)
       << index;
   EXPECT_EQ(index.find("\"page\":2"), std::string::npos);
+
+  // Names outside code page 1252 are written as given, never with "?".
+  const QString named = QString::fromStdString(folder) + QStringLiteral("named");
+  ASSERT_TRUE(QDir().mkpath(named));
+  for (const char16_t* name : {u"\u043F\u043B\u0430\u043D.dxf", u"\u65E5\u672C.svg", u"\u0141\u00F3d\u017A.geojson"}) {
+    const QString path = named + QStringLiteral("/") + QString::fromUtf16(name);
+    ASSERT_TRUE(Preview()->SaveAs(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+  }
+  EXPECT_EQ(QDir(named).entryList(QDir::Files).size(), 3);
+  EXPECT_EQ(QDir(named).entryList(QDir::Files).filter(QStringLiteral("?")), QStringList());
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(StartTest, CaptionsAndHintsReplaceTheStoredOnes) {
     EXPECT_EQ(caption, FromCp1252(e.caption)) << e.control;
     // The input label's hint names the file the pane edits.
     const QString hint = QString::fromLatin1(e.hint) + (QLatin1String(e.control) == QLatin1String("Linput")
-                                                            ? "\nFile: " + FromCp1252(InputFile())
+                                                            ? "\nFile: " + QString::fromStdString(InputFile())
                                                             : QString());
     EXPECT_EQ(control->toolTip(), hint) << e.control;
     if (auto* label = qobject_cast<QLabel*>(control)) {
