@@ -63,8 +63,8 @@ inline void WrittenBench(benchmark::State& state, const SectionSettings& grid,
     OutputScript(script, nullptr);
     lines += script.Sink().Count();
     state.PauseTiming();
-    bytes += std::filesystem::file_size(script.fileName);
-    std::filesystem::remove(script.fileName);
+    bytes += std::filesystem::file_size(script.fileName.Spelling());
+    std::filesystem::remove(script.fileName.Spelling());
     state.ResumeTiming();
   }
   std::filesystem::remove_all(folder);

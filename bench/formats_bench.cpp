@@ -33,7 +33,7 @@ struct Fixture {
     env.folder = folder + "/";
     env.inputFile = folder + "/Tessarin.ini";
     env.section = "Big";
-    std::ofstream(env.inputFile, std::ios::binary) << kSection;
+    std::ofstream(env.inputFile.Spelling(), std::ios::binary) << kSection;
   }
   ~Fixture() { std::filesystem::remove_all(folder); }
 };
@@ -58,7 +58,7 @@ void BM_CrossScriptWritten(benchmark::State& state) {
     std::optional<Script> script = MakeScript(ScriptKind::kCross, settings, env);
     OutputScript(*script, nullptr);
     state.PauseTiming();
-    std::filesystem::remove(script->fileName);
+    std::filesystem::remove(script->fileName.Spelling());
     state.ResumeTiming();
   }
 }

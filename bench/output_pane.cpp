@@ -293,8 +293,9 @@ int main(int argc, char** argv) {
   // command line as a whole process, in turns.
   if (!cli.empty()) {
     const std::string folder = scriptFolder.path().toStdString();
-    const std::vector<std::string> args = {
-        cli, "cross", "--input", program.InputFile(), "--section", "Huge", "--folder", folder + "/", "--user", "bench"};
+    const std::vector<std::string> args = {cli,         "cross", "--input",  program.InputFile().Spelling(),
+                                           "--section", "Huge",  "--folder", folder + "/",
+                                           "--user",    "bench"};
     b.window->findChild<QComboBox*>("CBuse")->setEditText(QStringLiteral("Huge"));
     auto* button = b.window->findChild<QPushButton*>("Bkryss");
     std::vector<double> windowTimes, windowCpu, cliTimes, cliCpu;

@@ -38,7 +38,7 @@ struct Fixture {
     env.folder = folder + "/";
     env.inputFile = folder + "/Tessarin.ini";
     env.section = "Big";
-    std::ofstream(env.inputFile, std::ios::binary) << kSection;
+    std::ofstream(env.inputFile.Spelling(), std::ios::binary) << kSection;
   }
   ~Fixture() { std::filesystem::remove_all(folder); }
 };
@@ -70,7 +70,7 @@ void BM_CrossScriptWritten(benchmark::State& state) {
     std::optional<Script> script = MakeScript(ScriptKind::kCross, settings, env);
     OutputScript(*script, nullptr);
     state.PauseTiming();
-    std::filesystem::remove(script->fileName);
+    std::filesystem::remove(script->fileName.Spelling());
     state.ResumeTiming();
   }
 }
@@ -126,7 +126,7 @@ void ReadBack(benchmark::State& state) {
     } else {
       receiver = std::make_unique<Receiver>();
     }
-    ScriptReader reader(script->fileName, *receiver);
+    ScriptReader reader(script->fileName.Spelling(), *receiver);
     reader.Feed(script->lines.Bytes());
     reader.Finish();
     benchmark::DoNotOptimize(receiver.get());

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "window/tf.h"
-#include "uLib/cp1252.h"
+#include "uLib/error.h"
 #include "uLib/program_info.h"
 #include "version.h"
+#include "window/tf.h"
 
 namespace {
 
@@ -40,8 +40,12 @@ std::string Help(const tessarin::ProgramInfo& program) {
          "\n"
          "The Tessarin window writes AutoCAD command scripts for a grid of sheets.\n"
          "Its input pane edits the input file\n"
-         "  " + tessarin::Cp1252ToUtf8(program.InputFile()) + "\n"
-         "(" + program.AppBaseName + ".ini beside this program where that may be written, else\n"
+         "  " +
+         tessarin::ShownPath(program.InputFile()) +
+         "\n"
+         "(" +
+         tessarin::QuotedText(program.AppBaseName) +
+         ".ini beside this program where that may be written, else\n"
          "the user's own file in the Nordvinkel settings folder).\n"
          "tessarin-cli writes the same scripts without a window: tessarin-cli --help.\n";
 }
@@ -77,8 +81,8 @@ void RunSelfCheck(tessarin::TF& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Paths in the program's own texts are code page 1252.
-  tessarin::ProgramInfo program = tessarin::InitProgramInfo(tessarin::Utf8ToCp1252(tessarin::ProgramPath()));
+  tessarin::ProgramInfo program = tessarin::InitProgramInfo(tessarin::ProgramPath());
+  program.Input = tessarin::LocateInputFile(program.AppFolder, program.AppBaseName);
   // Answered without a display, before Qt is started.
   for (int i = 1; i < argc; ++i) {
     // On Windows the window has no console: the answer goes to cmd's.

@@ -30,7 +30,7 @@ namespace {
 using namespace tessarin;
 
 // The input file the window edits, the command line's default --input.
-std::string DefaultInputFile() { return LocateInputFile(Utf8ToCp1252(AppFolderOf(ProgramPath())), "Tessarin").file; }
+NativePath DefaultInputFile() { return LocateInputFile(AppFolderOf(ProgramPath()), "Tessarin").file; }
 
 std::string Usage() {
   return "Usage: tessarin-cli COMMAND [OPTIONS]\n"
@@ -86,7 +86,7 @@ std::string Usage() {
          "\n"
          "  --input defaults to the window's input file, here\n"
          "    " +
-         Cp1252ToUtf8(DefaultInputFile()) +
+         ShownPath(DefaultInputFile()) +
          "\n"
          "  (Tessarin.ini beside this program where that may be written, else the\n"
          "  user's own file in the Nordvinkel settings folder). Until that file\n"
@@ -133,15 +133,22 @@ void RefuseQuotedPath(const std::string& option, const std::string& value) {
 #endif
 }
 
+// The options that name a file or folder: kept as the system spelt them.
+bool IsPathOption(const std::string& option) {
+  return option == "--input" || option == "--folder" || option == "--svg" || option == "--script" ||
+         option == "--out" || option == "--geojson" || option == "--csv";
+}
+
 struct Options {
   std::string command;
-  std::map<std::string, std::string> values;  // code page 1252
+  std::map<std::string, std::string> values;  // code page 1252; a path option's as given
 
   bool Has(const std::string& key) const { return values.count(key) != 0; }
   std::string Get(const std::string& key, const std::string& fallback = {}) const {
     auto it = values.find(key);
     return it == values.end() ? fallback : it->second;
   }
+  NativePath Path(const std::string& key) const { return NativePath(Get(key)); }
 };
 
 void CheckDrawingOptions(const Options& options) {
@@ -204,10 +211,10 @@ Options ParseArguments(const std::vector<std::string>& argv) {
       if (i + 1 >= argc) throw UsageError{"option " + arg + " needs a value"};
       value = argv[++i];
     }
-    if (arg == "--input" || arg == "--folder" || arg == "--svg" || arg == "--script") RefuseQuotedPath(arg, value);
+    if (IsPathOption(arg)) RefuseQuotedPath(arg, value);
     // Which of two values was meant is not for us to guess.
     if (options.Has(arg)) throw UsageError{"option " + arg + " given more than once"};
-    options.values[arg] = Utf8ToCp1252(value);
+    options.values[arg] = IsPathOption(arg) ? value : Utf8ToCp1252(value);
   }
   if (options.command == "preview") {
     if (options.Has("--section") == options.Has("--script")) {
@@ -277,44 +284,50 @@ char DecimalSeparator(const Options& options) {
 // What a command reads: the input file, or for a new user (no --input, and
 // no own file yet) what the window would show.
 struct Input {
-  std::string file;                 // read, or with text: the user's own file to be
+  NativePath file;                  // read, or with text: the user's own file to be
   std::optional<std::string> text;  // the sample, from no file
-  std::string shownName;            // in findings and messages
+  NativePath shownName;             // in findings and messages
 
   IniFile Load() const { return text ? IniFile(*text) : IniFile::Load(file); }
 };
 
 // Says on stderr which input is read, where it is not the user's own file.
-void SayInputRead(const std::string& what, const std::string& ownFile) {
-  platform::WriteText(
-      platform::StandardStream::kError,
-      Cp1252ToUtf8("tessarin-cli: reading " + what + ": your own input file " + ownFile + " does not exist yet\n"));
+void SayInputRead(const std::string& what, const NativePath& ownFile) {
+  platform::WriteText(platform::StandardStream::kError,
+                      "tessarin-cli: reading " + what + ": your own input file " + ShownPath(ownFile) +
+                          " does not exist yet\n");
 }
 
 Input InputOf(const Options& options) {
-  if (options.Has("--input")) return {options.Get("--input"), std::nullopt, options.Get("--input")};
-  const InputLocation place = LocateInputFile(Utf8ToCp1252(AppFolderOf(ProgramPath())), "Tessarin");
-  if (platform::KindOf(NativePath(place.file)) != platform::FileKind::kMissing) {
-    return {place.file, std::nullopt, place.file};
-  }
+  if (options.Has("--input")) return {options.Path("--input"), std::nullopt, options.Path("--input")};
+  const InputLocation place = LocateInputFile(AppFolderOf(ProgramPath()), "Tessarin");
+  if (platform::KindOf(place.file.Spelling()) != platform::FileKind::kMissing) return {place.file, std::nullopt, place.file};
   // Until the window first saves the user's file it shows the template
   // beside the program, else the sample; the command line reads the same.
-  if (!place.firstText.empty() && platform::KindOf(NativePath(place.firstText)) == platform::FileKind::kRegular) {
-    SayInputRead(place.firstText, place.file);
+  if (!place.firstText.empty() && platform::KindOf(place.firstText.Spelling()) == platform::FileKind::kRegular) {
+    SayInputRead(ShownPath(place.firstText), place.file);
     return {place.firstText, std::nullopt, place.firstText};
   }
   SayInputRead("the sample input", place.file);
-  return {place.file, std::string(SampleInput()), "sample input"};
+  return {place.file, std::string(SampleInput()), NativePath("sample input")};
 }
 
 // Text (UTF-8) to standard output: a console window shows it as characters.
 void Print(const std::string& utf8) { platform::WriteText(platform::StandardStream::kOutput, utf8); }
 
 // Lines as the input file holds them (code page 1252): redirected they are
-// those bytes; a console window shows their characters.
+// those bytes; a terminal or console window shows their characters, with
+// control characters quoted.
 void PrintListing(const std::string& cp1252) {
-  if (platform::IsConsole(platform::StandardStream::kOutput)) {
-    Print(Cp1252ToUtf8(cp1252));
+  if (platform::IsTerminal(platform::StandardStream::kOutput)) {
+    std::string shown;
+    for (std::size_t start = 0; start < cp1252.size();) {
+      std::size_t end = std::min(cp1252.find('\n', start), cp1252.size());
+      shown += ShownText(std::string_view(cp1252).substr(start, end - start));
+      if (end < cp1252.size()) shown += '\n';
+      start = end + 1;
+    }
+    Print(shown);
   } else {
     std::fwrite(cp1252.data(), 1, cp1252.size(), stdout);
   }
@@ -328,14 +341,19 @@ std::size_t ValueLimit(const Options& options) {
 // Draws a script file, or the scripts a section gives, into an SVG file.
 int Preview(const Options& options, const Input& input) {
   if (options.Has("--script")) {
-    const std::string script = options.Get("--script");
+    const NativePath script = options.Path("--script");
     std::optional<std::string> bytes = ReadWholeFile(script);
-    if (!bytes) throw Error("Cannot open file " + script);
+    if (!bytes) throw Error("Cannot open file ", script);
     SvgPicture picture(ValueLimit(options));
-    ScriptReader reader(script, picture);
-    reader.Feed(*bytes);
-    reader.Finish();
-    picture.WriteFile(script, options.Get("--svg"));
+    try {
+      // The reader's message, ":LINE: what", follows the file's real name.
+      ScriptReader reader(std::string(), picture);
+      reader.Feed(*bytes);
+      reader.Finish();
+    } catch (const Error& e) {
+      throw Error(std::string(), script, e.Message());
+    }
+    picture.WriteFile(PathText(script), options.Path("--svg"));
     return 0;
   }
   ScriptEnvironment env = LocalEnvironment(InitProgramInfo(ProgramPath()), input.file, options.Get("--section"));
@@ -343,7 +361,7 @@ int Preview(const Options& options, const Input& input) {
   env.decimalSeparator = DecimalSeparator(options);
   const std::string kind = options.Get("--kind", "all");
   // Each script drawn as it is built, never whole in memory.
-  WriteSectionSvg(env, *PreviewKindNamed(kind), env.section + " (" + kind + ")", options.Get("--svg"),
+  WriteSectionSvg(env, *PreviewKindNamed(kind), env.section + " (" + kind + ")", options.Path("--svg"),
                   ValueLimit(options));
   return 0;
 }
@@ -365,20 +383,26 @@ ScriptEnvironment DrawingEnvironment(const Options& options, const Input& input)
 // The section's scripts as a DXF drawing.
 int Dxf(const Options& options, const Input& input) {
   WriteSectionDxf(DrawingEnvironment(options, input), *PreviewKindNamed(options.Get("--kind", "all")),
-                  options.Get("--out"));
+                  options.Path("--out"));
   return 0;
 }
 
 // The sheets of the section's save script as a GeoJSON index.
 int Index(const Options& options, const Input& input) {
-  WriteSheetIndex(DrawingEnvironment(options, input), options.Get("--crs"), options.Get("--geojson"));
+  WriteSheetIndex(DrawingEnvironment(options, input), options.Get("--crs"), options.Path("--geojson"));
   return 0;
 }
 
 // The drawing register of the section's save script as CSV.
 int Register(const Options& options, const Input& input) {
-  WriteDrawingRegister(DrawingEnvironment(options, input), options.Get("--csv"));
+  WriteDrawingRegister(DrawingEnvironment(options, input), options.Path("--csv"));
   return 0;
+}
+
+// A finding as a line: the input's real name, then ":LINE: ..." with what
+// the input holds quoted.
+std::string FindingText(const Input& input, const Finding& f) {
+  return ShownPath(input.shownName) + ShownText(FindingLine({}, f)) + "\n";
 }
 
 // The check's findings about the input (about one section with --section).
@@ -399,7 +423,7 @@ void SayWarnings(const Options& options, const Input& input) {
   for (const Finding& f : Findings(options, input)) {
     if (f.severity != Severity::kWarning) continue;
     ++warnings;
-    platform::WriteText(platform::StandardStream::kError, Cp1252ToUtf8(FindingLine(input.shownName, f)) + "\n");
+    platform::WriteText(platform::StandardStream::kError, FindingText(input, f));
   }
   if (warnings != 0 && options.Has("--strict")) {
     throw Error(std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
@@ -416,9 +440,7 @@ int Run(const Options& options) {
   // Nothing is built or listed from a file that is not there: a mistyped
   // path in a batch job fails instead of giving the defaults' zeros. A
   // device or pipe in its place (NUL, /dev/zero) is never read either.
-  if (usesInput && !input.text && !platform::MayReadFile(NativePath(input.file))) {
-    throw Error("Cannot open file " + input.file);
-  }
+  if (usesInput && !input.text && !platform::MayReadFile(input.file.Spelling())) throw Error("Cannot open file ", input.file);
   if (options.command == "sections") {
     for (const std::string& name : input.Load().Sections()) PrintListing(name + "\n");
     return 0;
@@ -444,7 +466,7 @@ int Run(const Options& options) {
   if (options.command == "register") return Register(options, input);
   if (options.command == "check") {
     std::vector<Finding> findings = Findings(options, input);
-    for (const Finding& f : findings) Print(Cp1252ToUtf8(FindingLine(input.shownName, f)) + "\n");
+    for (const Finding& f : findings) Print(FindingText(input, f));
     return AnyWarning(findings) ? 1 : 0;  // notes alone leave the status 0
   }
 
@@ -453,8 +475,8 @@ int Run(const Options& options) {
   env.inputText = input.text;
   if (options.Has("--folder")) {
     // Completed as the folder box completes its text when it loses the focus.
-    env.folder = options.Get("--folder");
-    if (env.folder.empty() || env.folder.back() != kPathDelimiter) env.folder += kPathDelimiter;
+    env.folder = options.Path("--folder");
+    if (env.folder.back() != kPathDelimiter) env.folder += kPathDelimiter;
   }
   env.decimalSeparator = DecimalSeparator(options);
   if (options.Has("--time")) {
@@ -472,7 +494,7 @@ int Run(const Options& options) {
   std::optional<Script> script = MakeScript(*ScriptKindNamed(options.command), settings, env);
   if (!script) return 0;  // nothing to write (no cross spacing)
   OutputScript(*script, nullptr);
-  Print(Cp1252ToUtf8(script->fileName) + "\n");
+  Print(ShownPath(script->fileName) + "\n");
   return 0;
 }
 
@@ -501,13 +523,13 @@ int main(int argc, char** argv) {
           // The error and where to read more: the whole usage text would
           // scroll the one useful line away.
           platform::WriteText(platform::StandardStream::kError,
-                              "tessarin-cli: " + e.message + "\nsee tessarin-cli --help\n");
+                              "tessarin-cli: " + QuotedText(e.message) + "\nsee tessarin-cli --help\n");
           status = 2;
         }
       },
       [&](const Error& e) {
         // The whole message, a NUL byte from a setting included.
-        platform::WriteText(platform::StandardStream::kError, Cp1252ToUtf8(ShownMessage(e.Message())) + "\n");
+        platform::WriteText(platform::StandardStream::kError, e.Shown() + "\n");
         status = 1;
       });
   return status;

@@ -159,7 +159,7 @@ class Checker {
       if (line.kind == IniLine::Kind::kBlank || line.comment) continue;
       if (line.kind == IniLine::Kind::kSection) {
         SectionBlock block{line.number, std::string(line.name), {}};
-        const auto [first, isNew] = firstOf_.try_emplace(Folded(block.name), sections_.size());
+        const auto [first, isNew] = firstOf_.try_emplace(FoldedName(block.name), sections_.size());
         if (!isNew) {
           block.repeated = true;
           Add(line.number, "section " + Quoted(block.name) + " is given again; only the first, on line " +
@@ -186,7 +186,7 @@ class Checker {
   bool Holds(std::string_view name) const { return Section(name) != nullptr; }
 
   const SectionBlock* Section(std::string_view name) const {
-    const auto first = firstOf_.find(Folded(name));
+    const auto first = firstOf_.find(FoldedName(name));
     return first == firstOf_.end() ? nullptr : &sections_[first->second];
   }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/native_path.h"
+
 namespace tessarin {
 
 // What a finding means for the drawing: a warning where the scripts would
@@ -19,7 +21,7 @@ struct Finding {
 };
 
 struct CheckRequest {
-  std::string inputFile;                 // as ReadWholeFile takes it
+  NativePath inputFile;                  // as ReadWholeFile takes it
   std::optional<std::string> inputText;  // the input itself, when it comes from no file
   std::string section;                   // with sectionGiven: the section to be used
   bool sectionGiven = false;             // then only it and its parent are looked into

@@ -789,7 +789,7 @@ void DxfDrawing::Finish() {
 // is made again at will: it need not reach the disk before the call returns,
 // as a script need not.
 template <typename Read>
-void WriteInTwoPasses(DxfDrawing& dxf, const std::string& path, Read& read) {
+void WriteInTwoPasses(DxfDrawing& dxf, const NativePath& path, Read& read) {
   read();
   AtomicFileWriter file(path, Durability::kUnsynced);
   dxf.StartWriting([&file](std::string_view piece) { file.Write(piece); });
@@ -798,7 +798,7 @@ void WriteInTwoPasses(DxfDrawing& dxf, const std::string& path, Read& read) {
   file.Commit();
 }
 
-void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const std::string& path) {
+void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const NativePath& path) {
   struct Part {
     ScriptKind kind;
     const char* name;
@@ -845,7 +845,7 @@ void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const std
   WriteInTwoPasses(dxf, path, read);
 }
 
-void WriteDxfFile(const Drawing& d, const std::string& path) {
+void WriteDxfFile(const Drawing& d, const NativePath& path) {
   DxfDrawing dxf;
   auto read = [&] {
     Drawing& model = dxf.Model();

@@ -62,9 +62,9 @@ class DxfDrawing final : public DrawingReceiver {
 // twice from one load of the section and read while it is built. Raises
 // Error as the generators and the reader do (the file untouched), and "Cannot
 // create file PATH" when it cannot be written.
-void WriteSectionDxf(const ScriptEnvironment& env, PreviewKind kind, const std::string& path);
+void WriteSectionDxf(const ScriptEnvironment& env, PreviewKind kind, const NativePath& path);
 
 // A kept drawing (the preview window's) as a DXF file at path.
-void WriteDxfFile(const Drawing& drawing, const std::string& path);
+void WriteDxfFile(const Drawing& drawing, const NativePath& path);
 
 }  // namespace tessarin

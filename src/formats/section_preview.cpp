@@ -52,7 +52,7 @@ Drawing PreviewSection(const ScriptEnvironment& env, PreviewKind kind) {
   return drawing;
 }
 
-void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title, const std::string& path,
+void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title, const NativePath& path,
                      std::size_t valueLimit) {
   SvgPicture picture(valueLimit);
   ReadSection(env, kind, picture);

@@ -29,7 +29,7 @@ Drawing PreviewSection(const ScriptEnvironment& env, PreviewKind kind);
 
 // The same as an SVG picture written to path (SvgPicture::WriteFile), with
 // attribute values up to valueLimit.
-void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title, const std::string& path,
+void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title, const NativePath& path,
                      std::size_t valueLimit = kValueTextLimit);
 
 }  // namespace tessarin

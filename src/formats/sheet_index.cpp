@@ -72,7 +72,7 @@ std::optional<int> EpsgCode(std::string_view crs) {
   return code;
 }
 
-void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const std::string& path) {
+void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const NativePath& path) {
   SectionSettings s;
   LoadScriptSettings(ScriptKind::kSave, s, env);
   const ExtendedPrecision precision;
@@ -154,7 +154,7 @@ void AppendCsvField(std::string& out, std::string_view utf8, char separator) {
 
 }  // namespace
 
-void WriteDrawingRegister(const ScriptEnvironment& env, const std::string& path) {
+void WriteDrawingRegister(const ScriptEnvironment& env, const NativePath& path) {
   SectionSettings s;
   LoadScriptSettings(ScriptKind::kSave, s, env);
   const ExtendedPrecision precision;

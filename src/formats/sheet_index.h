@@ -27,7 +27,7 @@ namespace tessarin {
 // own error before anything is written. The file is written safely (a
 // temporary file renamed over path): "Cannot create file PATH" when it
 // cannot be.
-void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const std::string& path);
+void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const NativePath& path);
 
 // The drawing register of a section as CSV: a header row, then one row per
 // sheet the save script visits, in its order:
@@ -38,7 +38,7 @@ void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const
 // ends and quoting as RFC 4180. Fields are parted by ",", or by ";" with the
 // numbers written with a decimal comma when env's decimal separator is ",".
 // Loaded, checked and written as WriteSheetIndex.
-void WriteDrawingRegister(const ScriptEnvironment& env, const std::string& path);
+void WriteDrawingRegister(const ScriptEnvironment& env, const NativePath& path);
 
 // The EPSG code of "EPSG:N" (N of 1 to 6 digits, "epsg" in any case); nullopt
 // for anything else.

@@ -842,7 +842,7 @@ void SvgPicture::Parts::WriteLegend(SvgOut& out, const PictureLayout& l, const s
   out << "</g>\n";
 }
 
-void SvgPicture::WriteFile(const std::string& title, const std::string& path) const {
+void SvgPicture::WriteFile(const std::string& title, const NativePath& path) const {
   // A picture is made again at will: it need not reach the disk before the
   // call returns, as a script need not.
   AtomicFileWriter file(path, Durability::kUnsynced);
@@ -890,7 +890,7 @@ std::string SvgText(const Drawing& drawing, const std::string& title, std::size_
   return text;
 }
 
-void WriteSvgFile(const Drawing& drawing, const std::string& title, const std::string& path, std::size_t valueLimit) {
+void WriteSvgFile(const Drawing& drawing, const std::string& title, const NativePath& path, std::size_t valueLimit) {
   SvgPicture picture(valueLimit);
   Picture(drawing, picture);
   picture.WriteFile(title, path);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "drawing/drawing.h"
+#include "platform/native_path.h"
 
 namespace tessarin {
 
@@ -50,7 +51,7 @@ class SvgPicture final : public DrawingReceiver {
   void Write(const std::string& title, const std::function<void(std::string_view)>& sink) const;
   // Written to path safely (a temporary file renamed over it); Error as
   // WriteFileAtomically raises.
-  void WriteFile(const std::string& title, const std::string& path) const;
+  void WriteFile(const std::string& title, const NativePath& path) const;
 
  private:
   struct Parts;
@@ -65,7 +66,7 @@ void WriteSvg(const Drawing& drawing, const std::string& title, const std::funct
 std::string SvgText(const Drawing& drawing, const std::string& title, std::size_t valueLimit = kValueTextLimit);
 
 // Written to path safely; Error as WriteFileAtomically raises.
-void WriteSvgFile(const Drawing& drawing, const std::string& title, const std::string& path,
+void WriteSvgFile(const Drawing& drawing, const std::string& title, const NativePath& path,
                   std::size_t valueLimit = kValueTextLimit);
 
 // The colour of the layer with that index, as "#rrggbb".

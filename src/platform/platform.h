@@ -1,7 +1,8 @@
 #pragma once
 // The operating system's services, behind one interface: a POSIX and a Win32
-// implementation, one of which the build picks. Every text here is UTF-8 (paths
-// included); callers convert to and from code page 1252 at their own edge.
+// implementation, one of which the build picks. Every text here is UTF-8; a
+// path is a NativePath's spelling (the bytes given on POSIX, UTF-8 for
+// Windows' UTF-16), which only this layer hands to the system.
 // Nothing here raises: failures come back as results.
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,10 @@ enum class StandardStream { kOutput, kError };
 // True when the stream is a console window (Windows), which takes characters
 // rather than bytes. False for files, pipes and every POSIX terminal.
 bool IsConsole(StandardStream stream);
+
+// True when the stream is a terminal (POSIX) or a console window (Windows):
+// a person reads it, so no raw control character should reach it.
+bool IsTerminal(StandardStream stream);
 
 // Writes UTF-8 text (whole characters) to standard output or error. A console
 // window gets it as UTF-16 (WriteConsoleW), so it shows whatever the console's

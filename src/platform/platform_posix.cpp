@@ -129,6 +129,10 @@ void UseBinaryStandardStreams() {}
 
 bool IsConsole(StandardStream) { return false; }
 
+bool IsTerminal(StandardStream stream) {
+  return isatty(stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
 void UseParentConsole() {}
 
 void WriteText(StandardStream stream, std::string_view utf8) {

@@ -204,6 +204,8 @@ HANDLE ConsoleOf(StandardStream stream) {
 
 bool IsConsole(StandardStream stream) { return ConsoleOf(stream) != nullptr; }
 
+bool IsTerminal(StandardStream stream) { return IsConsole(stream); }
+
 void UseParentConsole() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) return;

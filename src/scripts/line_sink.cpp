@@ -90,7 +90,7 @@ void ScriptLines::Reserve(std::size_t bytes, std::size_t lines) {
 
 void ScriptLines::MakeRoom(std::size_t bytes) { Grow(static_cast<std::size_t>(end_ - begin_), bytes); }
 
-ScriptFileLines::ScriptFileLines(const std::string& path)
+ScriptFileLines::ScriptFileLines(const NativePath& path)
     : file_(std::make_unique<AtomicFileWriter>(path, Durability::kUnsynced)) {
   Grow(0, kWriteChunk);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/native_path.h"
 #include "scripts/line_pieces.h"
 #include "uLib/number_text.h"
 
@@ -147,7 +148,7 @@ class ScriptLines final : public LineSink {
 // a small buffer. Finish completes the file; without it nothing is replaced.
 class ScriptFileLines final : public LineSink {
  public:
-  explicit ScriptFileLines(const std::string& path);
+  explicit ScriptFileLines(const NativePath& path);
   ~ScriptFileLines() override;
 
   // Raises Error as WriteFileAtomically does.

@@ -27,7 +27,7 @@ char RegionalDecimalSeparator() {
   return sep.size() == 1 && sep[0] != '\0' ? sep[0] : '.';
 }
 
-ScriptEnvironment LocalEnvironment(const ProgramInfo& program, std::string inputFile, std::string section) {
+ScriptEnvironment LocalEnvironment(const ProgramInfo& program, NativePath inputFile, std::string section) {
   ScriptEnvironment env;
   env.section = std::move(section);
   env.inputFile = std::move(inputFile);

@@ -23,6 +23,6 @@ char RegionalDecimalSeparator();
 // text, the local clock, the logged-on user, and the program's description
 // and version for the header. The folder is left empty (the current folder);
 // a caller changes what its user chose otherwise.
-ScriptEnvironment LocalEnvironment(const ProgramInfo& program, std::string inputFile, std::string section);
+ScriptEnvironment LocalEnvironment(const ProgramInfo& program, NativePath inputFile, std::string section);
 
 }  // namespace tessarin

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "settings/section_settings.h"
+#include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
 
@@ -64,10 +65,10 @@ void AppendTwoDigits(std::string& out, int value) {
 
 }  // namespace
 
-std::string ScriptFileName(const std::string& folder, const std::string& section, std::string_view tag,
-                           const DateTime& now) {
-  std::string name = folder;
-  name += KeepChars(section, FileNameChars);
+NativePath ScriptFileName(const NativePath& folder, const std::string& section, std::string_view tag,
+                          const DateTime& now) {
+  // The kept characters are ASCII: the same in every spelling.
+  std::string name = KeepChars(section, FileNameChars);
   name += tag;
   AppendTwoDigits(name, now.year % 100);
   AppendTwoDigits(name, now.month);
@@ -76,10 +77,10 @@ std::string ScriptFileName(const std::string& folder, const std::string& section
   AppendTwoDigits(name, now.minute);
   AppendTwoDigits(name, now.second);
   name += ".scr";
-  return name;
+  return folder + name;
 }
 
-void ScriptHeader(LineSink& lines, const std::string& fileName, const ScriptEnvironment& env) {
+void ScriptHeader(LineSink& lines, const NativePath& fileName, const ScriptEnvironment& env) {
   // The header's time is read afresh: it may differ from the name's stamp.
   DateTime now = env.clock ? env.clock() : DateTime{};
   std::string when = env.dateTimeText ? env.dateTimeText(now) : std::string();
@@ -87,7 +88,7 @@ void ScriptHeader(LineSink& lines, const std::string& fileName, const ScriptEnvi
 
   lines.Append("; ").Append(env.fileDescription).Append(" v").Append(env.fileVersion).EndLine();
   lines.Append("; ").Append(when).Append(" / ").Append(user).EndLine();
-  lines.Append("; Skript sparat i filen: ").Append(fileName).EndLine();
+  lines.Append("; Skript sparat i filen: ").Append(PathText(fileName)).EndLine();
 }
 
 std::string LayerLine(std::string_view layer) { return "-layer M " + std::string(layer) + " "; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_path.h"
 #include "scripts/line_sink.h"
 
 namespace tessarin {
@@ -41,11 +42,12 @@ struct DateTime {
   int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
-// What a generator run needs from outside the core. Texts are code page 1252.
+// What a generator run needs from outside the core. Texts are code page 1252;
+// paths are as the system spells them.
 struct ScriptEnvironment {
-  std::string folder;     // the folder box's text, as it stands
-  std::string section;    // the section box's text, as it stands
-  std::string inputFile;  // where the sections are read from
+  NativePath folder;     // the folder box's text, as it stands
+  std::string section;   // the section box's text, as it stands
+  NativePath inputFile;  // where the sections are read from
   // The input itself when it comes from no file (the sample a new user's
   // command line reads); inputFile then only names it.
   std::optional<std::string> inputText;
@@ -73,7 +75,7 @@ struct ScriptEnvironment {
 // A built script: its file name and its lines, kept, or (written while
 // built) gone to the file but for the last piece.
 struct Script {
-  std::string fileName;
+  NativePath fileName;
   ScriptLines lines;
   std::unique_ptr<ScriptFileLines> file;     // set when written while built
   std::unique_ptr<ScriptPieceLines> pieces;  // set when read while built
@@ -85,11 +87,12 @@ struct Script {
 };
 
 // folder + KeepChars(section, FileNameChars) + tag + "yymmddhhnnss" + ".scr"
-std::string ScriptFileName(const std::string& folder, const std::string& section, std::string_view tag,
-                           const DateTime& now);
+NativePath ScriptFileName(const NativePath& folder, const std::string& section, std::string_view tag,
+                          const DateTime& now);
 
-// The three comment lines that open every script; reads the clock.
-void ScriptHeader(LineSink& lines, const std::string& fileName, const ScriptEnvironment& env);
+// The three comment lines that open every script; reads the clock. The third
+// names the file in code page 1252 ("?" for a letter it lacks).
+void ScriptHeader(LineSink& lines, const NativePath& fileName, const ScriptEnvironment& env);
 
 // "-layer M " + layer + " "
 std::string LayerLine(std::string_view layer);

@@ -68,16 +68,6 @@ bool IniLines::Next(IniLine& line) {
   return true;
 }
 
-namespace {
-
-// A name as SameName compares it.
-std::string FoldedName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = FoldCase(c);
-  return folded;
-}
-
-}  // namespace
 
 IniFile::IniFile(std::string_view bytes) {
   Section* current = nullptr;  // lines before the first section belong to none
@@ -94,7 +84,7 @@ IniFile::IniFile(std::string_view bytes) {
   }
 }
 
-IniFile IniFile::Load(const std::string& path) {
+IniFile IniFile::Load(const NativePath& path) {
   std::optional<std::string> bytes = ReadWholeFile(path);
   return bytes ? IniFile(*bytes) : IniFile();
 }

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/native_path.h"
+
 namespace tessarin {
 
 // The bytes of one value the profile reader returns at most.
@@ -56,7 +58,7 @@ class IniFile {
   explicit IniFile(std::string_view bytes);
 
   // Reads the file; a missing or unreadable file reads as one without sections.
-  static IniFile Load(const std::string& path);
+  static IniFile Load(const NativePath& path);
 
   // The value of key in the first section of that name; nullopt when absent.
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;

@@ -220,22 +220,22 @@ SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section
   return s;
 }
 
-SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_view section, char decimalSeparator,
+SectionSettings LoadSectionSettings(const NativePath& inputFile, std::string_view section, char decimalSeparator,
                                     const SettingsCheck& check) {
   return LoadSectionSettings(IniFile::Load(inputFile), section, decimalSeparator, check);
 }
 
-void RequireSection(const IniFile& ini, std::string_view section, const std::string& fileName) {
+void RequireSection(const IniFile& ini, std::string_view section, const NativePath& fileName) {
   if (ini.HasSection(section)) return;
   // A few names are enough to see a typo; a file of thousands is not listed whole.
   constexpr std::size_t kListed = 20;
   const std::vector<std::string> names = ini.Sections();
-  std::string message = "Section '" + std::string(section) + "' is not in " + fileName;
-  if (names.empty()) throw Error(message + ", which holds no section");
-  message += "; its sections are ";
-  for (std::size_t i = 0; i < names.size() && i < kListed; ++i) message += (i ? ", " : "") + names[i];
-  if (names.size() > kListed) message += " and " + std::to_string(names.size() - kListed) + " more";
-  throw Error(message);
+  const std::string before = "Section '" + std::string(section) + "' is not in ";
+  if (names.empty()) throw Error(before, fileName, ", which holds no section");
+  std::string after = "; its sections are ";
+  for (std::size_t i = 0; i < names.size() && i < kListed; ++i) after += (i ? ", " : "") + names[i];
+  if (names.size() > kListed) after += " and " + std::to_string(names.size() - kListed) + " more";
+  throw Error(before, fileName, after);
 }
 
 std::string CellName(const SectionSettings& settings, const std::string& prefix, int column, int row) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_path.h"
+
 namespace tessarin {
 
 class IniFile;
@@ -100,7 +102,7 @@ std::optional<std::string> SettingValue(const SectionSettings& settings, std::st
 std::optional<std::int32_t> ReadInteger(std::string_view text);
 
 // The same from the input file (a missing file reads as one without sections).
-SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_view section, char decimalSeparator,
+SectionSettings LoadSectionSettings(const NativePath& inputFile, std::string_view section, char decimalSeparator,
                                     const SettingsCheck& check = {});
 
 // How many labels a load generates ("1".."9", "A".."Z") before "?".
@@ -109,7 +111,7 @@ inline constexpr std::int32_t kGeneratedLabels = 35;
 // Raises "Section 'NAME' is not in FILE; its sections are A, B" (or "FILE
 // holds no section") when ini has no section of that name: a script made of
 // nothing but defaults is never what was meant.
-void RequireSection(const IniFile& ini, std::string_view section, const std::string& fileName);
+void RequireSection(const IniFile& ini, std::string_view section, const NativePath& fileName);
 
 // The label text a load makes of labels for count columns (rows): labels
 // itself when it is long enough, else the first count characters of

@@ -82,4 +82,6 @@ std::string Utf8ToCp1252(std::string_view utf8, char replacement) {
   return out;
 }
 
+std::string PathText(const NativePath& path) { return Utf8ToCp1252(path.Spelling()); }
+
 }  // namespace tessarin

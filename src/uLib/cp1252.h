@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_path.h"
+
 namespace tessarin {
 
 // Code page 1252. Every byte maps to one Unicode code point; the five bytes
@@ -17,6 +19,10 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // UTF-8 to code page 1252; characters the code page lacks (and malformed
 // UTF-8) become `replacement`.
 std::string Utf8ToCp1252(std::string_view utf8, char replacement = '?');
+
+// A path as a script's text names it: code page 1252, "?" for a letter the
+// code page lacks. Only for text; the file itself keeps its real name.
+std::string PathText(const NativePath& path);
 
 // The letter in lower case; only A..Z change (an accented capital such as
 // "\xC5" stays as it is, as the reader of the scripts has it).

@@ -2,19 +2,14 @@
 
 #include <utility>
 
-#include "uLib/cp1252.h"
 #include "uLib/error.h"
 
 namespace tessarin {
 
-std::string NativePath(const std::string& path) { return Cp1252ToUtf8(path); }
+std::optional<std::string> ReadWholeFile(const NativePath& path) { return platform::ReadRegularFile(path.Spelling()); }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  return platform::ReadRegularFile(NativePath(path));
-}
-
-AtomicFileWriter::AtomicFileWriter(std::string path, Durability durability)
-    : path_(std::move(path)), file_(NativePath(path_), durability == Durability::kSynced) {}
+AtomicFileWriter::AtomicFileWriter(NativePath path, Durability durability)
+    : path_(std::move(path)), file_(path_.Spelling(), durability == Durability::kSynced) {}
 
 AtomicFileWriter::~AtomicFileWriter() = default;
 
@@ -38,10 +33,10 @@ void AtomicFileWriter::Commit() {
   }
   file_.Discard();
   if (state == State::kWriteFailed) throw Error("Stream write error");
-  if (state == State::kCannotCreate) throw Error("Cannot create file " + path_);
+  if (state == State::kCannotCreate) throw Error("Cannot create file ", path_);
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view data, Durability durability) {
+void WriteFileAtomically(const NativePath& path, std::string_view data, Durability durability) {
   AtomicFileWriter file(path, durability);
   file.Write(data);
   file.Commit();

@@ -3,17 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_path.h"
 #include "platform/platform.h"
 
 namespace tessarin {
 
-// Paths in the core are code page 1252 text (they appear in scripts and
-// messages); this turns one into the file system's own form (UTF-8 here).
-std::string NativePath(const std::string& path);
-
 // The whole file, or nullopt when it does not exist, cannot be read or is not
 // an ordinary file.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+std::optional<std::string> ReadWholeFile(const NativePath& path);
 
 // Whether a saved file must be on the disk before the save returns: the
 // user's own typing must survive a crash right after the save.
@@ -24,7 +21,7 @@ enum class Durability { kSynced, kUnsynced };
 // permissions. On failure the old file is untouched, no temporary file is
 // left, and Error is raised with "Cannot create file <path>" (cannot create)
 // or "Stream write error".
-void WriteFileAtomically(const std::string& path, std::string_view data, Durability durability = Durability::kSynced);
+void WriteFileAtomically(const NativePath& path, std::string_view data, Durability durability = Durability::kSynced);
 
 // The same, for content that comes in pieces: a script written while it is
 // built. The temporary file is made on the first piece. Write never raises:
@@ -33,7 +30,7 @@ void WriteFileAtomically(const std::string& path, std::string_view data, Durabil
 // file is removed and path is untouched.
 class AtomicFileWriter {
  public:
-  explicit AtomicFileWriter(std::string path, Durability durability = Durability::kSynced);
+  explicit AtomicFileWriter(NativePath path, Durability durability = Durability::kSynced);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -45,7 +42,7 @@ class AtomicFileWriter {
  private:
   enum class State { kNotOpened, kOpen, kCannotCreate, kWriteFailed, kDone };
 
-  std::string path_;  // as given, for the message
+  NativePath path_;  // as given, for the message
   platform::SafeFileWrite file_;
   State state_ = State::kNotOpened;
 };

@@ -20,10 +20,11 @@ std::string AppBaseNameOf(const std::string& fileName) {
   return name;
 }
 
-std::string AppFolderOf(const std::string& programPath) {
+NativePath AppFolderOf(const NativePath& programPath) {
+  const std::string& path = programPath.Spelling();
   std::string folder;
-  std::size_t slash = programPath.rfind(kPathDelimiter);
-  if (slash != std::string::npos) folder = programPath.substr(0, slash + 1);
+  std::size_t slash = path.rfind(kPathDelimiter);
+  if (slash != std::string::npos) folder = path.substr(0, slash + 1);
   if (!platform::IsAbsolutePath(folder)) {
     std::string base = platform::CurrentFolder();
     if (!base.empty()) {
@@ -35,33 +36,31 @@ std::string AppFolderOf(const std::string& programPath) {
   return folder;
 }
 
-ProgramInfo InitProgramInfo(const std::string& programPath) {
+ProgramInfo InitProgramInfo(const NativePath& programPath) {
+  const std::string& path = programPath.Spelling();
   ProgramInfo info;
   info.AppFolder = AppFolderOf(programPath);
   info.AppInfo.LanguageCode = "041D";
   info.AppInfo.FileName = programPath;
   info.AppInfo.ReadVersionStrings();
-  std::size_t slash = programPath.rfind(kPathDelimiter);
-  info.AppBaseName = AppBaseNameOf(slash == std::string::npos ? programPath : programPath.substr(slash + 1));
-  info.Input = LocateInputFile(info.AppFolder, info.AppBaseName);
+  std::size_t slash = path.rfind(kPathDelimiter);
+  info.AppBaseName = AppBaseNameOf(slash == std::string::npos ? path : path.substr(slash + 1));
   return info;
 }
 
-InputLocation LocateInputFile(const std::string& appFolder, const std::string& baseName) {
-  const std::string beside = appFolder + baseName + ".ini";
-  const std::string nativeBeside = NativePath(beside);
-  const platform::FileKind besideKind = platform::KindOf(nativeBeside);
+InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName) {
+  const NativePath beside = appFolder + baseName + ".ini";
+  const platform::FileKind besideKind = platform::KindOf(beside.Spelling());
   const bool besideExists = besideKind != platform::FileKind::kMissing;
-  if (platform::MayWriteFolder(NativePath(appFolder)) &&
-      (!besideExists || platform::MayWriteFile(nativeBeside))) {
+  if (platform::MayWriteFolder(appFolder.Spelling()) && (!besideExists || platform::MayWriteFile(beside.Spelling()))) {
     return {beside, true, {}};
   }
   std::string settings = platform::UserSettingsFolder();
   // No home to go to: the designed place, whose writing then reports itself.
   if (settings.empty()) return {beside, true, {}};
   if (settings.back() != kPathDelimiter) settings += kPathDelimiter;
-  InputLocation user{Utf8ToCp1252(settings) + "Nordvinkel" + kPathDelimiter + baseName + ".ini", false, {}};
-  if (platform::KindOf(NativePath(user.file)) == platform::FileKind::kMissing &&
+  InputLocation user{settings + "Nordvinkel" + kPathDelimiter + baseName + ".ini", false, {}};
+  if (platform::KindOf(user.file.Spelling()) == platform::FileKind::kMissing &&
       besideKind == platform::FileKind::kRegular) {
     user.firstText = beside;
   }
@@ -71,19 +70,20 @@ InputLocation LocateInputFile(const std::string& appFolder, const std::string& b
 void WriteInputFile(const InputLocation& location, std::string_view bytes) {
   if (!location.beside) {
     // A failure shows as the write's own "Cannot create file" below.
-    std::size_t slash = location.file.rfind(kPathDelimiter);
-    if (slash != std::string::npos) platform::MakeFolders(NativePath(location.file.substr(0, slash)));
+    const std::string& file = location.file.Spelling();
+    std::size_t slash = file.rfind(kPathDelimiter);
+    if (slash != std::string::npos) platform::MakeFolders(file.substr(0, slash));
   }
   WriteFileAtomically(location.file, bytes);
 }
 
-std::string ProgramPath() { return platform::ProgramPath(); }
+NativePath ProgramPath() { return platform::ProgramPath(); }
 
 std::string CurrentUserName() {
   std::string name = Utf8ToCp1252(platform::UserName());
   return name.size() > 255 ? std::string() : name;
 }
 
-bool FolderExists(const std::string& path) { return platform::FolderExists(NativePath(path)); }
+bool FolderExists(const NativePath& path) { return platform::FolderExists(path.Spelling()); }
 
 }  // namespace tessarin

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_path.h"
 #include "platform/platform.h"
 
 namespace tessarin {
@@ -10,7 +11,7 @@ namespace tessarin {
 class TAppInfo {
  public:
   std::string LanguageCode = "0409";
-  std::string FileName;
+  NativePath FileName;
   std::string FileDescription;
   std::string FileVersion;
   std::string ProductName;
@@ -21,28 +22,29 @@ class TAppInfo {
   void ReadVersionStrings();
 };
 
-// Where the input file lives (code page 1252 paths).
+// Where the input file lives.
 struct InputLocation {
-  std::string file;
+  NativePath file;
   // The file is the one beside the program (the portable case), not the
   // user's own.
   bool beside = false;
   // While the user's own file does not exist yet: the file beside the
   // program whose text the first start shows (a firm's template, which this
   // user may not write); empty when there is none and the sample is shown.
-  std::string firstText;
+  NativePath firstText;
 };
 
 // Facts about the running program, worked out once at start.
 struct ProgramInfo {
-  std::string AppFolder;    // ends with the path delimiter
-  std::string AppBaseName;  // file name without extension (12-character cut)
+  NativePath AppFolder;     // ends with the path delimiter
+  std::string AppBaseName;  // file name without extension (12-character cut), as the system spells it
   TAppInfo AppInfo;
-  // Decided once at start by LocateInputFile; left empty (as tests that
-  // name their own folder leave it) it is the file beside the program.
+  // Decided by the front end that edits it (LocateInputFile); left empty (as
+  // tests that name their own folder leave it) it is the file beside the
+  // program.
   InputLocation Input;
 
-  std::string InputFile() const { return Input.file.empty() ? AppFolder + AppBaseName + ".ini" : Input.file; }
+  NativePath InputFile() const { return Input.file.empty() ? AppFolder + AppBaseName + ".ini" : Input.file; }
 };
 
 inline constexpr char kPathDelimiter = platform::kPathDelimiter;
@@ -59,29 +61,31 @@ inline constexpr char kPathDelimiter = platform::kPathDelimiter;
 //     first text (firstText).
 // Writing a file means replacing it through its folder, so the folder must be
 // writable even where the file is. Nothing is made or written here.
-InputLocation LocateInputFile(const std::string& appFolder, const std::string& baseName);
+InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName);
 
 // Writes the pane's bytes to the input file as WriteFileAtomically does; the
 // user's own settings folder is made first when it is missing. Raises
 // "Cannot create file <path>" when the file cannot be written.
 void WriteInputFile(const InputLocation& location, std::string_view bytes);
 
-// From the program file's full path (as the platform reports it).
-ProgramInfo InitProgramInfo(const std::string& programPath);
+// From the program file's full path (as the platform reports it): its folder,
+// name and version strings. The input file's place is not decided here, so
+// nothing is asked of the file system (no file is made to try the folder).
+ProgramInfo InitProgramInfo(const NativePath& programPath);
 
 // The file name with 12 characters removed from its first "." on.
 std::string AppBaseNameOf(const std::string& fileName);
 
 // The folder part of a program path, made absolute, ending with the delimiter.
-std::string AppFolderOf(const std::string& programPath);
+NativePath AppFolderOf(const NativePath& programPath);
 
-// The full path of the running program, as the system reports it (UTF-8).
-std::string ProgramPath();
+// The full path of the running program, as the system reports it.
+NativePath ProgramPath();
 
 // Logged-on user's name; empty when unknown or longer than 255 characters.
 std::string CurrentUserName();
 
 // True when path names an existing folder (a trailing delimiter does not matter).
-bool FolderExists(const std::string& path);
+bool FolderExists(const NativePath& path);
 
 }  // namespace tessarin

@@ -1,5 +1,7 @@
 #include "window/pane_text.h"
 
+#include <QFile>
+
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 
@@ -87,10 +89,26 @@ std::string FileTextFromPane(const QString& rawText) {
   return out;
 }
 
-QString ShownErrorText(const std::string& message) {
-  QString shown = FromCp1252(ShownMessage(message));
-  shown.replace(QChar(u'\0'), QChar(u'\u2400'));
-  return shown;
+QString ShownErrorText(const Error& error) { return QString::fromStdString(error.Shown()); }
+
+QString ShownMessageText(std::string_view cp1252) { return QString::fromStdString(ShownText(cp1252)); }
+
+NativePath PathOf(const QString& text) {
+#ifdef _WIN32
+  return NativePath(text.toStdString());
+#else
+  return NativePath(QFile::encodeName(text).toStdString());
+#endif
 }
+
+QString QtPath(const NativePath& path) {
+#ifdef _WIN32
+  return QString::fromStdString(path.Spelling());
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path.Spelling()));
+#endif
+}
+
+QString ShownPathText(const NativePath& path) { return QString::fromStdString(ShownPath(path)); }
 
 }  // namespace tessarin

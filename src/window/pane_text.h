@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_path.h"
+
 namespace tessarin {
 
 // Code page 1252 bytes as a Qt string, byte for byte.
@@ -20,9 +22,25 @@ QString PaneTextFromFile(std::string_view bytes);
 // as the file holds it: CR LF between lines, code page 1252, nothing added.
 std::string FileTextFromPane(const QString& rawText);
 
-// An error's message as the window shows it: ShownMessage's full stop, and a
-// NUL byte (from a setting quoted in the message), which would end a box's
-// text there, as the symbol for NUL.
-QString ShownErrorText(const std::string& message);
+class Error;
+
+// An error's message as the window shows it (Error::Shown): the full stop,
+// the real names of files, and control characters (a NUL from a setting,
+// which would end a box's text there) quoted as "\x00".
+QString ShownErrorText(const Error& error);
+
+// Code page 1252 text of a message (a finding) as the window shows it, its
+// control characters quoted.
+QString ShownMessageText(std::string_view cp1252);
+
+// A path Qt gave (the folder box, Save as) as the system spells it: UTF-16
+// kept whole on Windows, the file-name bytes Qt makes of it elsewhere.
+NativePath PathOf(const QString& text);
+
+// A path for Qt's own file calls.
+QString QtPath(const NativePath& path);
+
+// A path as a message names it (control characters quoted).
+QString ShownPathText(const NativePath& path);
 
 }  // namespace tessarin

@@ -36,9 +36,9 @@ std::string SectionKeyOf(std::string_view s) {
 
 // The names the section reading finds, folded as it compares them. Only an
 // ordinary file is read (a pipe under the name would block).
-std::vector<std::string> FoldedSections(const std::string& inputFile) {
+std::vector<std::string> FoldedSections(const NativePath& inputFile) {
   std::vector<std::string> names;
-  if (platform::KindOf(NativePath(inputFile)) != platform::FileKind::kRegular) return names;
+  if (platform::KindOf(inputFile.Spelling()) != platform::FileKind::kRegular) return names;
   try {
     for (const std::string& name : IniFile::Load(inputFile).Sections()) names.push_back(SectionKeyOf(name));
   } catch (const Error&) {
@@ -50,7 +50,7 @@ std::vector<std::string> FoldedSections(const std::string& inputFile) {
 }  // namespace
 
 PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
-                               std::function<ScriptEnvironment()> environment, std::function<std::string()> inputFile,
+                               std::function<ScriptEnvironment()> environment, std::function<NativePath()> inputFile,
                                std::string appBaseName)
     : main_(window),
       sectionBox_(sectionBox),
@@ -139,10 +139,10 @@ void PreviewControl::Redraw() {
   // The checks' findings are listed whether or not the picture could be
   // drawn: they often say why it could not. An error is shown in the
   // picture's place; the window goes on.
-  Guarded([&] { env = environment_(); }, [&](const Error& e) { error = ShownErrorText(e.Message()); });
+  Guarded([&] { env = environment_(); }, [&](const Error& e) { error = ShownErrorText(e); });
   if (error.isEmpty()) {
     Guarded([&] { drawing = std::make_shared<const Drawing>(PreviewSection(env, PreviewKind::kAll)); },
-            [&](const Error& e) { error = ShownErrorText(e.Message()); });
+            [&](const Error& e) { error = ShownErrorText(e); });
     QString checkError;
     Guarded(
         [&] {
@@ -153,7 +153,7 @@ void PreviewControl::Redraw() {
           request.decimalSeparator = env.decimalSeparator;
           findings = CheckInput(request);
         },
-        [&](const Error& e) { checkError = ShownErrorText(e.Message()); });
+        [&](const Error& e) { checkError = ShownErrorText(e); });
     if (!checkError.isEmpty() && checkError != error)
       error = error.isEmpty() ? checkError : error + QStringLiteral(" / ") + checkError;
   }

@@ -37,7 +37,7 @@ class PreviewControl {
   // sections the section box is checked against. appBaseName names the
   // remembered state.
   PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
-                 std::function<ScriptEnvironment()> environment, std::function<std::string()> inputFile,
+                 std::function<ScriptEnvironment()> environment, std::function<NativePath()> inputFile,
                  std::string appBaseName);
   ~PreviewControl();
   PreviewControl(const PreviewControl&) = delete;
@@ -67,7 +67,7 @@ class PreviewControl {
   QPushButton* button_;
   QComboBox* sectionBox_;
   std::function<ScriptEnvironment()> environment_;
-  std::function<std::string()> inputFile_;
+  std::function<NativePath()> inputFile_;
   std::string appBaseName_;
   QPointer<PreviewWindow> window_;
   QTimer* redrawTimer_;     // restarted by each change of the section box

@@ -541,7 +541,7 @@ bool PreviewWindow::SaveAs(const QString& given) {
   if (given.isEmpty() && !lower.endsWith(ending) && !(filter == geojson && lower.endsWith(QStringLiteral(".json")))) {
     path += ending;
   }
-  const std::string file = Utf8ToCp1252(path.toStdString());
+  const NativePath file = PathOf(path);
   const Drawing* drawing = canvas_->CurrentDrawing();
   try {
     if (filter == geojson) {
@@ -551,12 +551,12 @@ bool PreviewWindow::SaveAs(const QString& given) {
     } else if (drawing == nullptr) {
       throw Error("There is no picture to save");
     } else if (filter == svg) {
-      WriteSvgFile(*drawing, Utf8ToCp1252(windowTitle().toStdString()), file);
+      WriteSvgFile(*drawing, ToCp1252(windowTitle()), file);
     } else {
       WriteDxfFile(*drawing, file);
     }
   } catch (const Error& e) {
-    QMessageBox::critical(this, QStringLiteral("Tessarin"), FromCp1252(ShownMessage(e.Message())));
+    QMessageBox::critical(this, QStringLiteral("Tessarin"), ShownErrorText(e));
     return false;
   } catch (const std::bad_alloc&) {
     QMessageBox::critical(this, QStringLiteral("Tessarin"), QStringLiteral("Out of memory."));
@@ -575,7 +575,7 @@ void PreviewWindow::Show(const QString& title, std::shared_ptr<const Drawing> dr
   if (!error.isEmpty()) findings_->addItem(QStringLiteral("error: ") + error);
   for (const Finding& f : findings) {
     findings_->addItem(QString::number(f.line) + QStringLiteral(": ") + QLatin1String(SeverityWord(f.severity)) +
-                       QStringLiteral(": ") + FromCp1252(f.message));
+                       QStringLiteral(": ") + ShownMessageText(f.message));
   }
   if (findings.empty() && error.isEmpty()) findings_->addItem(FromCp1252("No findings / inga anm\xE4rkningar"));
 }

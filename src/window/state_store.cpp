@@ -6,7 +6,7 @@
 namespace tessarin {
 
 std::unique_ptr<QSettings> OpenStateStore(const std::string& appBaseName) {
-  auto store = std::make_unique<QSettings>(QStringLiteral("Nordvinkel"), FromCp1252(appBaseName));
+  auto store = std::make_unique<QSettings>(QStringLiteral("Nordvinkel"), QtPath(NativePath(appBaseName)));
   store->setFallbacksEnabled(false);
   // isWritable also creates the missing folder.
   if (store->status() != QSettings::NoError || !store->isWritable()) return nullptr;

@@ -64,8 +64,8 @@ enum class InputFileState { Missing, Regular, Unreadable };
 // "Exists" as a file, not a folder. Anything that stands under the name but
 // cannot be read as an ordinary file (a pipe that would block, a link loop)
 // exists and is unreadable, so it is never written over.
-InputFileState StateOf(const std::string& path) {
-  switch (platform::KindOf(NativePath(path))) {
+InputFileState StateOf(const NativePath& path) {
+  switch (platform::KindOf(path.Spelling())) {
     case platform::FileKind::kMissing:
     case platform::FileKind::kFolder: return InputFileState::Missing;
     case platform::FileKind::kRegular: return InputFileState::Regular;
@@ -249,20 +249,21 @@ void TF::ApplyCaptions() {
     c.control->setToolTip(FromCp1252(c.hint));
   }
   // Which file the pane edits: beside the program or the user's own.
-  ui->Linput->setToolTip(ui->Linput->toolTip() + QStringLiteral("\n") + FromCp1252("File: " + program_.InputFile()));
+  ui->Linput->setToolTip(ui->Linput->toolTip() + QStringLiteral("\n") + QStringLiteral("File: ") +
+                         ShownPathText(program_.InputFile()));
   MutdataClear();
 }
 
 void TF::LoadInputFile() {
-  const std::string path = program_.InputFile();
+  const NativePath path = program_.InputFile();
   InputFileState state = StateOf(path);
   if (state == InputFileState::Missing) {
     // The user's own file is made at the first save; until then the pane
     // shows the file beside the program (a firm's template), else the sample.
-    const std::string& first = program_.Input.firstText;
+    const NativePath& first = program_.Input.firstText;
     if (first.empty() || StateOf(first) != InputFileState::Regular) return;
     std::optional<std::string> bytes = ReadWholeFile(first);
-    if (!bytes) throw Error("Cannot open file " + first);
+    if (!bytes) throw Error("Cannot open file ", first);
     QString text = PaneTextFromFile(*bytes);
     if (text != PaneText(ui->Mindata)) ui->Mindata->setPlainText(text);
     return;
@@ -274,8 +275,8 @@ void TF::LoadInputFile() {
     inputFileUnread_ = true;
     ui->Mindata->clear();
     ui->Mindata->setReadOnly(true);
-    ui->Mindata->setPlaceholderText(FromCp1252("The input file could not be read: " + path));
-    throw Error("Cannot open file " + path);
+    ui->Mindata->setPlaceholderText(QStringLiteral("The input file could not be read: ") + ShownPathText(path));
+    throw Error("Cannot open file ", path);
   }
   ShowInputText(*bytes);
 }
@@ -299,8 +300,9 @@ InputLocation TF::InputPlace() const {
 
 void TF::closeEvent(QCloseEvent* e) {
   if (!destroyed_ && HasUnsavedInput()) {
-    const int answer = Ask(FromCp1252("Save changes to " + program_.InputFile() + "?"),
-                           {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
+    const int answer =
+        Ask(QStringLiteral("Save changes to ") + ShownPathText(program_.InputFile()) + QStringLiteral("?"),
+            {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
     if (answer == 0) {
       Guarded([this] { MindataExit(); });
       // A failed save, or a question left open, keeps the window.
@@ -529,7 +531,7 @@ bool TF::event(QEvent* e) {
 
 void TF::MindataExit() {
   if (inputFileUnread_) return;
-  const std::string path = program_.InputFile();
+  const NativePath path = program_.InputFile();
   // Another program (or another copy of this one) may have changed the file
   // since it was loaded or saved: that text is not written over unasked.
   std::optional<std::string> onDisk;
@@ -537,9 +539,9 @@ void TF::MindataExit() {
   if (onDisk && onDisk != inputFileKnown_) {
     int answer = 1;  // not edited here: the file's text is the newer
     if (HasUnsavedInput()) {
-      answer =
-          Ask(FromCp1252("The file " + path + " was changed by another program since it was loaded or saved here."),
-              {QStringLiteral("Keep my text"), QStringLiteral("Load the file")});
+      answer = Ask(QStringLiteral("The file ") + ShownPathText(path) +
+                       QStringLiteral(" was changed by another program since it was loaded or saved here."),
+                   {QStringLiteral("Keep my text"), QStringLiteral("Load the file")});
     }
     if (answer == 1) {
       ShowInputText(*onDisk);
@@ -565,7 +567,7 @@ void TF::CBuseEnter() {
   const int cursor = box->lineEdit()->cursorPosition();
   box->clear();
   // Only an ordinary file is read: a pipe under the name would block.
-  const std::string path = program_.InputFile();
+  const NativePath path = program_.InputFile();
   if (StateOf(path) == InputFileState::Regular) {
     for (const std::string& name : IniFile::Load(path).Sections()) box->addItem(FromCp1252(name));
   }
@@ -579,7 +581,7 @@ void TF::ChkDirExistChange(const QString& text) {
   const QPalette normal = QApplication::palette(ui->Eroot);
   QPalette p = ui->Eroot->palette();
   p.setColor(QPalette::Text,
-             FolderExists(ToCp1252(ExpandedFolder(text))) ? normal.color(QPalette::Text) : MissingColour(normal));
+             FolderExists(PathOf(ExpandedFolder(text))) ? normal.color(QPalette::Text) : MissingColour(normal));
   ui->Eroot->setPalette(p);
 }
 
@@ -620,9 +622,7 @@ QUrl TF::HelpPageAddress() const {
   return configured.empty() ? QUrl() : QUrl(FromCp1252(configured));
 }
 
-QUrl TF::InstalledHelpPage() const {
-  return QUrl::fromLocalFile(QString::fromStdString(NativePath(program_.AppFolder + "help/index.html")));
-}
+QUrl TF::InstalledHelpPage() const { return QUrl::fromLocalFile(QtPath(program_.AppFolder + "help/index.html")); }
 
 void TF::OpenHelpPage() {
   MutdataClear();
@@ -657,7 +657,7 @@ void TF::ShowHelpWindow() {
     helpWindow_->resize(720, 640);
   }
   auto* inputFile = helpWindow_->findChild<QLabel*>(QStringLiteral("HelpInputFile"));
-  inputFile->setText(FromCp1252("Input file / indatafil: " + program_.InputFile()));
+  inputFile->setText(QStringLiteral("Input file / indatafil: ") + ShownPathText(program_.InputFile()));
   auto* page = helpWindow_->findChild<QTextBrowser*>(QStringLiteral("HelpPage"));
   const QUrl installed = InstalledHelpPage();
   if (QFileInfo(installed.toLocalFile()).isFile()) {
@@ -674,7 +674,7 @@ void TF::ShowHelpWindow() {
 
 ScriptEnvironment TF::Environment() const {
   ScriptEnvironment env = LocalEnvironment(program_, program_.InputFile(), ToCp1252(ui->CBuse->currentText()));
-  env.folder = ToCp1252(ExpandedFolder(ui->Eroot->text()));
+  env.folder = PathOf(ExpandedFolder(ui->Eroot->text()));
   env.lineIndex = false;  // the output pane finds the lines itself
   if (services.adjustEnvironment) services.adjustEnvironment(env);
   return env;
@@ -705,7 +705,7 @@ void TF::MakeScript(ScriptKind kind) {
   // give a script of defaults alone.
   const std::string section = ToCp1252(ui->CBuse->currentText());
   if (!section.empty()) {
-    const std::string input = program_.InputFile();
+    const NativePath input = program_.InputFile();
     RequireSection(IniFile::Load(input), section, input);
     if (!AcceptWarnings(LocalEnvironment(program_, input, section))) return;
   }
@@ -760,11 +760,11 @@ void TF::MutdataShowScript(std::shared_ptr<const ScriptLines> lines) { ui->Mutda
 
 template <typename Handler>
 void TF::Guarded(Handler&& handler) {
-  tessarin::Guarded(std::forward<Handler>(handler), [this](const Error& e) { ShowError(e.Message()); });
+  tessarin::Guarded(std::forward<Handler>(handler), [this](const Error& e) { ShowError(e); });
 }
 
-void TF::ShowError(const std::string& message) {
-  const QString shown = ShownErrorText(message);
+void TF::ShowError(const Error& error) {
+  const QString shown = ShownErrorText(error);
   if (services.errorBox) {
     services.errorBox(shown);
   } else {

@@ -19,6 +19,7 @@ class TF;
 
 namespace tessarin {
 
+class Error;
 class PreviewControl;
 
 // The application title: task bar, error box caption.
@@ -152,7 +153,7 @@ class TF : public QWidget {
   // in the error box, and the window goes on.
   template <typename Handler>
   void Guarded(Handler&& handler);
-  void ShowError(const std::string& message);
+  void ShowError(const Error& error);
 
   // True when the focus left `from` for another control of this window (not
   // for the window losing activation or a popup opening).

@@ -86,7 +86,8 @@ QString ReadText(const QSettings& key, const char* name) {
   return text;
 }
 
-// A text value holds code page 1252 text.
+// The section is code page 1252 text, as the input file's names are; the
+// folder is kept as the user typed it, whatever letters it holds.
 QString AsStoredText(const QString& text) { return FromCp1252(ToCp1252(text)); }
 
 }  // namespace
@@ -134,7 +135,7 @@ void TF::SaveWindowState() {
   WriteStateValue(*key, "WinTop", QVariant(static_cast<qint32>(position.y())));
   WriteStateValue(*key, "WinLeft", QVariant(static_cast<qint32>(position.x())));
   WriteStateValue(*key, "Use", QVariant(AsStoredText(ui->CBuse->currentText())));
-  WriteStateValue(*key, "Root", QVariant(AsStoredText(ui->Eroot->text())));
+  WriteStateValue(*key, "Root", QVariant(ui->Eroot->text()));
   WriteStateValue(*key, "WinWidth", QVariant(static_cast<qint32>(size.width())));
   WriteStateValue(*key, "WinHeight", QVariant(static_cast<qint32>(size.height())));
   if (preview_) preview_->SaveState(*key);

@@ -40,3 +40,41 @@ TEST(CliCheck, PrintsFindingsAsFileLineSeverityAndExitsOneOnlyForWarnings) {
 }
 
 }  // namespace
+
+namespace {
+
+// What reaches a terminal, as bytes: every control character but the line end.
+std::string ControlBytes(const std::string& text) {
+  std::string found;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && c != '\n') || b == 0x7F) found += c;
+  }
+  return found;
+}
+
+// A binary file, or a value holding control characters, is quoted in every
+// message ("\x1b"), so nothing it holds can steer the terminal.
+TEST(CliMessages, QuoteTheControlCharactersAnInputHolds) {
+  TempFolder folder;
+  static const char kBinary[] = "[R\x1b[2J]\r\nXn=\x07\x07\r\n\x00\x00\x1b]0;title\x07\r\nNrFormat=%\x00\r\n";
+  std::string binary(kBinary, sizeof kBinary - 1);
+  binary.append(256, '\0');
+  const std::string input = folder.Write("binary.ini", binary);
+  const CliRun check = RunCli({"check", "--input", input, "--decimal-separator", "."}, folder);
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(ControlBytes(check.out), "");
+  EXPECT_NE(check.out.find("'Xn=\\x07\\x07'"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("section 'R\\x1b[2J'"), std::string::npos) << check.out;
+
+  const CliRun save = RunCli({"save", "--input", input, "--section", "R\x1b[2J", "--folder", folder.Path()}, folder);
+  EXPECT_EQ(save.status, 1);
+  EXPECT_EQ(save.err, "Format '%\\x00' invalid or incompatible with argument.\n");
+
+  const CliRun usage = RunCli({"\x1b[31mgrid"}, folder);
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(ControlBytes(usage.err), "");
+  EXPECT_NE(usage.err.find("unknown command '\\x1b[31mgrid'"), std::string::npos) << usage.err;
+}
+
+}  // namespace

@@ -81,8 +81,8 @@ TEST_F(SheetCli, BadSettingsFailAndWriteNothing) {
       {"save", "R-Bad", "Format '%d' invalid or incompatible with argument.\n"},
       {"plot", "R-Bad", "Format '%d' invalid or incompatible with argument.\n"},
       {"save", "R-Two", "No argument for format '%s'\n"},  // ends in "'": no full stop
-      // The whole message, the NUL byte included.
-      {"save", "R-Nul", std::string("Format '%\0' invalid or incompatible with argument.\n", 51)},
+      // The whole message, the NUL byte quoted.
+      {"save", "R-Nul", "Format '%\\x00' invalid or incompatible with argument.\n"},
       {"save", "R-Far", "Floating point overflow.\n"},
       {"plot", "R-Wide", "Script too large: at least 600000001440 bytes, at most 2000000000.\n"},
       {"save", "R-Huge", "Script too large: 59951918183721467927 lines, at most 50000000.\n"},

@@ -65,7 +65,7 @@ TEST(ScriptReader, DrawsEachSampleScriptAsItsCommandsSay) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     Script script = SampleScript(c.kind);
     Drawing d;
-    ReadScript(script.lines.Bytes(), script.fileName, d);
+    ReadScript(script.lines.Bytes(), script.fileName.Spelling(), d);
     EXPECT_EQ(d.lines.size(), CountCommand(script, "line"));
     EXPECT_EQ(d.texts.size(), CountCommand(script, "-text"));
     EXPECT_EQ(d.insertions.size(), CountCommand(script, "-insert"));

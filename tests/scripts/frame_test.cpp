@@ -136,14 +136,15 @@ TEST_F(OutputScriptTest, ShowsTheLinesThenWritesExactlyThemWithCrLf) {
   OutputScript(script, [&](const ScriptLines& lines) {
     shown = true;
     EXPECT_EQ(&lines, &script.lines);
-    EXPECT_FALSE(std::filesystem::exists(script.fileName)) << "the pane is filled before the file is written";
+    EXPECT_FALSE(std::filesystem::exists(script.fileName.Spelling()))
+        << "the pane is filled before the file is written";
   });
   EXPECT_TRUE(shown);
 
   std::string expected = "; Rutbeteckningar h\xF6rn\r\n-layer M  \r\n";
   for (int i = 0; i < 2000; ++i) expected += "line " + FormatNumber(i * 0.5, 255, 0) + ",0 1,1 \r\n";
   expected += "-layer M 0 \r\n";
-  EXPECT_EQ(ReadBytes(script.fileName), expected);
+  EXPECT_EQ(ReadBytes(script.fileName.Spelling()), expected);
   EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"R-Test-1200_Blad_240305140709.scr"});
 
   // The same name again (same script within the same second) is replaced.
@@ -151,7 +152,7 @@ TEST_F(OutputScriptTest, ShowsTheLinesThenWritesExactlyThemWithCrLf) {
   again.fileName = script.fileName;
   again.lines.Add("-osnap off");
   OutputScript(again, nullptr);
-  EXPECT_EQ(ReadBytes(script.fileName), "-osnap off\r\n");
+  EXPECT_EQ(ReadBytes(script.fileName.Spelling()), "-osnap off\r\n");
 }
 
 TEST_F(OutputScriptTest, UncreatableFileIsReportedAfterTheLinesAreShown) {

@@ -65,11 +65,11 @@ TEST_F(WriteWhileBuildingTest, TheFileHoldsExactlyTheBytesOfTheKeptScript) {
     ASSERT_TRUE(written);
     EXPECT_TRUE(written->file != nullptr);
     EXPECT_EQ(written->Sink().Count(), kept->lines.Count());
-    EXPECT_FALSE(std::filesystem::exists(written->fileName)) << "named only when complete";
+    EXPECT_FALSE(std::filesystem::exists(written->fileName.Spelling())) << "named only when complete";
     OutputScript(*written, nullptr);
     ASSERT_EQ(written->fileName, kept->fileName);
-    EXPECT_TRUE(ReadBytes(written->fileName) == kept->lines.Bytes()) << "the bytes differ";
-    std::filesystem::remove(written->fileName);
+    EXPECT_TRUE(ReadBytes(written->fileName.Spelling()) == kept->lines.Bytes()) << "the bytes differ";
+    std::filesystem::remove(written->fileName.Spelling());
   }
 }
 

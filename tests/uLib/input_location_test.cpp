@@ -135,7 +135,7 @@ TEST_F(InputLocationTest, AUsersFolderThatCannotBeMadeGivesTheDesignedMessage) {
     WriteInputFile(where, "[A]\r\n");
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file " + where.file);
+    EXPECT_EQ(e.Message(), "Cannot create file " + where.file.Spelling());
   }
   EXPECT_EQ(ReadBytes(blocker), "");
 }

@@ -141,10 +141,9 @@ TEST(ProgramInfo, InitWorksOutFolderNameAndVersions) {
   ProgramInfo info = InitProgramInfo("/opt/tools/Tessarin.exe");
   EXPECT_EQ(info.AppFolder, "/opt/tools/");
 #endif
-  // No such folder to write in: the input file is the user's own.
-  EXPECT_FALSE(info.Input.beside);
-  const std::string userFile = std::string(1, kPathDelimiter) + "Nordvinkel" + kPathDelimiter + "Tessarin.ini";
-  EXPECT_TRUE(info.InputFile().ends_with(userFile)) << info.InputFile();
+  // The input file's place is the front ends' to decide (LocateInputFile):
+  // working out the version strings tries no folder.
+  EXPECT_TRUE(info.Input.file.empty());
   EXPECT_EQ(info.AppBaseName, "Tessarin");
   EXPECT_EQ(info.AppInfo.LanguageCode, "041D");
   EXPECT_EQ(info.AppInfo.FileDescription, "Skapa autocad script f\xF6r rutn\xE4t");
@@ -155,7 +154,7 @@ TEST(ProgramInfo, InitWorksOutFolderNameAndVersions) {
   EXPECT_EQ(TAppInfo().FileVersion, "");
 
   // The running program is found.
-  const std::string self = ProgramPath();
+  const std::string self = ProgramPath().Spelling();
 #ifdef _WIN32
   EXPECT_EQ(self.substr(self.rfind('\\') + 1), "uLib_tests.exe");
 #else
@@ -223,8 +222,12 @@ TEST_F(FolderExistsTest, TellsFoldersFromFilesAndNothing) {
   EXPECT_FALSE(FolderExists(dir_ + sep_ + "plain"));
   EXPECT_FALSE(FolderExists(dir_ + sep_ + "missing"));
   EXPECT_FALSE(FolderExists(""));
-  fs::create_directory(fs::path(dir_) / fs::path(u8"k\u00E4llare"));  // a name with "ä" on disk
-  EXPECT_TRUE(FolderExists(dir_ + sep_ + "k\xE4llare"));              // asked for in code page 1252
+  // Names as the system spells them, letters outside code page 1252 too.
+  for (const char8_t* name : {u8"k\u00E4llare", u8"\u0141\u00F3d\u017A", u8"\u0420\u0430\u0431\u043E\u0442\u0430"}) {
+    fs::create_directory(fs::path(dir_) / fs::path(name));
+    EXPECT_TRUE(FolderExists(dir_ + sep_ + reinterpret_cast<const char*>(name)));
+  }
+  EXPECT_FALSE(FolderExists(dir_ + sep_ + "k\xE4llare")) << "a code page 1252 spelling is another name";
 }
 
 using TemporaryFolderTest = TempFolder;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "fixtures/sample_input.h"
+#include "fixtures/temp_folder.h"
 #include "window/palette_colours.h"
 
 #include "version.h"
@@ -196,6 +197,41 @@ TEST_F(ControlsTest, TheFolderBoxFollowsTheFolderOnFocusAndBeforeEachScript) {
     EXPECT_EQ(TextColour(Eroot()), s.exists ? WindowText(Eroot()) : kRed);
   }
   errors.clear();  // the script with no folder to go to
+}
+
+// An existing folder named with letters outside code page 1252 is black, and
+// a script goes into it under its real name; only the script's comment line
+// spells the folder in code page 1252.
+TEST_F(ControlsTest, TheFolderBoxTakesTheFolderAsTheSystemSpellsIt) {
+  WriteInputFile("[A]\r\nXn=1\r\nYn=1\r\n");
+  Open();
+  CBuse()->setEditText(QStringLiteral("A"));
+  const struct {
+    const char16_t* name;
+    const char* inScript;
+  } cases[] = {{u"\u00C5sa", "\xC5sa"},
+               {u"\u0141\u00F3d\u017A",
+                "?\xF3"
+                "d?"},
+               {u"\u0420\u0430\u0431\u043E\u0442\u0430", "??????"},
+               {u"\u65E5\u672C \U0001F5FA", "?? ?"}};
+  for (const auto& c : cases) {
+    const QString name = QString::fromUtf16(c.name);
+    SCOPED_TRACE(name.toStdString());
+    const QString folder = scriptFolder.path() + QStringLiteral("/") + name;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Eroot()->setText(FolderText(folder));
+    EXPECT_EQ(TextColour(Eroot()), WindowText(Eroot()));
+    QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
+    const QStringList made = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(made.size(), 1) << "the script is in the folder named";
+    const std::string header = "; Skript sparat i filen: " + ToCp1252(Native(scriptFolder.path())) + kDelimiter +
+                               c.inScript + kDelimiter + ToCp1252(made[0]);
+    EXPECT_TRUE(TextOf(OutputPane()).contains(FromCp1252(header))) << header;
+  }
+  EXPECT_EQ(QDir(scriptFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).filter(QStringLiteral("?")),
+            QStringList());
+  EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
 TEST_F(ControlsTest, TheSectionMarkFollowsTheFileJustSavedAndEveryChangeOfTheBox) {

@@ -39,7 +39,7 @@ TEST_F(ErrorBoxTest, MessagesGetAFullStopOnlyAfterACharacterSortingAfterIt) {
   EXPECT_EQ(errors[0], QStringLiteral("Invalid data type for 'WinTop'"));
 }
 
-TEST_F(ErrorBoxTest, TheWholeMessageIsShownWithANulAsItsSymbol) {
+TEST_F(ErrorBoxTest, TheWholeMessageIsShownWithANulQuoted) {
   Open();
   Tab();  // the input pane is written now, not over the file below later
   WriteInputFile("[R-Nul]\r\nNrFormat=%" + std::string(1, '\0') + "\r\n");
@@ -47,7 +47,7 @@ TEST_F(ErrorBoxTest, TheWholeMessageIsShownWithANulAsItsSymbol) {
   answers = {QStringLiteral("Yes")};  // a NUL makes the file no text to the check: made anyway
   QTest::mouseClick(Control<QPushButton>("Bsave"), Qt::LeftButton);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], QString::fromUtf16(u"Format '%\u2400' invalid or incompatible with argument."));
+  EXPECT_EQ(errors[0], QStringLiteral("Format '%\\x00' invalid or incompatible with argument."));
 }
 
 TEST_F(ErrorBoxTest, ASectionOfTwoBillionColumnsAndRowsIsRefusedAtOnce) {
@@ -81,12 +81,12 @@ TEST_F(ErrorBoxTest, ASectionOfTwoBillionColumnsAndRowsIsRefusedAtOnce) {
 }
 
 TEST_F(ErrorBoxTest, AnInputFileThatCannotBeWrittenKeepsThePaneAndTheWindowGoesOn) {
-  program.AppFolder = Utf8ToCp1252(FolderText(appFolder.path() + "/missing").toStdString());
+  program.AppFolder = FolderText(appFolder.path() + "/missing").toStdString();
   Open();
   Type("typed ");
   Tab();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], FromCp1252("Cannot create file " + program.InputFile() + "."));
+  EXPECT_EQ(errors[0], QString::fromStdString("Cannot create file " + program.InputFile().Spelling() + "."));
   EXPECT_EQ(Focused(), CBuse());
   EXPECT_TRUE(TextOf(Pane("Mindata")).startsWith(QStringLiteral("typed [R-Test-1:200]\n")));
   QTest::keyClick(Focused(), Qt::Key_Backtab);
@@ -98,7 +98,7 @@ TEST_F(ErrorBoxTest, AnInputFileThatCannotBeWrittenKeepsThePaneAndTheWindowGoesO
 // text (a folder name that looks like markup is shown as typed); shown also
 // from the middle of a focus move, after which the window still works.
 TEST_F(ErrorBoxTest, TheRealBoxIsACriticalBoxWithOneOkButton) {
-  program.AppFolder = Utf8ToCp1252(FolderText(appFolder.path() + "/<b>missing</b>").toStdString());
+  program.AppFolder = FolderText(appFolder.path() + "/<b>missing</b>").toStdString();
   Open(/*realErrorBox=*/true);
   Eroot()->setText(scriptFolder.path() + "/");
   CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
@@ -135,7 +135,7 @@ TEST_F(ErrorBoxTest, TheRealBoxIsACriticalBoxWithOneOkButton) {
     EXPECT_EQ(s.buttons, 1);
   }
   // A folder name that looks like markup is shown as typed.
-  EXPECT_EQ(seen[0].text, FromCp1252("Cannot create file " + program.InputFile() + "."));
+  EXPECT_EQ(seen[0].text, QString::fromStdString("Cannot create file " + program.InputFile().Spelling() + "."));
   EXPECT_EQ(seen[1].text, seen[0].text);
   EXPECT_TRUE(QDir(scriptFolder.path()).entryList(QDir::Files).isEmpty());
   EXPECT_EQ(Focused(), Control<QPushButton>("Bblad"));

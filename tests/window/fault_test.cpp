@@ -48,7 +48,7 @@ TEST_F(FaultTest, AProgramFolderThatVanishesIsReportedOnTheNextSave) {
   Type("x");
   Tab();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], FromCp1252("Cannot create file " + InputFile() + "."));
+  EXPECT_EQ(errors[0], QString::fromStdString("Cannot create file " + InputFile() + "."));
   EXPECT_TRUE(TextOf(Pane("Mindata")).startsWith(QStringLiteral("x[R-Test-1:200]")));
 }
 

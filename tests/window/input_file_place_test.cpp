@@ -42,8 +42,8 @@ class InputFilePlaceTest : public WindowTest {
     platform::TakeFolderAsReadOnly(programFolderReadOnly ? appFolder.path().toStdString() : "");
     program.Input = LocateInputFile(program.AppFolder, program.AppBaseName);
   }
-  std::string Beside() const { return program.AppFolder + "Tessarin.ini"; }
-  std::string UserFile() const { return Utf8ToCp1252(configFolder.path().toStdString()) + "/Nordvinkel/Tessarin.ini"; }
+  std::string Beside() const { return (program.AppFolder + "Tessarin.ini").Spelling(); }
+  std::string UserFile() const { return configFolder.path().toStdString() + "/Nordvinkel/Tessarin.ini"; }
   void MakeScript() {
     CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
     Eroot()->setText(scriptFolder.path() + "/");
@@ -65,7 +65,7 @@ TEST_F(InputFilePlaceTest, AProgramFolderThatMayNotBeWrittenSendsThePaneToTheUse
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::TakeFolderAsReadOnly("");
-    QFile::remove(FromCp1252(Beside()));
+    QFile::remove(QString::fromStdString(Beside()));
     QDir(configFolder.path()).removeRecursively();
     if (c.template_) WriteFileAtomically(Beside(), firm);
     Locate(/*programFolderReadOnly=*/true);
@@ -74,7 +74,7 @@ TEST_F(InputFilePlaceTest, AProgramFolderThatMayNotBeWrittenSendsThePaneToTheUse
 
     Open();
     EXPECT_EQ(TextOf(Pane("Mindata")), PaneTextFromFile(shown).replace(QChar::ParagraphSeparator, '\n'));
-    EXPECT_TRUE(Control<QLabel>("Linput")->toolTip().endsWith(FromCp1252("File: " + UserFile())));
+    EXPECT_TRUE(Control<QLabel>("Linput")->toolTip().endsWith(QString::fromStdString("File: " + UserFile())));
     EXPECT_FALSE(ReadWholeFile(UserFile())) << "nothing written before the pane is left";
     MakeScript();  // leaves the pane: the user's file is made, then read
     EXPECT_EQ(ReadWholeFile(UserFile()), shown);
@@ -119,7 +119,7 @@ TEST_F(InputFilePlaceTest, AUsersFolderThatCannotBeWrittenKeepsThePaneAndBuildsN
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   Locate(/*programFolderReadOnly=*/true);
-  const QString message = FromCp1252("Cannot create file " + UserFile() + ".");
+  const QString message = QString::fromStdString("Cannot create file " + UserFile() + ".");
   Open();
   Type("typed ");
   Tab();
@@ -135,6 +135,30 @@ TEST_F(InputFilePlaceTest, AUsersFolderThatCannotBeWrittenKeepsThePaneAndBuildsN
   EXPECT_TRUE(TextOf(OutputPane()).isEmpty());
   EXPECT_TRUE(TextOf(Pane("Mindata")).startsWith(QStringLiteral("typed [R-Test-1:200]\n")));
   EXPECT_TRUE(QDir(appFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A settings folder named with letters outside code page 1252
+// (XDG_CONFIG_HOME=~/Łódź/cfg): the user's file is made there under the real
+// name, never under a "?" spelling, and found again at the next start.
+TEST_F(InputFilePlaceTest, AUsersFolderNamedOutsideTheCodePageHoldsTheUsersFile) {
+  const QString config = configFolder.path() + QString::fromUtf16(u"/\u0141\u00F3d\u017A/cfg");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+  const std::string user = QFile::encodeName(config).toStdString() + "/Nordvinkel/Tessarin.ini";
+  Locate(/*programFolderReadOnly=*/true);
+  ASSERT_EQ(InputFile(), user);
+  Open();
+  EXPECT_TRUE(Control<QLabel>("Linput")->toolTip().endsWith(config + QStringLiteral("/Nordvinkel/Tessarin.ini")));
+  Type("; mine\n");
+  Tab();
+  EXPECT_EQ(ReadWholeFile(user).value_or("").rfind("; mine\r\n", 0), 0u);
+  Close();
+  Locate(/*programFolderReadOnly=*/true);
+  Open();
+  EXPECT_TRUE(TextOf(Pane("Mindata")).startsWith(QStringLiteral("; mine\n")));
+  Close();
+  EXPECT_EQ(QDir(configFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{QString::fromUtf16(u"\u0141\u00F3d\u017A")});
+  EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -261,6 +263,17 @@ TEST_F(PreviewTest, SaveAsWritesTheDrawingTheSheetIndexOrThePictureByTheFilesEnd
   EXPECT_EQ(ReadBytes(folder + "new.csv"),
             "\xEF\xBB\xBFpage,number,drawing,name,row,col,x_min,y_min,x_max,y_max,north,south,east,west\r\n"
             "1,N21,N21,N21,1,2,100,0,200,50,,,,\r\n");
+
+  // Names outside code page 1252 are written as given, never with "?".
+  const QString named = QString::fromStdString(folder) + QStringLiteral("named");
+  ASSERT_TRUE(QDir().mkpath(named));
+  for (const char16_t* name : {u"\u043F\u043B\u0430\u043D.dxf", u"\u65E5\u672C.svg", u"\u0141\u00F3d\u017A.geojson"}) {
+    const QString path = named + QStringLiteral("/") + QString::fromUtf16(name);
+    ASSERT_TRUE(Preview()->SaveAs(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+  }
+  EXPECT_EQ(QDir(named).entryList(QDir::Files).size(), 3);
+  EXPECT_EQ(QDir(named).entryList(QDir::Files).filter(QStringLiteral("?")), QStringList());
 }
 
 // The neighbour marks as the preview draws them: every side whose neighbour

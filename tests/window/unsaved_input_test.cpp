@@ -40,7 +40,7 @@ TEST_F(UnsavedInputTest, ClosingWithUnsavedTypingAsksWhetherToSave) {
     answers = {QString::fromLatin1(c.answer)};
     EXPECT_EQ(window->close(), c.closes);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0], FromCp1252("Save changes to " + InputFile() + "?"));
+    EXPECT_EQ(questions[0], QString::fromStdString("Save changes to " + InputFile() + "?"));
     EXPECT_EQ(InputFileBytes(), c.saved);
     EXPECT_EQ(window->isVisible(), !c.closes);
     window.reset();
@@ -95,8 +95,9 @@ TEST_F(UnsavedInputTest, AFileChangedByAnotherProgramIsNotWrittenOverUnasked) {
     answers = {QString::fromLatin1(c.answer)};
     Tab();
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0], FromCp1252("The file " + InputFile() +
-                                       " was changed by another program since it was loaded or saved here."));
+    EXPECT_EQ(questions[0],
+              QString::fromStdString("The file " + InputFile() +
+                                     " was changed by another program since it was loaded or saved here."));
     EXPECT_EQ(TextOf(Pane("Mindata")), c.pane);
     EXPECT_EQ(InputFileBytes(), c.file);
   }

@@ -91,7 +91,7 @@ TEST_F(WindowFeedbackTest, TheHelpPageOpensInTheProgramsOwnWindow) {
       EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("SAVE/PLOT")));
       auto* inputFile = help->findChild<QLabel*>(QStringLiteral("HelpInputFile"));
       ASSERT_NE(inputFile, nullptr);
-      EXPECT_TRUE(inputFile->text().endsWith(FromCp1252(InputFile()))) << inputFile->text().toStdString();
+      EXPECT_TRUE(inputFile->text().endsWith(QString::fromStdString(InputFile()))) << inputFile->text().toStdString();
     }
     Close();
   }

@@ -39,7 +39,7 @@ void WindowTest::SetUp() {
   ASSERT_TRUE(appFolder.isValid() && scriptFolder.isValid() && settingsFolder.isValid());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
   ForgetRememberedStates();
-  program.AppFolder = Utf8ToCp1252(FolderText(appFolder.path()).toStdString());
+  program.AppFolder = FolderText(appFolder.path()).toStdString();
   program.AppBaseName = "Tessarin";
   program.AppInfo.ReadVersionStrings();
 }
@@ -83,7 +83,7 @@ TF& WindowTest::Open(bool realErrorBox) {
     return static_cast<int>(offered.indexOf(answer));  // one not offered closes the box
   };
   services.adjustEnvironment = [](ScriptEnvironment& env) {
-    ScriptEnvironment fixed = TestEnvironment(env.inputFile, env.section, env.folder);
+    ScriptEnvironment fixed = TestEnvironment(env.inputFile.Spelling(), env.section, env.folder.Spelling());
     env.clock = fixed.clock;
     env.dateTimeText = fixed.dateTimeText;
     env.userName = fixed.userName;

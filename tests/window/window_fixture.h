@@ -72,7 +72,7 @@ class WindowTest : public ::testing::Test {
   // has none Qt can use: only bitmap fonts).
   static bool HasFixedPitchFace();
 
-  std::string InputFile() const { return program.InputFile(); }
+  std::string InputFile() const { return program.InputFile().Spelling(); }
   std::optional<std::string> InputFileBytes() const;
   // Which file stands under the path (inode, or Windows file index); 0 when none.
   static std::uint64_t FileIdentity(const std::string& path);
