@@ -57,19 +57,28 @@ std::string ControlBytes(const std::string& text) {
 // message ("\x1b"), so nothing it holds can steer the terminal.
 TEST(CliMessages, QuoteTheControlCharactersAnInputHolds) {
   TempFolder folder;
-  static const char kBinary[] = "[R\x1b[2J]\r\nXn=\x07\x07\r\n\x00\x00\x1b]0;title\x07\r\nNrFormat=%\x00\r\n";
-  std::string binary(kBinary, sizeof kBinary - 1);
-  binary.append(256, '\0');
-  const std::string input = folder.Write("binary.ini", binary);
-  const CliRun check = RunCli({"check", "--input", input, "--decimal-separator", "."}, folder);
+  // Text with a few control characters in a section name and a value: read
+  // as meant, and quoted where the findings echo it.
+  const std::string text = folder.Write("text.ini",
+                                        "; a file of text with a few control characters in it\r\n"
+                                        "[R\x1b[2J]\r\nXn=\x07\x07\r\nNrFormat=%d\r\n");
+  const CliRun check = RunCli({"check", "--input", text, "--decimal-separator", "."}, folder);
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(ControlBytes(check.out), "");
   EXPECT_NE(check.out.find("'Xn=\\x07\\x07'"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("section 'R\\x1b[2J'"), std::string::npos) << check.out;
 
+  // A binary file: its one finding on stderr, then the script's own error,
+  // both without a raw control character.
+  static const char kBinary[] = "[R\x1b[2J]\r\nXn=\x07\x07\r\n\x00\x00\x1b]0;title\x07\r\nNrFormat=%\x00\r\n";
+  std::string binary(kBinary, sizeof kBinary - 1);
+  binary.append(256, '\0');
+  const std::string input = folder.Write("binary.ini", binary);
   const CliRun save = RunCli({"save", "--input", input, "--section", "R\x1b[2J", "--folder", folder.Path()}, folder);
   EXPECT_EQ(save.status, 1);
-  EXPECT_EQ(save.err, "Format '%\\x00' invalid or incompatible with argument.\n");
+  EXPECT_EQ(ControlBytes(save.err), "");
+  EXPECT_NE(save.err.find("warning: the file is not text"), std::string::npos) << save.err;
+  EXPECT_TRUE(save.err.ends_with("\nFormat '%\\x00' invalid or incompatible with argument.\n")) << save.err;
 
   const CliRun usage = RunCli({"\x1b[31mgrid"}, folder);
   EXPECT_EQ(usage.status, 2);
