@@ -53,12 +53,13 @@ std::vector<std::string> FoldedSections(const std::string& inputFile) {
 
 PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
                                std::function<ScriptEnvironment()> environment, std::function<std::string()> inputFile,
-                               std::string appBaseName)
+                               std::string appBaseName, std::function<void(const std::string& message)> errorBox)
     : main_(window),
       sectionBox_(sectionBox),
       environment_(std::move(environment)),
       inputFile_(std::move(inputFile)),
-      appBaseName_(std::move(appBaseName)) {
+      appBaseName_(std::move(appBaseName)),
+      errorBox_(std::move(errorBox)) {
   // In the free space right of the script buttons, in their row and height.
   button_ = new QPushButton(window);
   button_->setObjectName(QStringLiteral("Bpreview"));
@@ -113,6 +114,7 @@ void PreviewControl::Open() {
   if (!window_) {
     window_ = new PreviewWindow(main_);
     window_->setAttribute(Qt::WA_QuitOnClose, false);
+    window_->SetErrorBox(errorBox_);
     if (std::unique_ptr<QSettings> store = OpenStateStore(appBaseName_)) {
       const QVariant geometry = store->value(QLatin1String(kGeometryValue));
       if (geometry.typeId() == QMetaType::QByteArray) window_->restoreGeometry(geometry.toByteArray());

@@ -9,8 +9,8 @@
 #include "fixtures/sample_input.h"
 #include "window/palette_colours.h"
 
-#include "window/pane_text.h"
 #include "version.h"
+#include "window/pane_text.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {
@@ -95,13 +95,13 @@ TEST_F(ControlsTest, LeavingTheFolderBoxCompletesItsText) {
   EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ControlsTest, HelpLinkReplacesTheOutputWithOneLineAndOpensThePage) {
+TEST_F(ControlsTest, HelpLinkOpensThePageAndTheOutputKeepsTheLastScript) {
   // A web address the build names goes to the browser.
   helpPageAddress = QUrl(QStringLiteral("https://help.example/tessarin"));
   Open();
   OutputPane()->setPlainText(QStringLiteral("an earlier script\nline 2"));
   QTest::mouseClick(Control<QLabel>("Lhelp"), Qt::LeftButton);
-  EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("Linking help page, wait..."));
+  EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("an earlier script\nline 2"));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], helpPageAddress);
   EXPECT_EQ(Focused(), Pane("Mindata")) << "a label takes no focus";
