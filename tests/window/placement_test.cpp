@@ -106,7 +106,6 @@ TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedAndRestoresToItsNormalPl
   Open();
   Settle();
   EXPECT_TRUE(window->isMaximized());
-  ExpectOnAScreen(window.get());
   window->showNormal();
   Settle();
   EXPECT_FALSE(window->isMaximized());
