@@ -20,7 +20,7 @@ deb=$(ls "$root"/dist/tessarin_*_amd64.deb 2>/dev/null | head -n 1)
 desktop-file-validate packaging/tessarin.desktop
 # The machine-readable copyright names the licence of the LICENSE file.
 copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tessarin/copyright)
-grep -q "^License: Expat$" <<<"$copyright" && grep -q "^Copyright: the Tessarin authors$" <<<"$copyright" ||
+grep -q "^License: Expat$" <<<"$copyright" && grep -q "^Copyright: 2024-2026 the Tessarin authors$" <<<"$copyright" ||
   { echo "the package's copyright does not name the MIT (Expat) licence of the Tessarin authors" >&2; exit 1; }
 grep -q "^MIT License$" LICENSE || { echo "LICENSE is not the MIT licence" >&2; exit 1; }
 echo "lintian $(basename "$deb"):"
