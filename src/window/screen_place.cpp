@@ -80,8 +80,11 @@ QRect FitInto(const QRect& frame, const QRect& area) {
 
 void PlaceOnScreen(QWidget& window, QSize designedMinimum, QSize smallest, bool move) {
   const QSize extra = FrameExtra(window);
-  const QScreen* screen = NearestScreen(QRect(window.pos(), window.size() + extra));
-  if (!screen && window.screen()) screen = window.screen();
+  // A window not yet placed stands where the window manager will put it: on
+  // its parent's screen.
+  const QScreen* screen =
+      window.testAttribute(Qt::WA_Moved) ? NearestScreen(QRect(window.pos(), window.size() + extra)) : window.screen();
+  if (!screen) screen = window.screen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
   const QSize room = area.size() - extra;
