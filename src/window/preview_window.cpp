@@ -27,6 +27,7 @@
 #include "formats/svg_writer.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
+#include "uLib/number_text.h"
 #include "window/pane_text.h"
 #include "window/screen_place.h"
 
@@ -556,14 +557,9 @@ const Drawing& PreviewWindow::PictureToSave() const {
 }
 
 QString PreviewWindow::SuggestedPath(const QString& ending) const {
-  // The section's name as a file name: without the characters no Windows
-  // file name may hold ("R-Test-1:200" gives "R-Test-1200").
-  QString name;
-  for (QChar c : FromCp1252(section_.section)) {
-    if (c.unicode() >= 32 && !QStringLiteral("\\/:*?\"<>|").contains(c)) name += c;
-  }
-  while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back() == QLatin1Char(' '))) name.chop(1);
-  if (name.trimmed().isEmpty()) name = QStringLiteral("Tessarin");
+  // The section's part of the scripts' names ("R-Test-1:200" gives "R-Test-1200").
+  QString name = FromCp1252(KeepChars(section_.section, FileNameChars));
+  if (name.isEmpty()) name = QStringLiteral("Tessarin");
   const QString folder = saveFolder_.isEmpty() ? FromCp1252(section_.folder) : saveFolder_;
   return QDir::toNativeSeparators(folder.isEmpty() ? name + ending : QDir(folder).filePath(name + ending));
 }

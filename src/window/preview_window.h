@@ -126,7 +126,7 @@ class PreviewWindow : public QWidget {
   // An error is shown in the error box; false when nothing was written.
   bool SaveAs(const QString& path = QString());
   // The last Save as folder, else the script folder, and the section's name
-  // as a file name with ending.
+  // as the scripts' names have it, with ending.
   QString SuggestedPath(const QString& ending) const;
   // The main window's error box (given the message before the full-stop
   // rule); unset: a box of this window's own.
