@@ -102,6 +102,14 @@ TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedAndRestoresToItsNormalPl
   ASSERT_TRUE(window->isMaximized());
   Close();
   EXPECT_EQ(State()->value("WinMaximized").toString(), QStringLiteral("1"));
+  const QPoint stored(State()->value("WinLeft").toInt(), State()->value("WinTop").toInt());
+
+  // A run that ends maximised keeps the normal place as it was.
+  Open();
+  Settle();
+  EXPECT_TRUE(window->isMaximized());
+  Close();
+  EXPECT_EQ(QPoint(State()->value("WinLeft").toInt(), State()->value("WinTop").toInt()), stored);
 
   Open();
   Settle();
