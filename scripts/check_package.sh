@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user gets it (scripts/package.sh deb makes it
 # from build/):
-#  1. lintian reports no errors; the desktop entry passes desktop-file-validate;
+#  1. lintian reports no errors; the desktop entry passes desktop-file-validate; the
+#     copyright names the MIT (Expat) licence;
 #  2. the package, unpacked with dpkg-deb -x into a temporary root, runs from
 #     a program folder nobody may write, root included (chattr +i; where the
 #     file system refuses that, the programs run as user nobody instead):
@@ -17,6 +18,11 @@ deb=$(ls "$root"/dist/tessarin_*_amd64.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || { echo "no package in dist/: run scripts/package.sh deb first" >&2; exit 1; }
 
 desktop-file-validate packaging/tessarin.desktop
+# The machine-readable copyright names the licence of the LICENSE file.
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tessarin/copyright)
+grep -q "^License: Expat$" <<<"$copyright" && grep -q "^Copyright: 2024-2026 the Tessarin authors$" <<<"$copyright" ||
+  { echo "the package's copyright does not name the MIT (Expat) licence of the Tessarin authors" >&2; exit 1; }
+grep -q "^MIT License$" LICENSE || { echo "LICENSE is not the MIT licence" >&2; exit 1; }
 echo "lintian $(basename "$deb"):"
 lintian --tag-display-limit 0 --fail-on error "$deb" 2>&1 | grep -v "running with root privileges" || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || { echo "lintian reports errors" >&2; exit 1; }

@@ -23,6 +23,7 @@ test_packages+=(libbenchmark-dev)                           # the benchmarks (bu
 test_packages+=(clang libclang-rt-14-dev)                   # the fuzz targets
 test_packages+=(g++-mingw-w64-x86-64-posix googletest)      # the Windows build, its GoogleTest from source
 test_packages+=(wine wine64 xvfb)                           # the Windows tests
+test_packages+=(openbox)                                    # the window tests on a real window manager
 test_packages+=(nsis)                                       # the Windows installer
 test_packages+=(lintian desktop-file-utils e2fsprogs)       # the package checks (chattr)
 test_packages+=(python3-ezdxf gdal-bin)                     # readers of the DXF drawing and the GeoJSON sheet index

@@ -91,7 +91,9 @@ mkdir -p "$check/linux"
 NewPrefix "$check/prefix"
 drive=$WINEPREFIX/drive_c
 (cd "$drive" && LC_ALL=C.UTF-8 cmake -E tar xf "$zip")
-[ -f "$drive/Tessarin/LÄSMIG.txt" ] || { echo "the zip holds no LÄSMIG.txt"; exit 1; }
+for f in LÄSMIG.txt licenses/Tessarin.txt licenses/Qt.txt licenses/LGPL-3.txt licenses/MinGW-w64-runtime.txt; do
+  [ -f "$drive/Tessarin/$f" ] || { echo "the zip holds no $f"; exit 1; }
+done
 mkdir -p "$drive/Skript"
 # The input file the program finds beside itself.
 cp tests/fixtures/sample_input.ini "$drive/Tessarin/Tessarin.ini"
@@ -126,7 +128,9 @@ WinEnv() { "$wine64" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 "$wine64" "$setup" /S
 "$wineserver" -w
 program=$drive/'Program Files/Tessarin'
-for f in Tessarin.exe tessarin-cli.exe Qt6Core.dll platforms/qwindows.dll help/index.html LÄSMIG.txt README.txt Uninstall.exe; do
+for f in Tessarin.exe tessarin-cli.exe Qt6Core.dll platforms/qwindows.dll help/index.html LÄSMIG.txt README.txt Uninstall.exe \
+  licenses/Tessarin.txt licenses/Qt.txt licenses/LGPL-3.txt licenses/GPL-3.txt licenses/MinGW-w64-GCC.txt \
+  licenses/MinGW-w64-runtime.txt; do
   [ -f "$program/$f" ] || { echo "installer check: $f is not in Program Files\Tessarin"; exit 1; }
 done
 mapfile -t shortcuts < <(find "$drive" -path '*/Start Menu/Programs/Tessarin/Tessarin.lnk')
@@ -134,7 +138,13 @@ mapfile -t shortcuts < <(find "$drive" -path '*/Start Menu/Programs/Tessarin/Tes
 uninstallKey='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessarin Install'
 "$wine64" reg query "$uninstallKey" /v UninstallString >/dev/null 2>&1 ||
   { echo "installer check: no Uninstall key"; exit 1; }
-echo "installer check: installed into Program Files\Tessarin, Start-menu shortcut, Uninstall key"
+for value in NoModify NoRepair; do
+  "$wine64" reg query "$uninstallKey" /v "$value" 2>/dev/null | tr -d '\r' | grep -Eq "$value +REG_DWORD +0x1$" ||
+    { echo "installer check: $value is not the DWORD 1"; exit 1; }
+done
+grep -q "MIT License" "$program/licenses/Tessarin.txt" && grep -q "LESSER GENERAL PUBLIC LICENSE" "$program/licenses/LGPL-3.txt" ||
+  { echo "installer check: the licences in Program Files\Tessarin\licenses are not the texts"; exit 1; }
+echo "installer check: installed into Program Files\Tessarin, Start-menu shortcut, Uninstall key, licences"
 Snapshot() { (cd "$program" && find . -type f -print0 | sort -z | xargs -0 sha1sum; find . | sort); }
 Snapshot >"$icheck/program.before"
 

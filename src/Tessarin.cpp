@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(tessarin::kApplicationTitle));
+  // The title bar, the task bar and the window list show it, and every box.
+  QApplication::setWindowIcon(tessarin::ProgramIcon());
   tessarin::TFServices services;
   const bool selfCheck = SelfCheckAsked();
   bool failed = false;

@@ -51,12 +51,13 @@ std::vector<std::string> FoldedSections(const NativePath& inputFile) {
 
 PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
                                std::function<ScriptEnvironment()> environment, std::function<NativePath()> inputFile,
-                               std::string appBaseName)
+                               std::string appBaseName, std::function<void(const Error& error)> errorBox)
     : main_(window),
       sectionBox_(sectionBox),
       environment_(std::move(environment)),
       inputFile_(std::move(inputFile)),
-      appBaseName_(std::move(appBaseName)) {
+      appBaseName_(std::move(appBaseName)),
+      errorBox_(std::move(errorBox)) {
   // In the free space right of the script buttons, in their row and height.
   button_ = new QPushButton(window);
   button_->setObjectName(QStringLiteral("Bpreview"));
@@ -111,6 +112,7 @@ void PreviewControl::Open() {
   if (!window_) {
     window_ = new PreviewWindow(main_);
     window_->setAttribute(Qt::WA_QuitOnClose, false);
+    window_->SetErrorBox(errorBox_);
     if (std::unique_ptr<QSettings> store = OpenStateStore(appBaseName_)) {
       const QVariant geometry = store->value(QLatin1String(kGeometryValue));
       if (geometry.typeId() == QMetaType::QByteArray) window_->restoreGeometry(geometry.toByteArray());

@@ -35,10 +35,11 @@ class PreviewControl {
   // environment gives what a script button's run would get (section, input
   // file, separator), taken only to draw; inputFile names the file whose
   // sections the section box is checked against. appBaseName names the
-  // remembered state.
+  // remembered state. errorBox is the window's error box, which the preview
+  // window's Save as reports to.
   PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
                  std::function<ScriptEnvironment()> environment, std::function<NativePath()> inputFile,
-                 std::string appBaseName);
+                 std::string appBaseName, std::function<void(const Error& error)> errorBox = {});
   ~PreviewControl();
   PreviewControl(const PreviewControl&) = delete;
   PreviewControl& operator=(const PreviewControl&) = delete;
@@ -69,6 +70,7 @@ class PreviewControl {
   std::function<ScriptEnvironment()> environment_;
   std::function<NativePath()> inputFile_;
   std::string appBaseName_;
+  std::function<void(const Error& error)> errorBox_;
   QPointer<PreviewWindow> window_;
   QTimer* redrawTimer_;     // restarted by each change of the section box
   QString drawnSection_;    // the section box's text when last drawn

@@ -1,9 +1,12 @@
 #include "window/preview_window.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineF>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -24,7 +27,9 @@
 #include "formats/svg_writer.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
+#include "uLib/number_text.h"
 #include "window/pane_text.h"
+#include "window/screen_place.h"
 
 namespace tessarin {
 
@@ -461,13 +466,21 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* save = new QPushButton(FromCp1252("Spara som\x85 / Save as\x85"), this);
   save->setObjectName(QStringLiteral("PreviewSaveAs"));
   auto* saveRow = new QHBoxLayout;
-  saveRow->addStretch(1);
+  // Where the last Save as wrote.
+  saved_ = new QLabel(this);
+  saved_->setObjectName(QStringLiteral("PreviewSaved"));
+  saved_->setTextFormat(Qt::PlainText);
+  saved_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  saved_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  saveRow->addWidget(saved_, 1);
   saveRow->addWidget(save);
   layout->addLayout(saveRow);
   connect(save, &QPushButton::clicked, this, [this] { SaveAs(); });
   auto* saveKey = new QShortcut(QKeySequence::Save, this);
   connect(saveKey, &QShortcut::activated, this, [this] { SaveAs(); });
   resize(800, 600);
+  // Inside the screen's available area, however large the scale makes it.
+  KeepOnScreenWhenShown(*this);
 
   // The picture's keys work wherever the focus is in this window; the arrow
   // keys are the picture's own (in the list they move through the findings).
@@ -497,6 +510,10 @@ bool PreviewWindow::PictureKey(const QKeyEvent& e, bool act) {
 }
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && IsEscape(*static_cast<QKeyEvent*>(e))) {
+    close();
+    return true;
+  }
   if (e->type() == QEvent::KeyPress && PictureKey(*static_cast<QKeyEvent*>(e), true)) return true;
   // Claimed before any shortcut of the application's can take them.
   if (e->type() == QEvent::ShortcutOverride && PictureKey(*static_cast<QKeyEvent*>(e), false)) {
@@ -507,61 +524,88 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* e) {
-  if (!PictureKey(*e, true)) QWidget::keyPressEvent(e);
+  if (IsEscape(*e)) {
+    close();
+  } else if (!PictureKey(*e, true)) {
+    QWidget::keyPressEvent(e);
+  }
+}
+
+std::vector<PreviewWindow::SaveType> PreviewWindow::SaveTypes() const {
+  // The first is the one offered; each ending's first is given to a name without one.
+  return {
+      {QStringLiteral("DXF drawing (*.dxf)"),
+       {QStringLiteral(".dxf")},
+       [this](const NativePath& file) { WriteDxfFile(PictureToSave(), file); }},
+      {QStringLiteral("SVG picture (*.svg)"),
+       {QStringLiteral(".svg")},
+       [this](const NativePath& file) {
+         WriteSvgFile(PictureToSave(), Utf8ToCp1252(windowTitle().toStdString()), file);
+       }},
+      {QStringLiteral("GeoJSON sheet index (*.geojson)"),
+       {QStringLiteral(".geojson"), QStringLiteral(".json")},
+       [this](const NativePath& file) { WriteSheetIndex(section_, std::string(), file); }},
+      {QStringLiteral("Drawing register (*.csv)"),
+       {QStringLiteral(".csv")},
+       [this](const NativePath& file) { WriteDrawingRegister(section_, file); }},
+  };
+}
+
+const Drawing& PreviewWindow::PictureToSave() const {
+  const Drawing* drawing = canvas_->CurrentDrawing();
+  if (drawing == nullptr) throw Error("There is no picture to save");
+  return *drawing;
+}
+
+QString PreviewWindow::SuggestedPath(const QString& ending) const {
+  // The section's part of the scripts' names ("R-Test-1:200" gives "R-Test-1200").
+  QString name = FromCp1252(KeepChars(section_.section, FileNameChars));
+  if (name.isEmpty()) name = QStringLiteral("Tessarin");
+  const QString folder = saveFolder_.isEmpty() ? QtPath(section_.folder) : saveFolder_;
+  return QDir::toNativeSeparators(folder.isEmpty() ? name + ending : QDir(folder).filePath(name + ending));
 }
 
 bool PreviewWindow::SaveAs(const QString& given) {
-  const QString dxf = QStringLiteral("DXF drawing (*.dxf)"), svg = QStringLiteral("SVG picture (*.svg)"),
-                geojson = QStringLiteral("GeoJSON sheet index (*.geojson)"),
-                csv = QStringLiteral("Drawing register (*.csv)");
-  QString path = given, filter;
+  const std::vector<SaveType> types = SaveTypes();
+  QString path = given;
+  const SaveType* type = &types.front();
   if (path.isEmpty()) {
-    filter = dxf;
-    path = QFileDialog::getSaveFileName(
-        this, FromCp1252("Spara som / Save as"), QString(),
-        dxf + QStringLiteral(";;") + svg + QStringLiteral(";;") + geojson + QStringLiteral(";;") + csv, &filter);
+    QStringList filters;
+    for (const SaveType& t : types) filters << t.filter;
+    QString filter = types.front().filter;
+    path = QFileDialog::getSaveFileName(this, FromCp1252("Spara som / Save as"),
+                                        SuggestedPath(types.front().endings.front()),
+                                        filters.join(QStringLiteral(";;")), &filter);
     if (path.isEmpty()) return false;
-  }
-  // The type chosen, or the name's ending; a name without it gets it.
-  const QString lower = path.toLower();
-  if (given.isEmpty() ? filter == svg : lower.endsWith(QStringLiteral(".svg"))) {
-    filter = svg;
-  } else if (given.isEmpty() ? filter == geojson
-                             : lower.endsWith(QStringLiteral(".geojson")) || lower.endsWith(QStringLiteral(".json"))) {
-    filter = geojson;
-  } else if (given.isEmpty() ? filter == csv : lower.endsWith(QStringLiteral(".csv"))) {
-    filter = csv;
-  } else {
-    filter = dxf;
-  }
-  const QString ending = filter == dxf       ? QStringLiteral(".dxf")
-                         : filter == svg     ? QStringLiteral(".svg")
-                         : filter == geojson ? QStringLiteral(".geojson")
-                                             : QStringLiteral(".csv");
-  if (given.isEmpty() && !lower.endsWith(ending) && !(filter == geojson && lower.endsWith(QStringLiteral(".json")))) {
-    path += ending;
-  }
-  const NativePath file = PathOf(path);
-  const Drawing* drawing = canvas_->CurrentDrawing();
-  try {
-    if (filter == geojson) {
-      WriteSheetIndex(section_, std::string(), file);
-    } else if (filter == csv) {
-      WriteDrawingRegister(section_, file);
-    } else if (drawing == nullptr) {
-      throw Error("There is no picture to save");
-    } else if (filter == svg) {
-      WriteSvgFile(*drawing, ToCp1252(windowTitle()), file);
-    } else {
-      WriteDxfFile(*drawing, file);
+    for (const SaveType& t : types) {
+      if (t.filter == filter) type = &t;
     }
-  } catch (const Error& e) {
-    QMessageBox::critical(this, QStringLiteral("Tessarin"), ShownErrorText(e));
-    return false;
-  } catch (const std::bad_alloc&) {
-    QMessageBox::critical(this, QStringLiteral("Tessarin"), QStringLiteral("Out of memory."));
-    return false;
+    // A name without the chosen type's ending gets it.
+    const bool ends = std::any_of(type->endings.begin(), type->endings.end(),
+                                  [&](const QString& e) { return path.endsWith(e, Qt::CaseInsensitive); });
+    if (!ends) path += type->endings.front();
+  } else {
+    // The type follows the name's ending.
+    for (const SaveType& t : types) {
+      for (const QString& e : t.endings) {
+        if (path.endsWith(e, Qt::CaseInsensitive)) type = &t;
+      }
+    }
   }
+  saved_->clear();
+  const NativePath file = PathOf(path);
+  const bool written = Guarded([&] { type->write(file); },
+                               [this](const Error& e) {
+                                 if (errorBox_) {
+                                   errorBox_(e);
+                                 } else {
+                                   QMessageBox::critical(this, QStringLiteral("Tessarin"), ShownErrorText(e));
+                                 }
+                               });
+  if (!written) return false;
+  saveFolder_ = QFileInfo(path).absolutePath();
+  saved_->setText(FromCp1252("Sparad / saved: ") + QDir::toNativeSeparators(path));
+  saved_->setToolTip(QDir::toNativeSeparators(path));
   return true;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointF>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "checks/input_check.h"
 #include "drawing/drawing.h"
 #include "scripts/script_frame.h"
+#include "uLib/error.h"
 
 namespace tessarin {
 
@@ -117,10 +121,17 @@ class PreviewWindow : public QWidget {
   // input file the picture was drawn from.
   void SetSection(const ScriptEnvironment& env) { section_ = env; }
   // "Save as..." (Ctrl+S): the picture as a DXF drawing or an SVG picture, or
-  // the section's sheets as a GeoJSON index, by the file type chosen. With a
-  // path, no dialog is shown (for tests); the type then follows its ending.
-  // An error is shown in a message box; false when nothing was written.
+  // the section's sheets as a GeoJSON index, by the file type chosen. The
+  // dialog opens at SuggestedPath; the window then says where it wrote. With
+  // a path, no dialog is shown (for tests); the type then follows its ending.
+  // An error is shown in the error box; false when nothing was written.
   bool SaveAs(const QString& path = QString());
+  // The last Save as folder, else the script folder, and the section's name
+  // as the scripts' names have it, with ending.
+  QString SuggestedPath(const QString& ending) const;
+  // The main window's error box (given the message before the full-stop
+  // rule); unset: a box of this window's own.
+  void SetErrorBox(std::function<void(const Error& error)> errorBox) { errorBox_ = std::move(errorBox); }
 
   PreviewCanvas* Canvas() const { return canvas_; }
   QListWidget* Findings() const { return findings_; }
@@ -135,8 +146,21 @@ class PreviewWindow : public QWidget {
   // + and - zoom, Home and Ctrl+0 fit (when act); false for any other key.
   bool PictureKey(const QKeyEvent& e, bool act);
 
+  // A file type Save as offers: the dialog's filter, its endings, its writer.
+  struct SaveType {
+    QString filter;
+    QStringList endings;
+    std::function<void(const NativePath& file)> write;
+  };
+  std::vector<SaveType> SaveTypes() const;
+  // Raises Error when there is no picture.
+  const Drawing& PictureToSave() const;
+
   std::size_t shown_ = 0;
   ScriptEnvironment section_;
+  std::function<void(const Error& error)> errorBox_;
+  QString saveFolder_;  // where the last Save as wrote
+  QLabel* saved_;
   PreviewCanvas* canvas_;
   QListWidget* findings_;
 };

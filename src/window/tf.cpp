@@ -40,6 +40,7 @@
 #include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window/preview_control.h"
+#include "window/screen_place.h"
 #include "window/script_pane.h"
 #include "window/window_layout.h"
 
@@ -119,6 +120,12 @@ int AskBox(QWidget* parent, const QString& question, const QStringList& answers)
 
 }  // namespace
 
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 256}) icon.addFile(QStringLiteral(":/icons/tessarin-%1.png").arg(size));
+  return icon;
+}
+
 TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
@@ -129,6 +136,7 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
   // The first start's input, until a file is loaded: the command line reads
   // the same sample for a new user.
   ui->Mindata->setPlainText(PaneTextFromFile(SampleInput()));
+  setWindowIcon(ProgramIcon());
 #ifdef _WIN32
   ui->Eroot->setText(QStringLiteral("c:\\temp\\"));
 #endif
@@ -175,7 +183,7 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
 
   preview_ = std::make_unique<PreviewControl>(
       this, ui->Bplot, ui->CBuse, [this] { return Environment(); }, [this] { return program_.InputFile(); },
-      program_.AppBaseName);
+      program_.AppBaseName, [this](const Error& error) { ShowError(error); });
   QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
   ApplyColours();
   ApplyLayout();
@@ -202,6 +210,8 @@ void TF::FormCreate() {
   KeepOnScreen();
   placedPosition_ = pos();
   placedSize_ = size();
+  // Shown maximised; restored, it takes the remembered normal place and size.
+  if (maximiseWhenShown_) setWindowState(windowState() | Qt::WindowMaximized);
   Guarded([this] { LoadInputFile(); });
   inputPaneKnown_ = PaneText(ui->Mindata);
   // The folder may be missing from the start, whatever the box was given.
@@ -387,19 +397,7 @@ void TF::ApplyColours() {
   if (preview_) preview_->MarkSection();
 }
 
-void TF::FitToScreen() {
-  const QScreen* screen = QGuiApplication::screenAt(pos() + QPoint(width() / 2, height() / 2));
-  if (!screen) screen = QGuiApplication::screenAt(pos());
-  if (!screen) screen = this->screen();
-  if (!screen) return;
-  const QSize frame = frameGeometry().size() - size();
-  const QSize room = screen->availableGeometry().size() - frame;
-  const QSize smallest = WindowLayout::Smallest();
-  QSize minimum = WindowLayout::kDesigned.boundedTo(room).expandedTo(smallest);
-  setMinimumSize(minimum);
-  const QSize fitted = size().boundedTo(room).expandedTo(minimum);
-  if (fitted != size()) resize(fitted);
-}
+void TF::FitToScreen() { PlaceOnScreen(*this, WindowLayout::kDesigned, WindowLayout::Smallest(), false); }
 
 QPoint TF::NormalPosition() const {
   if (!isMaximized() && !isFullScreen()) return pos();
@@ -412,30 +410,11 @@ QSize TF::NormalSize() const {
 }
 
 void TF::KeepOnScreen() {
-  const QRect rect(pos(), size());
-  // The screen sharing the most of the window, else the one closest to it.
-  const QScreen* nearest = nullptr;
-  qint64 mostShared = 0;
-  qint64 leastDistance = -1;
+  const QRect frame(pos(), size() + FrameExtra(*this));
   for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect area = screen->availableGeometry();
-    if (area.contains(rect)) return;
-    const QRect common = area.intersected(rect);
-    const qint64 shared = common.isEmpty() ? 0 : qint64{common.width()} * common.height();
-    const qint64 dx = std::max({0, area.left() - rect.right(), rect.left() - area.right()});
-    const qint64 dy = std::max({0, area.top() - rect.bottom(), rect.top() - area.bottom()});
-    const qint64 distance = dx * dx + dy * dy;
-    if (shared > mostShared || (mostShared == 0 && (leastDistance < 0 || distance < leastDistance))) {
-      nearest = screen;
-      mostShared = shared;
-      leastDistance = distance;
-    }
+    if (screen->availableGeometry().contains(frame)) return;
   }
-  if (!nearest) return;
-  const QRect area = nearest->availableGeometry();
-  const int left = std::max(area.left(), std::min(rect.left(), area.right() + 1 - rect.width()));
-  const int top = std::max(area.top(), std::min(rect.top(), area.bottom() + 1 - rect.height()));
-  move(left, top);
+  if (const QScreen* nearest = NearestScreen(frame)) move(FitInto(frame, nearest->availableGeometry()).topLeft());
 }
 
 // ---------------------------------------------------------------------------
@@ -487,6 +466,11 @@ bool TF::eventFilter(QObject* watched, QEvent* e) {
     }
     case QEvent::KeyPress: {
       const int key = static_cast<QKeyEvent*>(e)->key();
+      if (helpWindow_ && (watched == helpWindow_ || watched->parent() == helpWindow_) &&
+          IsEscape(*static_cast<QKeyEvent*>(e))) {
+        helpWindow_->close();
+        return true;
+      }
       if (watched == ui->Lhelp && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         Guarded([this] { LhelpClick(); });
         return true;
@@ -625,11 +609,9 @@ QUrl TF::HelpPageAddress() const {
 QUrl TF::InstalledHelpPage() const { return QUrl::fromLocalFile(QtPath(program_.AppFolder + "help/index.html")); }
 
 void TF::OpenHelpPage() {
-  MutdataClear();
-  MutdataAddLine(QStringLiteral("Linking help page, wait..."));
   // A web address the build names goes to the browser; the installed page,
-  // and any address no browser took, shows in the program's own window, so
-  // the line above is never the only answer.
+  // and any address no browser took, shows in the program's own window. The
+  // output pane keeps the last script.
   const QUrl address = HelpPageAddress();
   if (!address.isEmpty()) {
     const bool opened = services.openUrl ? services.openUrl(address) : QDesktopServices::openUrl(address);
@@ -655,6 +637,10 @@ void TF::ShowHelpWindow() {
     page->setOpenExternalLinks(true);
     layout->addWidget(page, 1);
     helpWindow_->resize(720, 640);
+    // Esc closes it, from the page or the window.
+    page->installEventFilter(this);
+    helpWindow_->installEventFilter(this);
+    KeepOnScreenWhenShown(*helpWindow_);
   }
   auto* inputFile = helpWindow_->findChild<QLabel*>(QStringLiteral("HelpInputFile"));
   inputFile->setText(QStringLiteral("Input file / indatafil: ") + ShownPathText(program_.InputFile()));
@@ -750,8 +736,6 @@ bool TF::AcceptWarnings(const ScriptEnvironment& env) {
 // Output pane
 
 void TF::MutdataClear() { ui->Mutdata->clear(); }
-
-void TF::MutdataAddLine(const QString& line) { ui->Mutdata->AddLine(line); }
 
 void TF::MutdataShowScript(std::shared_ptr<const ScriptLines> lines) { ui->Mutdata->ShowScript(std::move(lines)); }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -24,6 +25,9 @@ class PreviewControl;
 
 // The application title: task bar, error box caption.
 inline constexpr char kApplicationTitle[] = "Tessarin";
+
+// The program's icon in every size it is drawn in.
+QIcon ProgramIcon();
 
 // What the window asks of the desktop. Empty members take the real thing;
 // tests put their own in, so no modal box or browser is needed.
@@ -146,7 +150,6 @@ class TF : public QWidget {
 
   // The output pane, kept behind these so its widget can be swapped.
   void MutdataClear();
-  void MutdataAddLine(const QString& line);
   void MutdataShowScript(std::shared_ptr<const ScriptLines> lines);
 
   // Runs a handler as the form library would: an error ends it and is shown
@@ -184,6 +187,8 @@ class TF : public QWidget {
   // The frame's offset from the client area, as last seen in a normal state.
   QPoint frameOffset_;
   bool fittedAfterShow_ = false;
+  // The remembered state says the window was maximised.
+  bool maximiseWhenShown_ = false;
   // The preview button, its window and the section box's mark.
   std::unique_ptr<PreviewControl> preview_;
 };

@@ -1,5 +1,5 @@
 // The remembered window state: top and left edge, section box and folder box,
-// and the window's width and height,
+// the window's width and height, and whether it was maximised,
 // kept per user and per program name through QSettings("Nordvinkel",
 // AppBaseName), which is the registry key
 // HKEY_CURRENT_USER\Software\Nordvinkel\<AppBaseName> on Windows and an INI
@@ -8,7 +8,7 @@
 // How a stored value's type is judged. The registry keeps types: only a
 // REG_DWORD is an integer, only REG_SZ / REG_EXPAND_SZ a text. An INI file
 // keeps every value as text, so there the text decides:
-//  - WinTop, WinLeft, WinWidth, WinHeight: a 32-bit integer from the registry, or a text that is a
+//  - WinTop, WinLeft, WinWidth, WinHeight, WinMaximized: a 32-bit integer from the registry, or a text that is a
 //    whole decimal number (an optional sign, then digits only) within the
 //    32-bit range, is an integer. A whole number beyond that range does not
 //    fit: "Failed to get data for '%s'" (as a registry value longer than four
@@ -96,7 +96,9 @@ QString AsStoredText(const QString& text) { return FromCp1252(ToCp1252(text)); }
 // area's, both in device-independent pixels (Qt's own unit), so a value is
 // read back in the unit it was written in at any screen scale. The size comes
 // last, after the four values the window has always kept: a state without it
-// opens at the designed size.
+// opens at the designed size. WinMaximized (not 0: maximised) came later
+// still; the place and size beside it are the window's normal ones, which it
+// takes when the user restores it.
 void TF::LoadWindowState() {
   std::unique_ptr<QSettings> key = OpenStateStore(program_.AppBaseName);
   if (!key) return;
@@ -122,6 +124,7 @@ void TF::LoadWindowState() {
     storedSize_.setHeight(ReadInteger(*key, "WinHeight"));
     resize(width(), std::max(storedSize_.height(), minimumHeight()));
   }
+  if (key->contains(QStringLiteral("WinMaximized"))) maximiseWhenShown_ = ReadInteger(*key, "WinMaximized") != 0;
 }
 
 void TF::SaveWindowState() {
@@ -138,6 +141,7 @@ void TF::SaveWindowState() {
   WriteStateValue(*key, "Root", QVariant(ui->Eroot->text()));
   WriteStateValue(*key, "WinWidth", QVariant(static_cast<qint32>(size.width())));
   WriteStateValue(*key, "WinHeight", QVariant(static_cast<qint32>(size.height())));
+  WriteStateValue(*key, "WinMaximized", QVariant(static_cast<qint32>(isMaximized() ? 1 : 0)));
   if (preview_) preview_->SaveState(*key);
 }
 

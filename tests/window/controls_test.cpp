@@ -96,13 +96,13 @@ TEST_F(ControlsTest, LeavingTheFolderBoxCompletesItsText) {
   EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ControlsTest, HelpLinkReplacesTheOutputWithOneLineAndOpensThePage) {
+TEST_F(ControlsTest, HelpLinkOpensThePageAndTheOutputKeepsTheLastScript) {
   // A web address the build names goes to the browser.
   helpPageAddress = QUrl(QStringLiteral("https://help.example/tessarin"));
   Open();
   OutputPane()->setPlainText(QStringLiteral("an earlier script\nline 2"));
   QTest::mouseClick(Control<QLabel>("Lhelp"), Qt::LeftButton);
-  EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("Linking help page, wait..."));
+  EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("an earlier script\nline 2"));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], helpPageAddress);
   EXPECT_EQ(Focused(), Pane("Mindata")) << "a label takes no focus";

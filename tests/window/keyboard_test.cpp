@@ -45,7 +45,7 @@ TEST_F(KeyboardTest, TheHelpLinkIsReachedByTabAndOpensWithEnterOrSpace) {
     ASSERT_EQ(opened.size(), 1u) << QKeySequence(key).toString().toStdString();
     opened.clear();
   }
-  EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("Linking help page, wait..."));
+  EXPECT_EQ(TextOf(OutputPane()), QString()) << "the output pane keeps what it held";
   Tab();
   EXPECT_EQ(Focused(), Pane("Mindata"));
   EXPECT_FALSE(Control<QWidget>("Lhelp")->autoFillBackground());
@@ -112,6 +112,31 @@ TEST_F(PreviewKeysTest, PlusAndMinusZoomAroundTheCentreArrowsPanHomeAndCtrl0Fit)
       EXPECT_DOUBLE_EQ(Canvas()->Scale(), fitted) << from->objectName().toStdString();
     }
   }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PreviewKeysTest, EscClosesThePreviewAndTheHelpWindowFromAnyOfTheirControls) {
+  Open();
+  QTest::mouseClick(Control<QPushButton>("Bpreview"), Qt::LeftButton);
+  ASSERT_NE(Preview(), nullptr);
+  for (QWidget* from : {static_cast<QWidget*>(Canvas()), static_cast<QWidget*>(Preview()->Findings())}) {
+    QTest::mouseClick(Control<QPushButton>("Bpreview"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Preview()));
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Escape);
+    EXPECT_FALSE(Preview()->isVisible()) << from->objectName().toStdString();
+  }
+  EXPECT_TRUE(window->isVisible()) << "the main window stays";
+
+  QTest::keyClick(Pane("Mindata"), Qt::Key_F1);
+  auto* help = window->findChild<QWidget*>(QStringLiteral("HelpWindow"));
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+  QWidget* page = help->findChild<QWidget*>(QStringLiteral("HelpPage"));
+  page->setFocus();
+  QTest::keyClick(page, Qt::Key_Escape);
+  EXPECT_FALSE(help->isVisible());
+  EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(errors.empty());
 }
 

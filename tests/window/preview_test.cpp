@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -304,6 +305,38 @@ TEST_F(PreviewTest, DrawsTheNeighbourMarksOfEverySheet) {
   if (const QString path = qEnvironmentVariable("TESSARIN_NEIGHBOUR_SCREENSHOT"); !path.isEmpty()) {
     EXPECT_TRUE(Preview()->grab().save(path)) << path.toStdString();
   }
+}
+
+TEST_F(PreviewTest, SaveAsOffersTheSectionsNameInTheScriptFolderSaysWhereItWroteAndReportsToTheErrorBox) {
+  Open();
+  Eroot()->setText(FolderText(scriptFolder.path()));
+  CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  ASSERT_NE(Canvas()->CurrentDrawing(), nullptr);
+  // The script folder and the section's name without the characters no file name may hold.
+  EXPECT_EQ(Preview()->SuggestedPath(QStringLiteral(".dxf")), Native(scriptFolder.path() + "/R-Test-1200.dxf"));
+  auto* saved = Preview()->findChild<QLabel*>(QStringLiteral("PreviewSaved"));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_TRUE(saved->text().isEmpty());
+
+  // After a Save as elsewhere, the next one opens there.
+  const QString other = scriptFolder.path() + QString::fromUtf16(u"/\u00C5sa");
+  ASSERT_TRUE(QDir().mkpath(other));
+  const QString written = other + "/mine.svg";
+  ASSERT_TRUE(Preview()->SaveAs(written));
+  EXPECT_TRUE(saved->text().endsWith(Native(written))) << saved->text().toStdString();
+  EXPECT_EQ(Preview()->SuggestedPath(QStringLiteral(".svg")), Native(other + "/R-Test-1200.svg"));
+
+  // A file that cannot be written: the window's error box, and the note is gone.
+  EXPECT_FALSE(Preview()->SaveAs(scriptFolder.path() + "/no/such/folder/x.dxf"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].contains(QStringLiteral("x.dxf"))) << errors[0].toStdString();
+  EXPECT_TRUE(saved->text().isEmpty());
+
+  // Names that keep nothing fall back to the program's.
+  CBuse()->setEditText(QStringLiteral("::"));
+  WaitForRedraw();
+  EXPECT_EQ(Preview()->SuggestedPath(QStringLiteral(".geojson")), Native(other + "/Tessarin.geojson"));
 }
 
 }  // namespace

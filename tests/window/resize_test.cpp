@@ -113,7 +113,12 @@ TEST_F(ResizeTest, TheSizeIsRememberedWithThePosition) {
       file.write(c.stored);
     }
     Open();
-    EXPECT_EQ(window->size(), c.opened);
+    QTest::qWait(400);  // fitted again once the frame is known
+    if (c.opened == QSize(1920, 1200)) {
+      EXPECT_EQ(window->frameGeometry().size(), c.opened) << "the frame fits the screen too";
+    } else {
+      EXPECT_EQ(window->size(), c.opened);
+    }
     EXPECT_EQ(errors, c.error ? std::vector<QString>{QString::fromLatin1(c.error)} : std::vector<QString>{});
     Close();
   }

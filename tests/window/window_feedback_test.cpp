@@ -78,8 +78,9 @@ TEST_F(WindowFeedbackTest, TheHelpPageOpensInTheProgramsOwnWindow) {
     browserOpens = c.browserOpens;
     opened.clear();
     Open();
+    OutputPane()->setPlainText(QStringLiteral("the last script"));
     QTest::mouseClick(Control<QLabel>("Lhelp"), Qt::LeftButton);
-    EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("Linking help page, wait..."));
+    EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("the last script"));
     EXPECT_EQ(opened.size(), c.browserAsked);
     auto* help = window->findChild<QWidget*>(QStringLiteral("HelpWindow"));
     EXPECT_EQ(help != nullptr && help->isVisible(), c.ownWindow);
@@ -102,18 +103,21 @@ TEST_F(WindowFeedbackTest, TheHelpPageOpensInTheProgramsOwnWindow) {
 // origin, a 1920 x 1080 one left of it.
 TEST_F(WindowFeedbackTest, AWindowOffEveryScreenIsMovedOntoTheNearest) {
   ASSERT_EQ(QGuiApplication::screens().size(), 2);
+  // The frame counts: a window at a screen's right or bottom edge stands
+  // its frame's width or height further in.
   struct Case {
     QPoint stored;
-    QPoint shown;
+    QPoint shown;    // without the frame
+    QPoint byFrame;  // 1: moved in by the frame's width, height
   };
   const Case cases[] = {
-      {{5000, 128}, {1920 - 546, 128}},   // right of every screen
-      {{1500, 128}, {1920 - 546, 128}},   // partly off the main screen
-      {{100, -300}, {100, 0}},            // above
-      {{100, 1100}, {100, 1200 - 535}},   // partly below
-      {{-3000, 50}, {-1920, 50}},         // left of the left screen
-      {{-600, 900}, {-600, 1080 - 535}},  // mostly on the left screen
-      {{-600, 50}, {-600, 50}},           // on a screen: as stored
+      {{5000, 128}, {1920 - 546, 128}, {1, 0}},   // right of every screen
+      {{1500, 128}, {1920 - 546, 128}, {1, 0}},   // partly off the main screen
+      {{100, -300}, {100, 0}, {0, 0}},            // above
+      {{100, 1100}, {100, 1200 - 535}, {0, 1}},   // partly below
+      {{-3000, 50}, {-1920, 50}, {0, 0}},         // left of the left screen
+      {{-600, 900}, {-600, 1080 - 535}, {0, 1}},  // mostly on the left screen
+      {{-600, 50}, {-600, 50}, {0, 0}},           // on a screen: as stored
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.stored.x() << "," << c.stored.y());
@@ -123,7 +127,10 @@ TEST_F(WindowFeedbackTest, AWindowOffEveryScreenIsMovedOntoTheNearest) {
       state->setValue(QStringLiteral("WinLeft"), c.stored.x());
     }
     Open();
-    EXPECT_EQ(window->pos(), c.shown);
+    QTest::qWait(400);  // fitted again once the frame is known
+    const QSize frame = window->frameGeometry().size() - window->size();
+    EXPECT_EQ(window->pos(), c.shown - QPoint(c.byFrame.x() * frame.width(), c.byFrame.y() * frame.height()));
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(window->frameGeometry()));
     Close();
   }
   EXPECT_TRUE(errors.empty());

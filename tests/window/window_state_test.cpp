@@ -31,11 +31,12 @@ TEST_F(WindowStateTest, FirstRunOpensAsDesignedAndTheCloseStoresAllFour) {
   auto state = State();
   QStringList keys = state->allKeys();
   keys.sort();
-  EXPECT_EQ(keys, (QStringList{"Root", "Use", "WinHeight", "WinLeft", "WinTop", "WinWidth"}));
+  EXPECT_EQ(keys, (QStringList{"Root", "Use", "WinHeight", "WinLeft", "WinMaximized", "WinTop", "WinWidth"}));
   EXPECT_EQ(state->value("WinWidth").toString(), QStringLiteral("546"));
   EXPECT_EQ(state->value("WinHeight").toString(), QStringLiteral("535"));
   EXPECT_EQ(state->value("WinTop").toString(), QStringLiteral("128"));
   EXPECT_EQ(state->value("WinLeft").toString(), QStringLiteral("1167"));
+  EXPECT_EQ(state->value("WinMaximized").toString(), QStringLiteral("0"));
   EXPECT_EQ(state->value("Use"), QVariant(QString()));
   EXPECT_EQ(state->value("Root"), QVariant(DesignedFolder()));
   EXPECT_TRUE(errors.empty());
