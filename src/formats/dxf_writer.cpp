@@ -609,6 +609,11 @@ std::optional<std::string> DxfDrawing::Finish() {
   DxfTags(s.out).WriteTag(0, "ENDSEC");
   s.WriteObjects();
   s.out.Flush();
+  for (const DrawBounds& b : {s.extents, s.paperExtents}) {
+    if (!std::isfinite(b.Width()) || !std::isfinite(b.Height())) {
+      throw Error("The drawing reaches too far to be written as DXF");
+    }
+  }
   s.head = s.Head();
   if (s.head.size() + kDxfLeastPadding > headRoom && s.head.size() != headRoom) return std::nullopt;
   return s.head.size() == headRoom ? s.head : Padded(s.head, headRoom);

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "formats/text_out.h"
 #include "scripts/generators.h"
 #include "scripts/wrapped_product.h"
 #include "settings/section_settings.h"
@@ -22,8 +23,10 @@ namespace {
 // A code page 1252 text as a JSON string.
 void AppendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
+  // Bytes, whatever the signedness of char: 0x80 and above are letters of
+  // the code page, which JSON takes as UTF-8.
   bool plain = true;
-  for (char ch : text) plain = plain && ch >= 0x20 && ch != '"' && ch != '\\';
+  for (const unsigned char c : text) plain = plain && c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
   if (plain) {
     out.append(text);
     out.push_back('"');
@@ -46,10 +49,10 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-void AppendNumber(std::string& out, double v) {
+void AppendCoordinate(std::string& out, double v) {
   if (!std::isfinite(v)) throw Error("The grid reaches too far to be written as GeoJSON");
-  char tmp[40];
-  out.append(tmp, std::to_chars(tmp, tmp + sizeof tmp, v).ptr);
+  char tmp[kNumberRoom];
+  out.append(tmp, NumberTo(tmp, v));
 }
 
 }  // namespace
@@ -134,9 +137,9 @@ void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const
     const double ring[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
     for (int k = 0; k < 5; ++k) {
       json += k == 0 ? "[" : ",[";
-      AppendNumber(json, ring[k][0]);
+      AppendCoordinate(json, ring[k][0]);
       json += ',';
-      AppendNumber(json, ring[k][1]);
+      AppendCoordinate(json, ring[k][1]);
       json += ']';
     }
     json += "]]}}";

@@ -55,7 +55,7 @@ inline char* NumberTo(char* p, double v) {
 
 // A number with at most `decimals` decimals (255: 12), as the scripts write
 // them; whole numbers at once. Never "-0".
-inline char* NumberTo(char* p, double v, std::uint8_t decimals) {
+inline char* DecimalsTo(char* p, double v, std::uint8_t decimals = 255) {
   if (v > -1e15 && v < 1e15) {
     const auto whole = static_cast<std::int64_t>(v);
     if (static_cast<double>(whole) == v) return std::to_chars(p, p + 24, whole).ptr;
@@ -95,7 +95,7 @@ class TextOut {
     Flush();
     if (!text.empty()) sink_(text);
   }
-  const TextSink& Sink() {
+  const TextSink& FlushedSink() {
     Flush();
     return sink_;
   }
@@ -112,10 +112,6 @@ class TextOut {
   }
   TextOut& Num(double v) {
     Done(NumberTo(Room(kNumberRoom), v));
-    return *this;
-  }
-  TextOut& Num(double v, std::uint8_t decimals) {
-    Done(NumberTo(Room(kNumberRoom), v, decimals));
     return *this;
   }
   TextOut& Int(long long v) {

@@ -1,0 +1,53 @@
+// Any bytes as an input file, looked into by the check, for the whole file and
+// for one of its sections: every finding names a line of the file and says
+// something; nothing is built or written. Counts are kept small, as the check
+// goes through cells and label texts that grow with them.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "checks/input_check.h"
+#include "fuzz_limits.h"
+#include "settings/ini_file.h"
+#include "settings/section_settings.h"
+#include "uLib/error.h"
+#include "uLib/file_io.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tessarin;
+  static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                  "/tessarin-fuzz-check-" + std::to_string(getpid()) + ".ini";
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const IniFile ini(bytes);
+  std::vector<std::string> sections = ini.Sections();
+  for (const std::string& section : sections) {
+    try {
+      LoadSectionSettings(ini, section, '.', fuzz::CountCap(64));
+      LoadSectionSettings(ini, section, ',', fuzz::CountCap(64));
+    } catch (const fuzz::PassOver&) {
+      return 0;
+    } catch (const Error&) {
+    }
+  }
+  WriteFileAtomically(path, bytes, Durability::kUnsynced);
+  const std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+  CheckRequest request;
+  request.inputFile = path;
+  request.decimalSeparator = size % 2 ? ',' : '.';
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      if (sections.empty()) break;
+      request.section = sections[size % sections.size()];
+      request.sectionGiven = true;
+    }
+    std::size_t last = 1;
+    for (const Finding& f : CheckInput(request)) {
+      // In line order, on a line of the file, with a message.
+      if (f.line < last || f.line > lines || f.message.empty()) __builtin_trap();
+      last = f.line;
+    }
+  }
+  return 0;
+}
