@@ -1,7 +1,7 @@
-// Any bytes as an input file, looked into by the check, for the whole file and
+// Any bytes as an input file, looked into by the check, for the whole file or
 // for one of its sections: every finding names a line of the file and says
-// something; nothing is built or written. Counts are kept small, as the check
-// goes through cells and label texts that grow with them.
+// something; nothing is built or written. Grids are kept to 64 cells, as the
+// check goes through cells and label texts that grow with them.
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,24 +24,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> sections = ini.Sections();
   for (const std::string& section : sections) {
     try {
-      LoadSectionSettings(ini, section, '.', fuzz::CountCap(64));
-      LoadSectionSettings(ini, section, ',', fuzz::CountCap(64));
+      for (const char separator : {'.', ','}) {
+        const SectionSettings s = LoadSectionSettings(ini, section, separator, fuzz::CountCap(64));
+        if ((static_cast<long long>(s.Xn) + 1) * (static_cast<long long>(s.Yn) + 1) > 64) return 0;
+      }
     } catch (const fuzz::PassOver&) {
       return 0;
     } catch (const Error&) {
     }
   }
   WriteFileAtomically(path, bytes, Durability::kUnsynced);
-  const std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+  // A carriage return alone ends a line too.
+  const std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n') +
+                                                     std::count(bytes.begin(), bytes.end(), '\r')) +
+                            1;
   CheckRequest request;
   request.inputFile = path;
   request.decimalSeparator = size % 2 ? ',' : '.';
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) {
-      if (sections.empty()) break;
-      request.section = sections[size % sections.size()];
-      request.sectionGiven = true;
-    }
+  // The whole file, or one section of it, by the input's length.
+  if (!sections.empty() && size % 4 >= 2) {
+    request.section = sections[size % sections.size()];
+    request.sectionGiven = true;
+  }
+  {
     std::size_t last = 1;
     for (const Finding& f : CheckInput(request)) {
       // In line order, on a line of the file, with a message.

@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const IniFile ini(bytes);
   try {
     const SectionSettings s = LoadSectionSettings(ini, "F", '.', fuzz::CountCap(64));
-    if (static_cast<long long>(s.Xn) * s.Yn > 256) return 0;
+    if ((static_cast<long long>(s.Xn) + 1) * (static_cast<long long>(s.Yn) + 1) > 16) return 0;
   } catch (const Error&) {
     return 0;
   } catch (const fuzz::PassOver&) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cassert>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -70,15 +71,12 @@ class TextOut {
  public:
   static constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
 
-  explicit TextOut(TextSink sink) : sink_(std::move(sink)), buf_(kFlushBytes + 4096) {}
+  explicit TextOut(TextSink sink) : sink_(std::move(sink)) {}
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
   char* Room(std::size_t n) {
-    if (buf_.size() - used_ < n) {
-      Flush();
-      if (buf_.size() < n) buf_.resize(n);
-    }
+    if (buf_.size() - used_ < n) Grow(n);
     return buf_.data() + used_;
   }
   void Done(char* end) {
@@ -121,6 +119,17 @@ class TextOut {
   }
 
  private:
+  // The buffer grows to a megabyte as it is used (small texts stay small),
+  // then is handed on whenever it is full.
+  void Grow(std::size_t n) {
+    if (buf_.size() < kFlushBytes) {
+      buf_.resize(std::min(std::max({buf_.size() * 2, used_ + n, std::size_t{16384}}), kFlushBytes + n));
+      if (buf_.size() - used_ >= n) return;
+    }
+    Flush();
+    if (buf_.size() < n) buf_.resize(n);
+  }
+
   TextSink sink_;
   std::vector<char> buf_;
   std::size_t used_ = 0;
