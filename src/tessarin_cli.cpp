@@ -63,11 +63,18 @@ std::string Usage() {
          "        --geojson OUT.geojson\n"
          "        the sheets the save script visits, in its order, as GeoJSON polygons\n"
          "        in the drawing's own coordinates, for a map series (QGIS atlas):\n"
-         "        name, drawing, number, page, row, col and the neighbours' names\n"
+         "        name, drawing, number, page, row, col and the neighbours that are\n"
+         "        sheets too: their names (north, ...) and numbers (north_number, ...)\n"
          "        GeoJSON itself knows only longitude and latitude (WGS 84), which a\n"
          "        drawing's coordinates are not, so the file names no system unless\n"
          "        --crs gives one: then it carries the older \"crs\" member, which\n"
          "        GDAL and QGIS read\n"
+         "  register --section NAME [--input FILE] [--decimal-separator C] --csv OUT.csv\n"
+         "        the drawing register: one row per sheet the save script visits, in\n"
+         "        its order (page, number, drawing, name, row, col, x_min, y_min,\n"
+         "        x_max, y_max, and the neighbours' sheet numbers north, south, east,\n"
+         "        west), UTF-8 with a byte-order mark; fields parted by \",\", or by\n"
+         "        \";\" with decimal commas when the decimal separator is \",\"\n"
          "  check [--input FILE] [--section NAME] [--decimal-separator C]\n"
          "        print what the input file says that is not read as it looks, one\n"
          "        finding a line as FILE:LINE: warning|note: message; exit 1 only\n"
@@ -139,6 +146,10 @@ void CheckDrawingOptions(const Options& options) {
     }
     return;
   }
+  if (options.command == "register") {
+    if (!options.Has("--csv")) throw UsageError{"register needs --csv OUT.csv"};
+    return;
+  }
   if (!options.Has("--geojson")) throw UsageError{"index needs --geojson OUT.geojson"};
   if (options.Has("--crs") && !EpsgCode(options.Get("--crs"))) {
     throw UsageError{"--crs wants EPSG:N, not '" + options.Get("--crs") + "'"};
@@ -158,6 +169,7 @@ Options ParseArguments(const std::vector<std::string>& argv) {
       {"check", {"--section", "--input", "--decimal-separator"}},
       {"dxf", {"--section", "--input", "--kind", "--out", "--decimal-separator"}},
       {"index", {"--section", "--input", "--crs", "--geojson", "--decimal-separator"}},
+      {"register", {"--section", "--input", "--csv", "--decimal-separator"}},
   };
   if (argc < 2) throw UsageError{"no command given"};
   Options options;
@@ -202,7 +214,7 @@ Options ParseArguments(const std::vector<std::string>& argv) {
       throw UsageError{"--kind wants grid, cross, save, plot or all, not '" + Cp1252ToUtf8(options.Get("--kind")) +
                        "'"};
     }
-  } else if (options.command == "dxf" || options.command == "index") {
+  } else if (options.command == "dxf" || options.command == "index" || options.command == "register") {
     CheckDrawingOptions(options);
   } else if (options.command != "sections" && options.command != "check" && !options.Has("--section")) {
     throw UsageError{options.command + " needs --section NAME"};
@@ -325,6 +337,12 @@ int Index(const Options& options, const std::string& inputFile) {
   return 0;
 }
 
+// The drawing register of the section's save script as CSV.
+int Register(const Options& options, const std::string& inputFile) {
+  WriteDrawingRegister(DrawingEnvironment(options, inputFile), options.Get("--csv"));
+  return 0;
+}
+
 int Run(const Options& options) {
   // A mistyped option is a usage error, whether or not the input is there.
   if (options.Has("--decimal-separator")) DecimalSeparator(options);
@@ -355,6 +373,7 @@ int Run(const Options& options) {
   if (options.command == "preview") return Preview(options, inputFile);
   if (options.command == "dxf") return Dxf(options, inputFile);
   if (options.command == "index") return Index(options, inputFile);
+  if (options.command == "register") return Register(options, inputFile);
   if (options.command == "check") {
     CheckRequest request;
     request.inputFile = inputFile;

@@ -10,6 +10,7 @@
 
 #include "scripts/generators.h"
 #include "scripts/sheet_format.h"
+#include "scripts/sheet_plan.h"
 #include "settings/ini_file.h"
 #include "settings/section_keys.h"
 #include "settings/section_settings.h"
@@ -24,12 +25,6 @@ namespace tessarin {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = FoldCase(c);
-  return out;
-}
 
 // Edits (insert, delete, change, swap of neighbours) from a to b, case ignored.
 std::size_t Distance(std::string_view a, std::string_view b) {
@@ -48,69 +43,10 @@ std::size_t Distance(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The whole numbers the integer keys take: blanks, a sign, decimal digits or
-// hexadecimal ones after "$" or "0x", in the signed 32-bit range.
-bool ReadsAsInteger(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  unsigned base = 10;
-  if (i < s.size() && s[i] == '$') {
-    base = 16;
-    ++i;
-  } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  const std::uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
-  std::uint64_t magnitude = 0;
-  const std::size_t first = i;
-  for (; i < s.size(); ++i) {
-    char c = FoldCase(s[i]);
-    int digit = IsDigit(c) ? c - '0' : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-    if (digit < 0) return false;
-    magnitude = magnitude * base + static_cast<unsigned>(digit);
-    if (magnitude > limit) return false;
-  }
-  return i != first;
-}
-
 // The decimal numbers Xo and Yo take, with the regional separator.
 bool ReadsAsNumber(std::string_view s, char separator) {
   return ReadNumber(s, {.separators = std::string_view(&separator, 1), .trailingBlanks = true}).status ==
          NumberStatus::kValue;
-}
-
-// The text keys the scripts write into a command where the CAD program
-// expects a number, with what it takes the number for. Rot is the default
-// of RotC. (RotK, RotH, RotR and RotS are only compared with "0".)
-struct CadNumberKey {
-  std::string_view key;
-  const char* what;
-  bool coordinate;  // one coordinate of a point written as "x,y"
-};
-constexpr CadNumberKey kCadNumberKeys[] = {
-    {"TextC", "text height", false},
-    {"TextB", "text height", false},
-    {"TextK", "text height", false},
-    {"TextH", "text height", false},
-    {"TextR", "text height", false},
-    {"Rot", "text rotation", false},
-    {"RotC", "text rotation", false},
-    {"SkalaS", "block scale", false},
-    {"SkalaT", "block scale", false},
-    {"BlockStampX", "x of the stamp's insertion point", true},
-    {"BlockStampY", "y of the stamp's insertion point", true},
-};
-
-const CadNumberKey* CadNumber(std::string_view key) {
-  for (const CadNumberKey& k : kCadNumberKeys) {
-    if (k.key == key) return &k;
-  }
-  return nullptr;
 }
 
 struct KeyLine {
@@ -154,58 +90,34 @@ std::string Plural(std::uint64_t n, const char* one, const char* many) {
 }
 
 // The label texts as a load completes them, known by their counts and
-// characters without making them (Xn may be 2,147,483,647).
+// characters without making them (Xn may be 2,147,483,647); their classes
+// come from the sheet plan.
 class Labels {
  public:
   Labels(const std::string& given, std::int32_t count)
-      : given_(given), count_(std::max(count, 0)), completed_(given.size() < static_cast<std::size_t>(count_)) {
-    if (completed_) generated_ = CompletedLabels(std::string(), kGenerated);
-  }
+      : given_(given), count_(std::max(count, 0)), completed_(given.size() < static_cast<std::size_t>(count_)) {}
 
   std::int32_t Count() const { return count_; }
   bool Completed() const { return completed_; }  // replaced by generated labels
-  char At(std::int32_t i) const {
-    if (!completed_) return given_[static_cast<std::size_t>(i)];
-    return i < kGenerated ? generated_[static_cast<std::size_t>(i)] : '?';
-  }
-  // Columns (rows) that carry each character, the first two of each, in order.
-  template <typename Visit>
-  void ForEachClass(Visit visit) const {
-    std::array<std::uint64_t, 256> count{};
-    std::array<std::int32_t, 256> first{}, second{};
-    const std::int32_t scanned = completed_ ? std::min(count_, kGenerated + 2) : count_;
-    for (std::int32_t i = 0; i < scanned; ++i) {
-      const auto k = static_cast<unsigned char>(At(i));
-      if (count[k] == 0) first[k] = i;
-      if (count[k] == 1) second[k] = i;
-      ++count[k];
-    }
-    if (completed_ && count_ > scanned) count['?'] += static_cast<std::uint64_t>(count_ - scanned);
-    for (int k = 0; k < 256; ++k) {
-      if (count[k] != 0) visit(static_cast<char>(k), count[k], first[k], count[k] > 1 ? second[k] : -1);
-    }
-  }
-  // How many carry "?".
-  std::uint64_t Unnamed() const {
-    std::uint64_t n = 0;
-    ForEachClass([&](char c, std::uint64_t count, std::int32_t, std::int32_t) {
-      if (c == '?') n = count;
-    });
-    return n;
-  }
-  std::string Start() const {  // the completed text's start, for messages
-    std::string s;
-    for (std::int32_t i = 0; i < std::min(count_, std::int32_t{41}); ++i) s.push_back(At(i));
-    return Shortened(s);
+  std::string Start() const {                    // the completed text's start, for messages
+    const std::int32_t shown = std::min(count_, std::int32_t{41});
+    return Shortened(completed_ ? CompletedLabels(std::string(), shown)
+                                : given_.substr(0, static_cast<std::size_t>(shown)));
   }
 
  private:
-  static constexpr std::int32_t kGenerated = 35;  // "1".."9", "A".."Z"; then "?"
   const std::string& given_;
   const std::int32_t count_;
   const bool completed_;
-  std::string generated_;
 };
+
+// How many columns (rows) carry that label.
+std::uint64_t CountOf(const std::vector<SheetPlan::LabelClass>& classes, char label) {
+  for (const SheetPlan::LabelClass& c : classes) {
+    if (c.label == static_cast<unsigned char>(label)) return c.count;
+  }
+  return 0;
+}
 
 class Checker {
  public:
@@ -308,41 +220,23 @@ class Checker {
   // stand: completing them could take gigabytes (Xn=2147483647), and only
   // their counts and a few characters are wanted here.
   SectionSettings Loaded(const std::string& section) const {
-    struct Loaded {
-      SectionSettings settings;
-    };
-    try {
-      LoadSectionSettings(ini_, section, r_.decimalSeparator,
-                          [](const SectionSettings& values) { throw Loaded{values}; });
-    } catch (const Loaded& loaded) {
-      return loaded.settings;
-    }
-    return {};
+    return LoadSectionValues(ini_, section, r_.decimalSeparator);
   }
 
-  // The value a key of that section ends with after a load, as "Key=value" shows it.
+  // The value a key of that section ends with after a load, as "Key=value"
+  // shows it; empty when the section does not load (CheckLoaded says why).
   std::string Resolved(const std::string& section, std::string_view key) {
     auto it = resolved_.find(section);
     if (it == resolved_.end()) {
-      std::map<std::string, std::string> values;
-      std::string listing;
+      std::optional<SectionSettings> values;
       try {
-        listing = SettingsListing(Loaded(section));
+        values = Loaded(section);
       } catch (const Error&) {
-        // The section does not load; CheckLoaded says why.
-      }
-      std::size_t pos = 0;
-      while (pos < listing.size()) {
-        std::size_t end = listing.find('\n', pos);
-        std::string line = listing.substr(pos, end - pos);
-        pos = end + 1;
-        std::size_t eq = line.find('=');
-        values[line.substr(0, eq)] = line.substr(eq + 1);
       }
       it = resolved_.emplace(section, std::move(values)).first;
     }
-    auto value = it->second.find(std::string(key));
-    return value == it->second.end() ? std::string() : value->second;
+    if (!it->second) return std::string();
+    return SettingValue(*it->second, key).value_or(std::string());
   }
 
   void CheckSection(const SectionBlock& s) {
@@ -416,7 +310,7 @@ class Checker {
       return;
     }
     const std::string keyValue = Quoted(k.key + "=" + v);
-    if (known.kind == KeyKind::kInteger && !ReadsAsInteger(v)) {
+    if (known.kind == KeyKind::kInteger && !ReadInteger(v)) {
       Add(k.line, keyValue + " does not read as a whole number; " + std::string(known.key) + " is " +
                       Resolved(s.name, known.key) + " instead");
     } else if (known.kind == KeyKind::kRegionalNumber && !ReadsAsNumber(v, r_.decimalSeparator)) {
@@ -434,18 +328,18 @@ class Checker {
                ReadNumber(v, {.separators = ",.", .bareSeparator = true}).status == NumberStatus::kNotANumber) {
       Add(k.line, keyValue + " does not read as a number; " + std::string(known.key) + " is " +
                       std::string(known.defaultText) + " instead");
-    } else if (const CadNumberKey* number = CadNumber(known.key)) {
-      CheckCadNumber(k, *number);
+    } else if (!known.cadNumber.empty()) {
+      CheckCadNumber(k, known);
     }
   }
 
   // A text the scripts hand to the CAD program where it expects a number.
   // In a script a blank ends an answer, as Enter does; "," parts a point's
   // coordinates.
-  void CheckCadNumber(const KeyLine& k, const CadNumberKey& number) {
+  void CheckCadNumber(const KeyLine& k, const SectionKey& number) {
     const std::string& v = k.value;
     const std::string keyValue = Quoted(k.key + "=" + v);
-    const std::string what = number.what;
+    const std::string what(number.cadNumber);
     const NumberReading reading = ReadNumber(v, {.separators = "."});
     if (reading.status == NumberStatus::kValue) return;
     std::string message;
@@ -490,13 +384,14 @@ class Checker {
                                                              {ScriptKind::kPlot, "plot"}};
     for (const auto& [kind, word] : kKinds) {
       try {
-        CheckScriptSize(kind, s);
+        CheckScriptRun(kind, s);
       } catch (const Error& e) {
         refused[static_cast<int>(kind)] = true;
         Add(SizeLine(section, s, kind),
             "the " + std::string(word) + " script of section " + Quoted(section) + " would be refused: " + e.Message());
       }
     }
+    NeighbourBlockName(section, s);
     // The cells' names matter to the grid and the sheets, the drawing names
     // to the SAVE script; what is refused is never made.
     const bool grid = !refused[static_cast<int>(ScriptKind::kGrid)];
@@ -509,20 +404,61 @@ class Checker {
     // The names are looked at once per pair of distinct labels, at most
     // 256 x 256 of them; long prefixes on that many would take hundreds of
     // megabytes, so such a section's names are left alone.
-    if (!NamesFit(s, columns, rows)) return;
-    Sheets sheets(s, columns, rows);
-    UnnamedCells(section, s, sheets);
+    const SheetPlan plan(s, SheetPlan::Labelling::kAsLoadCompletes);
+    if (!NamesFit(s, plan)) return;
+    const Sheets sheets(plan);
+    UnnamedCells(section, s, plan, sheets);
     if (!save) return;
     Selection(section, s, sheets);
-    DrawingNames(section, s, sheets);
+    DrawingNames(section, s, plan, sheets);
+    NoNeighbours(section, s, plan);
   }
 
-  static bool NamesFit(const SectionSettings& s, const Labels& columns, const Labels& rows) {
-    std::uint64_t columnLabels = 0, rowLabels = 0;
-    columns.ForEachClass([&](char, std::uint64_t, std::int32_t, std::int32_t) { ++columnLabels; });
-    rows.ForEachClass([&](char, std::uint64_t, std::int32_t, std::int32_t) { ++rowLabels; });
+  // BlockNeighbour as the sheet script hands it to -INSERT: a name the CAD
+  // program takes for a block, ended by nothing but the line's end.
+  void NeighbourBlockName(const std::string& section, const SectionSettings& s) {
+    const std::string& name = s.BlockNeighbour;
+    if (name.empty()) return;
+    constexpr std::size_t kLongest = 255;
+    const std::string keyValue = Quoted("BlockNeighbour=" + Shortened(name));
+    std::string message;
+    const auto bad = std::find_if(name.begin(), name.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 32 ||
+             std::string_view("<>/\\\":;?*|,=`").find(c) != std::string_view::npos;
+    });
+    const auto blank = std::find(name.begin(), name.end(), ' ');
+    if (blank != name.end()) {
+      message = keyValue + " holds a blank, which ends an answer in a script: the CAD program takes " +
+                Quoted(name.substr(0, static_cast<std::size_t>(blank - name.begin()))) +
+                " as the block's name and the rest as answers to the prompts that follow";
+    } else if (bad != name.end()) {
+      message = keyValue + " holds " + CharText(*bad) + ", which a block name may not hold: every neighbour mark fails";
+    } else if (name.size() > kLongest) {
+      message = keyValue + " is " + std::to_string(name.size()) +
+                " characters long; a block name has at most 255: every neighbour mark fails";
+    } else {
+      return;
+    }
+    Add(LineOf(section, "BlockNeighbour"), message);
+  }
+
+  // BlockNeighbour set where no sheet has a neighbour the script saves.
+  void NoNeighbours(const std::string& section, const SectionSettings& s, const SheetPlan& plan) {
+    if (s.BlockNeighbour.empty() || plan.Count() == 0) return;
+    bool any = false;
+    plan.Visit([&](SheetCell cell) {
+      for (Side side : {Side::kEast, Side::kNorth}) any = any || (!any && plan.Neighbour(cell, side).has_value());
+    });
+    if (any) return;
+    Add(LineOf(section, "BlockNeighbour"),
+        Quoted("BlockNeighbour=" + Shortened(s.BlockNeighbour)) +
+            " is set, but no sheet of the SAVE script has a neighbour the script saves too, so no mark is inserted",
+        Severity::kNote);
+  }
+
+  static bool NamesFit(const SectionSettings& s, const SheetPlan& plan) {
     const std::uint64_t perName = 2 * s.PrefixC.size() + s.DwgPrefix.size() + s.DwgSuffix.size() + 64;
-    return columnLabels * rowLabels * perName <= (std::uint64_t{1} << 26);
+    return plan.ColumnClasses().size() * plan.RowClasses().size() * perName <= (std::uint64_t{1} << 26);
   }
 
   // The count whose size makes the script too large: the largest of the
@@ -565,31 +501,28 @@ class Checker {
     std::size_t pair;
   };
   struct Sheets {
-    Sheets(const SectionSettings& s, const Labels& columns, const Labels& rows) {
-      std::vector<std::pair<char, std::uint64_t>> columnClasses, rowClasses;
+    explicit Sheets(const SheetPlan& plan) {
+      const std::vector<SheetPlan::LabelClass>& columnClasses = plan.ColumnClasses();
+      const std::vector<SheetPlan::LabelClass>& rowClasses = plan.RowClasses();
       std::vector<std::int32_t> firstColumns, firstRows;
-      columns.ForEachClass([&](char c, std::uint64_t n, std::int32_t first, std::int32_t second) {
-        columnClasses.emplace_back(c, n);
-        firstColumns.push_back(first);
-        if (second >= 0) firstColumns.push_back(second);
-      });
-      rows.ForEachClass([&](char c, std::uint64_t n, std::int32_t first, std::int32_t second) {
-        rowClasses.emplace_back(c, n);
-        firstRows.push_back(first);
-        if (second >= 0) firstRows.push_back(second);
-      });
-      std::array<std::size_t, 256> columnIndex{}, rowIndex{};
+      std::array<std::size_t, SheetPlan::kClasses> columnIndex{}, rowIndex{};
       for (std::size_t i = 0; i < columnClasses.size(); ++i) {
-        columnIndex[static_cast<unsigned char>(columnClasses[i].first)] = i;
+        const SheetPlan::LabelClass& c = columnClasses[i];
+        columnIndex[static_cast<std::size_t>(c.label)] = i;
+        firstColumns.push_back(c.first);
+        if (c.second >= 0) firstColumns.push_back(c.second);
       }
-      for (std::size_t i = 0; i < rowClasses.size(); ++i) rowIndex[static_cast<unsigned char>(rowClasses[i].first)] = i;
-      const bool xy = s.Labels == "XY";
-      for (const auto& [c, nc] : columnClasses) {
-        for (const auto& [r, nr] : rowClasses) {
-          Pair p{c, r, nc * nr, s.PrefixC};
-          p.name.push_back(xy ? c : r);
-          p.name.push_back(xy ? r : c);
-          p.selected = s.NrUrval.empty() || s.NrUrval.find(p.name) != std::string::npos;
+      for (std::size_t i = 0; i < rowClasses.size(); ++i) {
+        const SheetPlan::LabelClass& r = rowClasses[i];
+        rowIndex[static_cast<std::size_t>(r.label)] = i;
+        firstRows.push_back(r.first);
+        if (r.second >= 0) firstRows.push_back(r.second);
+      }
+      for (const SheetPlan::LabelClass& c : columnClasses) {
+        for (const SheetPlan::LabelClass& r : rowClasses) {
+          Pair p{static_cast<char>(c.label), static_cast<char>(r.label), c.count * r.count,
+                 plan.ClassName(c.label, r.label)};
+          p.selected = plan.Chosen(c.label, r.label);
           if (p.selected) selected += p.cells;
           pairs.push_back(std::move(p));
         }
@@ -598,8 +531,8 @@ class Checker {
       std::sort(firstRows.begin(), firstRows.end());
       for (std::int32_t c : firstColumns) {
         for (std::int32_t r : firstRows) {
-          const std::size_t pair = columnIndex[static_cast<unsigned char>(columns.At(c))] * rowClasses.size() +
-                                   rowIndex[static_cast<unsigned char>(rows.At(r))];
+          const std::size_t pair = columnIndex[static_cast<std::size_t>(plan.ColumnClass(c))] * rowClasses.size() +
+                                   rowIndex[static_cast<std::size_t>(plan.RowClass(r))];
           ordered.push_back({c, r, pair});
         }
       }
@@ -620,9 +553,9 @@ class Checker {
     return LineOf(section, labels.Completed() ? countKey : labelsKey);
   }
 
-  void UnnamedCells(const std::string& section, const SectionSettings& s, const Sheets& sheets) {
+  void UnnamedCells(const std::string& section, const SectionSettings& s, const SheetPlan& plan, const Sheets& sheets) {
     const Labels columns(s.Xl, s.Xn), rows(s.Yl, s.Yn);
-    const std::uint64_t qx = columns.Unnamed(), qy = rows.Unnamed();
+    const std::uint64_t qx = CountOf(plan.ColumnClasses(), '?'), qy = CountOf(plan.RowClasses(), '?');
     if (qx == 0 && qy == 0) return;
     const std::uint64_t cells =
         qx * static_cast<std::uint64_t>(rows.Count()) + qy * static_cast<std::uint64_t>(columns.Count()) - qx * qy;
@@ -676,7 +609,7 @@ class Checker {
 
   // The drawing name the SAVE script gives a cell; nullopt when a format
   // stops the script (said once) or would make a name too long to look at.
-  std::optional<std::string> DrawingName(const std::string& section, const SectionSettings& s,
+  std::optional<std::string> DrawingName(const std::string& section, const SectionSettings& s, const SheetPlan& plan,
                                          const std::string& cell) {
     constexpr std::uint64_t kLongest = 1 << 16;  // the size check has passed; this is only for messages
     for (const char* key : {"NrFormat", "DwgFormat"}) {
@@ -694,7 +627,7 @@ class Checker {
         return std::nullopt;
       }
     }
-    return s.DwgPrefix + (s.DwgFormat.empty() ? cell : FormatCellName(s.DwgFormat, cell)) + s.DwgSuffix;
+    return plan.DrawingName(cell);
   }
 
   // The first character of name that Windows does not take in a file name
@@ -737,7 +670,7 @@ class Checker {
     return cell.column == c ? LabelLine(section, "Xl", "Xn", columns) : LabelLine(section, "Yl", "Yn", rows);
   }
 
-  void DrawingNames(const std::string& section, const SectionSettings& s, const Sheets& sheets) {
+  void DrawingNames(const std::string& section, const SectionSettings& s, const SheetPlan& plan, const Sheets& sheets) {
     if (sheets.selected == 0) return;
     formatFailed_ = false;
     const Labels columns(s.Xl, s.Xn), rows(s.Yl, s.Yn);
@@ -747,9 +680,9 @@ class Checker {
     for (std::size_t i = 0; i < sheets.pairs.size(); ++i) {
       const Pair& p = sheets.pairs[i];
       if (!p.selected) continue;
-      names[i] = DrawingName(section, s, p.name);
+      names[i] = DrawingName(section, s, plan, p.name);
       if (formatFailed_) return;
-      if (names[i]) sharing[Folded(*names[i])] += p.cells;
+      if (names[i]) sharing[FoldedName(*names[i])] += p.cells;
     }
     std::uint64_t shared = 0, sharedNames = 0;
     for (const auto& [name, cells] : sharing) {
@@ -767,7 +700,7 @@ class Checker {
       if (!names[c.pair]) continue;
       if (refused == nullptr && BadFileNameChar(*names[c.pair]) != 0) refused = &c;
       if (over != nullptr) continue;
-      auto [it, fresh] = firstOf.emplace(Folded(*names[c.pair]), &c);
+      auto [it, fresh] = firstOf.emplace(FoldedName(*names[c.pair]), &c);
       if (!fresh) over = &c, overFirst = it->second;
     }
     if (over != nullptr) {
@@ -808,7 +741,7 @@ class Checker {
   const IniFile ini_;
   std::vector<SectionBlock> sections_;
   std::vector<Finding> findings_;
-  std::map<std::string, std::map<std::string, std::string>> resolved_;
+  std::map<std::string, std::optional<SectionSettings>> resolved_;
   bool formatFailed_ = false;
 };
 

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "scripts/sheet_plan.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
+#include "uLib/extended_precision.h"
 
 namespace tessarin {
 
@@ -62,10 +64,10 @@ DrawBounds Bounds(const Drawing& drawing) {
   for (const DrawInsertion& i : drawing.insertions) {
     if (!i.paperSpace) b.Add(i.at);
   }
-  const DrawPoint size = SheetSize(drawing);
   for (const DrawSheet& s : drawing.sheets) {
-    b.Add({s.centre.x - size.x / 2, s.centre.y - size.y / 2});
-    b.Add({s.centre.x + size.x / 2, s.centre.y + size.y / 2});
+    if (!s.outlined) continue;
+    b.Add(s.low);
+    b.Add(s.high);
   }
   return b;
 }
@@ -109,31 +111,17 @@ double CrossSpacing::Size(const DrawBounds& drawn) const {
   return extent > 0 ? extent / 200 : 1;
 }
 
-namespace {
-
-// The smallest difference greater than zero between the values.
-double SmallestStep(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  double step = 0;
-  for (std::size_t i = 1; i < values.size(); ++i) {
-    double d = values[i] - values[i - 1];
-    if (d > 0 && (step == 0 || d < step)) step = d;
-  }
-  return step;
-}
-
-}  // namespace
-
-DrawPoint SheetSize(const Drawing& drawing) {
-  std::vector<double> xs, ys;
-  for (const DrawSheet& s : drawing.sheets) {
-    xs.push_back(s.centre.x);
-    ys.push_back(s.centre.y);
-  }
-  DrawPoint size{SmallestStep(std::move(xs)), SmallestStep(std::move(ys))};
-  if (size.x == 0) size.x = size.y;
-  if (size.y == 0) size.y = size.x;
-  return size;
+void OutlineSheets(std::vector<DrawSheet>& sheets, const SheetPlan& plan) {
+  const ExtendedPrecision precision;  // the scripts' arithmetic
+  std::size_t k = 0;
+  plan.Visit([&](SheetCell cell) {
+    if (k >= sheets.size()) return;
+    const SheetOutline o = plan.Outline(cell);
+    DrawSheet& sheet = sheets[k++];
+    sheet.outlined = true;
+    sheet.low = {o.xMin, o.yMin};
+    sheet.high = {o.xMax, o.yMax};
+  });
 }
 
 }  // namespace tessarin

@@ -68,6 +68,10 @@ struct DrawSheet {
   std::string drawingName;  // the name it is saved under; empty when not saved
   bool plotted = false;
   std::int32_t keyPlanMark = -1;  // index into Drawing::insertions
+  // The cell's outline, from the section's sheet plan; a script read without
+  // its section does not say how large its sheets are (outlined false).
+  bool outlined = false;
+  DrawPoint low, high;
 };
 
 struct Drawing {
@@ -185,9 +189,10 @@ DrawBounds Bounds(const Drawing& drawing);
 // coordinates of their own and are shown apart from the model.
 DrawBounds PaperBounds(const Drawing& drawing);
 
-// The size of a sheet's outline: the spacing of the sheet centres along x and
-// along y (the smallest one greater than zero). When the centres give no
-// spacing along one axis the other is used; with a single sheet both are 0.
-DrawPoint SheetSize(const Drawing& drawing);
+class SheetPlan;
+
+// The plan's outlines given to the sheets a reading of its sheet script
+// found, which are the plan's sheets in the plan's order.
+void OutlineSheets(std::vector<DrawSheet>& sheets, const SheetPlan& plan);
 
 }  // namespace tessarin

@@ -15,6 +15,7 @@
 #include "formats/svg_writer.h"
 #include "formats/text_out.h"
 #include "scripts/generators.h"
+#include "scripts/sheet_plan.h"
 #include "settings/section_settings.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
@@ -320,7 +321,6 @@ struct DxfDrawing::Parts {
   Parts(TextSink sink, std::size_t room) : out(std::move(sink)), headRoom(room) {}
 
   Drawing model;  // names and sheets
-  std::optional<DrawPoint> sheetSize;
   TextOut out;
   std::size_t headRoom;
   HandleAllocator handles;
@@ -398,8 +398,6 @@ DxfDrawing::DxfDrawing(TextSink sink, std::size_t headRoom) : parts_(std::make_u
   parts_->out << "0\nSECTION\n2\nENTITIES\n";
 }
 DxfDrawing::~DxfDrawing() = default;
-
-void DxfDrawing::SetSheetSize(DrawPoint size) { parts_->sheetSize = DrawPoint{std::fabs(size.x), std::fabs(size.y)}; }
 
 Drawing& DxfDrawing::Model() { return parts_->model; }
 
@@ -520,12 +518,12 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
 }
 
 void DxfDrawing::Parts::WriteSheets() {
-  const DrawPoint sheet = sheetSize ? *sheetSize : SheetSize(model);
-  const bool sized = sheet.x > 0 && sheet.y > 0;
+  // The sheets' outlines from the section's plan; a script read without its
+  // section does not say how large its sheets are (a circle then).
   for (const DrawSheet& sh : model.sheets) {
-    if (!sized) continue;
-    extents.Add({sh.centre.x - sheet.x / 2, sh.centre.y - sheet.y / 2});
-    extents.Add({sh.centre.x + sheet.x / 2, sh.centre.y + sheet.y / 2});
+    if (!sh.outlined) continue;
+    extents.Add(sh.low);
+    extents.Add(sh.high);
   }
   const double extent = std::max({extents.Width(), extents.Height(), 1e-6});
   // The sheets' layer: a name no script layer has.
@@ -541,15 +539,14 @@ void DxfDrawing::Parts::WriteSheets() {
   DxfTags tags(out);
   for (std::size_t k = 0; k < model.sheets.size(); ++k) {
     const DrawSheet& sh = model.sheets[k];
-    const DrawPoint c = sh.centre;
+    const bool sized = sh.outlined;
+    const DrawPoint sheet{sh.high.x - sh.low.x, sh.high.y - sh.low.y};
+    const DrawPoint c = sized ? DrawPoint{(sh.low.x + sh.high.x) / 2, (sh.low.y + sh.high.y) / 2} : sh.centre;
     if (sized) {
       tags.WriteTag(0, "LWPOLYLINE").WriteTag(5, handles.Take()).WriteTag(330, modelSpace.record);
       tags.WriteTag(100, "AcDbEntity").WriteTag(8, Prepared{sheetLayer}).WriteTag(100, "AcDbPolyline");
       tags.WriteTag(90, 4).WriteTag(70, 1);
-      for (DrawPoint q : {DrawPoint{c.x - sheet.x / 2, c.y - sheet.y / 2},
-                          {c.x + sheet.x / 2, c.y - sheet.y / 2},
-                          {c.x + sheet.x / 2, c.y + sheet.y / 2},
-                          {c.x - sheet.x / 2, c.y + sheet.y / 2}}) {
+      for (DrawPoint q : {sh.low, DrawPoint{sh.high.x, sh.low.y}, sh.high, DrawPoint{sh.low.x, sh.high.y}}) {
         tags.WriteTag(10, q.x).WriteTag(20, q.y);
       }
     } else {
@@ -839,15 +836,15 @@ void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const std
 
   WriteDxf(path, [&](DxfDrawing& dxf) {
     for (const Part& part : parts) {
-      if (part.kind == ScriptKind::kSave || part.kind == ScriptKind::kPlot) {
-        dxf.SetSheetSize({static_cast<double>(part.settings.Xd), static_cast<double>(part.settings.Yd)});
-      }
       ScriptReader reader(part.name, dxf);
       ScriptEnvironment built = env;
       built.readWhileBuilding = [&reader](std::string_view piece) { reader.Feed(piece); };
       if (std::optional<Script> script = BuildScript(part.kind, part.settings, built)) {
         script->pieces->Finish();
         reader.Finish();
+      }
+      if (part.kind == ScriptKind::kSave || part.kind == ScriptKind::kPlot) {
+        OutlineSheets(dxf.Model().sheets, SheetPlan(part.settings));
       }
     }
   });

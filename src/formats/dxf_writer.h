@@ -44,10 +44,6 @@ class DxfDrawing final : public DrawingReceiver {
   DxfDrawing(const DxfDrawing&) = delete;
   DxfDrawing& operator=(const DxfDrawing&) = delete;
 
-  // The sheet outlines' size; without it the spacing of the sheet centres
-  // (SheetSize) is taken.
-  void SetSheetSize(DrawPoint size);
-
   // The end of the drawing: the sheets, the end of the entities and the
   // objects go to the sink. Returns the file's first headRoom bytes, or
   // nullopt when the head does not fit in them (HeadSize then says how large

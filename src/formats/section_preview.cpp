@@ -5,6 +5,7 @@
 #include "drawing/script_reader.h"
 #include "formats/svg_writer.h"
 #include "scripts/generators.h"
+#include "scripts/sheet_plan.h"
 #include "settings/section_settings.h"
 
 namespace tessarin {
@@ -33,6 +34,9 @@ void ReadSection(const ScriptEnvironment& given, PreviewKind kind, DrawingReceiv
     if (std::optional<Script> built = MakeScript(script, settings, env)) {
       built->pieces->Finish();
       reader.Finish();
+    }
+    if (script == ScriptKind::kSave || script == ScriptKind::kPlot) {
+      OutlineSheets(receiver.Model().sheets, SheetPlan(settings));
     }
   };
   if (kind == PreviewKind::kGrid || kind == PreviewKind::kAll) read(ScriptKind::kGrid, "grid script");

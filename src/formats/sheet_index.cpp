@@ -1,14 +1,16 @@
 #include "formats/sheet_index.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "formats/text_out.h"
 #include "scripts/generators.h"
-#include "scripts/wrapped_product.h"
+#include "scripts/sheet_plan.h"
 #include "settings/section_settings.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
@@ -49,7 +51,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-void AppendCoordinate(std::string& out, double v) {
+void AppendJsonNumber(std::string& out, double v) {
   if (!std::isfinite(v)) throw Error("The grid reaches too far to be written as GeoJSON");
   char tmp[kNumberRoom];
   out.append(tmp, NumberTo(tmp, v));
@@ -78,15 +80,16 @@ void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const
   LoadScriptSettings(ScriptKind::kSave, s, env);
   const ExtendedPrecision precision;
 
+  const SheetPlan plan(s);
+
   // Every text is made before the file is begun, so a failing format leaves
   // any file there untouched.
+  const std::vector<PlannedSheet> sheets = plan.Sheets();
   std::string json;
   // Room for every sheet at once: growing the text step by step copied it
   // over and over.
-  std::size_t sheets = 0;
-  VisitSheets(s, [&sheets](std::int32_t, std::int32_t) { ++sheets; });
-  json.reserve(1024 + sheets * (400 + 6 * (s.PrefixC.size() + 2) + s.NrPrefix.size() + s.NrSuffix.size() +
-                                s.DwgPrefix.size() + s.DwgSuffix.size()));
+  json.reserve(1024 + sheets.size() * (500 + 10 * (s.PrefixC.size() + 2) + 5 * (s.NrPrefix.size() + s.NrSuffix.size()) +
+                                       s.DwgPrefix.size() + s.DwgSuffix.size()));
   json += "{\"type\":\"FeatureCollection\",\"name\":";
   AppendJsonString(json, env.section);
   if (!crs.empty()) {
@@ -96,56 +99,111 @@ void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const
             "\"}}";
   }
   json += ",\"features\":[";
-  // The grid line x(i) or y(j), as the scripts compute it.
-  auto lineAt = [](double origin, std::int32_t index, std::int32_t size) {
-    return RoundToDouble(static_cast<long double>(origin) + WrappedProduct(index, size));
-  };
-  auto neighbour = [&s](std::int32_t c, std::int32_t r) {
-    return c < 0 || r < 0 || c >= s.Xn || r >= s.Yn ? std::string() : CellName(s, s.PrefixC, c, r);
-  };
   std::int64_t page = 0;
-  VisitSheets(s, [&](std::int32_t c, std::int32_t r) {
-    const std::string name = CellName(s, s.PrefixC, c, r);
-    // The number first, as the script formats it first.
-    const std::string number = SheetNumberText(s, name);
-    const std::string drawing = SheetDrawingName(s, name);
+  for (const PlannedSheet& sheet : sheets) {
     json += page == 0 ? "\n" : ",\n";
     json += "{\"type\":\"Feature\",\"properties\":{\"name\":";
-    AppendJsonString(json, name);
+    AppendJsonString(json, sheet.name);
     json += ",\"drawing\":";
-    AppendJsonString(json, drawing);
+    AppendJsonString(json, sheet.drawing);
     json += ",\"number\":";
-    AppendJsonString(json, number);
-    json += ",\"page\":" + std::to_string(++page) + ",\"row\":" + std::to_string(std::int64_t{r} + 1) +
-            ",\"col\":" + std::to_string(std::int64_t{c} + 1);
-    const std::pair<const char*, std::string> sides[] = {{"north", neighbour(c, r + 1)},
-                                                         {"south", neighbour(c, r - 1)},
-                                                         {"east", neighbour(c + 1, r)},
-                                                         {"west", neighbour(c - 1, r)}};
-    for (const auto& [side, value] : sides) {
-      json += ",\"";
-      json += side;
-      json += "\":";
-      AppendJsonString(json, value);
+    AppendJsonString(json, sheet.number);
+    json += ",\"page\":" + std::to_string(++page) + ",\"row\":" + std::to_string(std::int64_t{sheet.cell.row} + 1) +
+            ",\"col\":" + std::to_string(std::int64_t{sheet.cell.column} + 1);
+    // The neighbours that are sheets of the index: their names, then their numbers.
+    for (bool numbers : {false, true}) {
+      for (Side side : {Side::kNorth, Side::kSouth, Side::kEast, Side::kWest}) {
+        const std::optional<SheetCell>& other = sheet.neighbours[static_cast<std::size_t>(side)];
+        json += ",\"";
+        json += SideName(side);
+        json += numbers ? "_number\":" : "\":";
+        const std::string name = other ? plan.Name(*other) : std::string();
+        AppendJsonString(json, other && numbers ? plan.NumberText(name) : name);
+      }
     }
-    // The outline counter-clockwise, whichever way the cell size points.
-    double x0 = lineAt(s.Xo, c, s.Xd), x1 = lineAt(s.Xo, c + 1, s.Xd);
-    double y0 = lineAt(s.Yo, r, s.Yd), y1 = lineAt(s.Yo, r + 1, s.Yd);
-    if (x1 < x0) std::swap(x0, x1);
-    if (y1 < y0) std::swap(y0, y1);
+    const SheetOutline& o = sheet.outline;
     json += "},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[";
-    const double ring[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    // Counter-clockwise.
+    const double ring[5][2] = {
+        {o.xMin, o.yMin}, {o.xMax, o.yMin}, {o.xMax, o.yMax}, {o.xMin, o.yMax}, {o.xMin, o.yMin}};
     for (int k = 0; k < 5; ++k) {
       json += k == 0 ? "[" : ",[";
-      AppendCoordinate(json, ring[k][0]);
+      AppendJsonNumber(json, ring[k][0]);
       json += ',';
-      AppendCoordinate(json, ring[k][1]);
+      AppendJsonNumber(json, ring[k][1]);
       json += ']';
     }
     json += "]]}}";
-  });
+  }
   json += "\n]}\n";
   WriteFileAtomically(path, json, Durability::kUnsynced);
+}
+
+namespace {
+
+// One CSV field, quoted when it holds the separator, a quote or a line end.
+void AppendCsvField(std::string& out, std::string_view utf8, char separator) {
+  if (utf8.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos) {
+    out.append(utf8);
+    return;
+  }
+  out.push_back('"');
+  for (char c : utf8) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+}  // namespace
+
+void WriteDrawingRegister(const ScriptEnvironment& env, const std::string& path) {
+  SectionSettings s;
+  LoadScriptSettings(ScriptKind::kSave, s, env);
+  const ExtendedPrecision precision;
+  const SheetPlan plan(s);
+  // Every text is made before the file is begun, so a failing format leaves
+  // any file there untouched.
+  const std::vector<PlannedSheet> sheets = plan.Sheets();
+  const bool decimalComma = env.decimalSeparator == ',';
+  const char separator = decimalComma ? ';' : ',';
+  std::string csv = "\xEF\xBB\xBF";
+  csv.reserve(256 + sheets.size() * (120 + 6 * (s.NrPrefix.size() + s.NrSuffix.size() + s.PrefixC.size() + 2) +
+                                     s.DwgPrefix.size() + s.DwgSuffix.size()));
+  auto field = [&](std::string_view utf8, bool first = false) {
+    if (!first) csv.push_back(separator);
+    AppendCsvField(csv, utf8, separator);
+  };
+  auto text = [&](const std::string& cp1252) { field(Cp1252ToUtf8(cp1252)); };
+  auto number = [&](double v) {
+    std::string n;
+    AppendJsonNumber(n, v);
+    if (decimalComma) std::replace(n.begin(), n.end(), '.', ',');
+    field(n);
+  };
+  bool first = true;
+  for (const char* name : {"page", "number", "drawing", "name", "row", "col", "x_min", "y_min", "x_max", "y_max",
+                           "north", "south", "east", "west"}) {
+    field(name, first);
+    first = false;
+  }
+  csv += "\r\n";
+  std::int64_t page = 0;
+  for (const PlannedSheet& sheet : sheets) {
+    field(std::to_string(++page), true);
+    text(sheet.number);
+    text(sheet.drawing);
+    text(sheet.name);
+    field(std::to_string(std::int64_t{sheet.cell.row} + 1));
+    field(std::to_string(std::int64_t{sheet.cell.column} + 1));
+    for (double v : {sheet.outline.xMin, sheet.outline.yMin, sheet.outline.xMax, sheet.outline.yMax}) number(v);
+    for (Side side : {Side::kNorth, Side::kSouth, Side::kEast, Side::kWest}) {
+      const std::optional<SheetCell>& other = sheet.neighbours[static_cast<std::size_t>(side)];
+      text(other ? plan.NumberText(plan.Name(*other)) : std::string());
+    }
+    csv += "\r\n";
+  }
+  WriteFileAtomically(path, csv, Durability::kUnsynced);
 }
 
 }  // namespace tessarin

@@ -29,6 +29,17 @@ namespace tessarin {
 // cannot be.
 void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const std::string& path);
 
+// The drawing register of a section as CSV: a header row, then one row per
+// sheet the save script visits, in its order:
+//   page, number, drawing, name, row, col, x_min, y_min, x_max, y_max,
+//   north, south, east, west (the neighbours' sheet numbers, empty where the
+//   neighbouring cell is no sheet of the script).
+// UTF-8 with a byte-order mark (so that Excel reads "Å" right), CRLF line
+// ends and quoting as RFC 4180. Fields are parted by ",", or by ";" with the
+// numbers written with a decimal comma when env's decimal separator is ",".
+// Loaded, checked and written as WriteSheetIndex.
+void WriteDrawingRegister(const ScriptEnvironment& env, const std::string& path);
+
 // The EPSG code of "EPSG:N" (N of 1 to 6 digits, "epsg" in any case); nullopt
 // for anything else.
 std::optional<int> EpsgCode(std::string_view crs);

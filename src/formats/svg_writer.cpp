@@ -297,7 +297,6 @@ void BlockPath(SvgOut& out, double cross, std::size_t k) {
 // drawing's bounds with the sheets, the view box, the legend's rows and the
 // key plan's box.
 struct PictureLayout {
-  DrawPoint sheetSize;
   DrawBounds bounds;
   double cross = 0;  // a cross symbol's half-width
   double extent = 0;
@@ -542,12 +541,12 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
 PictureLayout SvgPicture::Parts::Layout() const {
   const Drawing& d = model;
   PictureLayout l;
-  l.sheetSize = SheetSize(d);
   DrawBounds& b = l.bounds;
   b = bounds;
   for (const DrawSheet& sheet : d.sheets) {
-    b.Add({sheet.centre.x - l.sheetSize.x / 2, sheet.centre.y - l.sheetSize.y / 2});
-    b.Add({sheet.centre.x + l.sheetSize.x / 2, sheet.centre.y + l.sheetSize.y / 2});
+    if (!sheet.outlined) continue;
+    b.Add(sheet.low);
+    b.Add(sheet.high);
   }
   l.cross = spacing.Size(b);
   if (b.empty) b.Add({0, 0}), b.Add({1, 1});
@@ -669,18 +668,19 @@ void SvgPicture::Parts::WriteLayers(SvgOut& out, const PictureLayout& l) const {
 void SvgPicture::Parts::WriteSheets(SvgOut& out, const PictureLayout& l) const {
   const Drawing& d = model;
   if (d.sheets.empty()) return;
-  const DrawPoint sheetSize = l.sheetSize;
   out << "<g id=\"sheets\" inkscape:groupmode=\"layer\" inkscape:label=\"Sheets\" fill=\"#000\">"
          "<title>Sheets in the order the script visits them</title>\n";
   for (std::size_t k = 0; k < d.sheets.size(); ++k) {
     const DrawSheet& sheet = d.sheets[k];
     const std::string number = std::to_string(k + 1);
-    if (sheetSize.x > 0) {
+    const DrawPoint span{sheet.high.x - sheet.low.x, sheet.high.y - sheet.low.y};
+    const DrawPoint mid{(sheet.low.x + sheet.high.x) / 2, (sheet.low.y + sheet.high.y) / 2};
+    if (sheet.outlined) {
       out << "<rect class=\"sheet\" x=\"";
-      out.Num(sheet.centre.x - sheetSize.x / 2) << "\" y=\"";
-      out.Num(sheet.centre.y - sheetSize.y / 2) << "\" width=\"";
-      out.Num(sheetSize.x) << "\" height=\"";
-      out.Num(sheetSize.y) << "\"/>\n";
+      out.Num(sheet.low.x) << "\" y=\"";
+      out.Num(sheet.low.y) << "\" width=\"";
+      out.Num(span.x) << "\" height=\"";
+      out.Num(span.y) << "\"/>\n";
     } else {
       out << "<circle class=\"sheet\" cx=\"";
       out.Num(sheet.centre.x) << "\" cy=\"";
@@ -691,23 +691,22 @@ void SvgPicture::Parts::WriteSheets(SvgOut& out, const PictureLayout& l) const {
     if (!sheet.drawingName.empty()) nameChars += 3 + sheet.drawingName.size();
     // Inside the sheet, however long its names.
     const picture_layout::SheetLabelHeights heights =
-        sheetSize.x > 0 ? picture_layout::SheetLabels(sheetSize, number.size(), nameChars)
-                        : picture_layout::SheetLabelHeights{l.extent / 40,
-                                                            l.extent / 40 * picture_layout::kSheetNamesPerNumber};
+        sheet.outlined ? picture_layout::SheetLabels(span, number.size(), nameChars)
+                       : picture_layout::SheetLabelHeights{l.extent / 40,
+                                                           l.extent / 40 * picture_layout::kSheetNamesPerNumber};
     const double size = heights.number;
     out << "<text ";
     // The number in the sheet's upper left corner, the names along its foot.
     constexpr double kCorner = picture_layout::kSheetNumberCorner;
     const DrawPoint corner =
-        sheetSize.x > 0 ? DrawPoint{sheet.centre.x - sheetSize.x * kCorner, sheet.centre.y + sheetSize.y * kCorner}
-                        : sheet.centre;
+        sheet.outlined ? DrawPoint{mid.x - span.x * kCorner, mid.y + span.y * kCorner} : sheet.centre;
     TextTransform(out, corner, 0);
     out << " font-size=\"";
     out.Num(size * kFontPerHeight, 6) << "\" dy=\"0.7em\" font-weight=\"bold\">" << number;
     out << "</text>\n<text ";
     TextTransform(out,
-                  {sheet.centre.x, sheetSize.y > 0 ? sheet.centre.y - sheetSize.y * picture_layout::kSheetNamesFoot
-                                                   : sheet.centre.y - size},
+                  sheet.outlined ? DrawPoint{mid.x, mid.y - span.y * picture_layout::kSheetNamesFoot}
+                                 : DrawPoint{sheet.centre.x, sheet.centre.y - size},
                   0);
     out << " font-size=\"";
     out.Num(heights.names * kFontPerHeight, 6) << "\" text-anchor=\"middle\">";
@@ -790,18 +789,12 @@ void SvgPicture::Parts::WriteLegend(SvgOut& out, const PictureLayout& l, const s
       out.Num(p.y - mark, 6) << "v";
       out.Num(2 * mark, 6) << "\"><title>";
       out.Escaped(d.blocks[ins.block]) << "</title></path>\n";
-      // A key-plan mark carries its sheet's number, a stamp its text.
-      const bool keyPlan =
-          ins.sheet >= 0 && d.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark == static_cast<std::int32_t>(k);
+      // A key-plan mark and a stamp carry their first value, as the script and the DXF do.
       out << "<text x=\"";
       out.Num(p.x + mark, 6) << "\" y=\"";
       out.Num(p.y - mark, 6) << "\" font-size=\"";
       out.Num(row * 0.45, 6) << "\">";
-      if (keyPlan) {
-        out << std::to_string(ins.sheet + 1);
-      } else if (ins.attributeCount > 0) {
-        out.Escaped(d.Text(d.attributes[ins.firstAttribute]));
-      }
+      if (ins.attributeCount > 0) out.Escaped(d.Text(d.attributes[ins.firstAttribute]));
       out << "</text>\n";
     }
     out << "</g>\n";

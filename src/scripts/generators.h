@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,25 +30,13 @@ void CheckGridScriptSize(const SectionSettings& settings);
 void CheckCrossScriptSize(const SectionSettings& settings);
 void CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave);
 
-// The cells the sheet script visits, in its order (column by column, the
-// selected rows of each, NrUrval's substring rule): visit(column, row) for
-// each. For settings a load has completed.
-void VisitSheets(const SectionSettings& settings, const std::function<void(std::int32_t, std::int32_t)>& visit);
-
-// A sheet's texts as the sheet script writes them for the cell of that name:
-// the stamp's value (NrPrefix, the number through NrFormat, NrSuffix) and the
-// name SAVEAS gives (DwgPrefix, the name through DwgFormat, DwgSuffix). Raise
-// the script's format errors.
-std::string SheetNumberText(const SectionSettings& settings, const std::string& name);
-std::string SheetDrawingName(const SectionSettings& settings, const std::string& name);
-
 enum class ScriptKind { kGrid, kCross, kSave, kPlot };
 
 // Everything a run of that kind checks before it builds: the script's size
 // and the label texts' (CheckLabelSizes), for settings before a load
 // completes their labels. Builds and writes nothing; raises Error as the run
 // would.
-void CheckScriptSize(ScriptKind kind, const SectionSettings& settings);
+void CheckScriptRun(ScriptKind kind, const SectionSettings& settings);
 // "grid", "cross", "save" or "plot" (as the command line and the checks name
 // the scripts); nullopt for anything else.
 std::optional<ScriptKind> ScriptKindNamed(std::string_view name);

@@ -3,7 +3,7 @@
 
 namespace tessarin {
 
-void CheckScriptSize(ScriptKind kind, const SectionSettings& settings) {
+void CheckScriptRun(ScriptKind kind, const SectionSettings& settings) {
   switch (kind) {
     case ScriptKind::kGrid: CheckGridScriptSize(settings); break;
     case ScriptKind::kCross: CheckCrossScriptSize(settings); break;
@@ -31,7 +31,7 @@ void LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const Script
   const ExtendedPrecision precision;
   if (!env.section.empty()) {
     settings = LoadSectionSettings(env.inputFile, env.section, env.decimalSeparator,
-                                   [kind](const SectionSettings& s) { CheckScriptSize(kind, s); });
+                                   [kind](const SectionSettings& s) { CheckScriptRun(kind, s); });
   }
 }
 

@@ -34,11 +34,19 @@ constexpr SectionKey Text(std::string_view key, std::string S::*member, std::str
   return {.key = key, .kind = KeyKind::kText, .text = member, .defaultFrom = from, .defaultText = fallback, .fix = fix};
 }
 
+// A key whose text the CAD program reads as a number, for that purpose.
+constexpr SectionKey CadNumber(SectionKey row, std::string_view what, bool coordinate = false) {
+  row.cadNumber = what;
+  row.coordinate = coordinate;
+  return row;
+}
+
 constexpr KeyDefault kFromKey = KeyDefault::kKey;
+constexpr std::string_view kHeight = "text height";
 
 constexpr std::array kKeys = {
     Parent("Default"),
-    Shared("Rot", "0"),
+    CadNumber(Shared("Rot", "0"), "text rotation"),
     Shared("Prefix", "", KeyDefault::kSectionInitial),
     Regional("Xo", &S::Xo),
     Regional("Yo", &S::Yo),
@@ -53,13 +61,13 @@ constexpr std::array kKeys = {
     Text("Labels", &S::Labels, "XY", KeyDefault::kLiteral, KeyFix::kUpperCase),
     Text("LayL", &S::LayL, "0"),
     Text("LayC", &S::LayC, "0"),
-    Text("TextC", &S::TextC, "2"),
-    Text("RotC", &S::RotC, "Rot", kFromKey),
+    CadNumber(Text("TextC", &S::TextC, "2"), kHeight),
+    CadNumber(Text("RotC", &S::RotC, "Rot", kFromKey), "text rotation"),
     Text("PrefixC", &S::PrefixC, "Prefix", kFromKey),
     Text("LayB", &S::LayB, "0"),
-    Text("TextB", &S::TextB, "", KeyDefault::kFourTenthsOfXd),
+    CadNumber(Text("TextB", &S::TextB, "", KeyDefault::kFourTenthsOfXd), kHeight),
     Text("LayK", &S::LayK, "0"),
-    Text("TextK", &S::TextK, "1"),
+    CadNumber(Text("TextK", &S::TextK, "1"), kHeight),
     Text("RotK", &S::RotK, "Rot", kFromKey),
     Text("PrefixK", &S::PrefixK, "KL"),
     Integer("DivK", &S::DivK, "1", KeyDefault::kLiteral, KeyFix::kZeroIsOne),
@@ -67,17 +75,17 @@ constexpr std::array kKeys = {
     Integer("DivS", &S::DivS, "DivK", kFromKey, KeyFix::kZeroIsOne),
     Integer("DecS", &S::DecS, "DecK", kFromKey),
     Text("LayH", &S::LayH, "0"),
-    Text("TextH", &S::TextH, "1"),
+    CadNumber(Text("TextH", &S::TextH, "1"), kHeight),
     Text("RotH", &S::RotH, "Rot", kFromKey),
     Text("PrefixH", &S::PrefixH, "PrefixC", kFromKey),
     Text("LayR", &S::LayR, "0"),
-    Text("TextR", &S::TextR, "5"),
+    CadNumber(Text("TextR", &S::TextR, "5"), kHeight),
     Text("RotR", &S::RotR, "Rot", kFromKey),
     Text("LayS", &S::LayS, "0"),
     Text("RotS", &S::RotS, "Rot", kFromKey),
-    Text("SkalaS", &S::SkalaS, "1"),
+    CadNumber(Text("SkalaS", &S::SkalaS, "1"), "block scale"),
     Text("LayT", &S::LayT, "0"),
-    Text("SkalaT", &S::SkalaT, "SkalaS", kFromKey),
+    CadNumber(Text("SkalaT", &S::SkalaT, "SkalaS", kFromKey), "block scale"),
     Text("PrefixSX", &S::PrefixSX, "X="),
     Text("PrefixSY", &S::PrefixSY, "Y="),
     Text("UCS", &S::UCS, ""),
@@ -85,8 +93,9 @@ constexpr std::array kKeys = {
     Number("UCS-PS-Skala", &S::UCS_PS_Skala, "1"),
     Text("BlockKeyplanNr", &S::BlockKeyplanNr, "S-KEYPLAN-NR"),
     Text("BlockStamp", &S::BlockStamp, "S-STAMP-NR"),
-    Text("BlockStampX", &S::BlockStampX, "413"),
-    Text("BlockStampY", &S::BlockStampY, "0"),
+    CadNumber(Text("BlockStampX", &S::BlockStampX, "413"), "x of the stamp's insertion point", true),
+    CadNumber(Text("BlockStampY", &S::BlockStampY, "0"), "y of the stamp's insertion point", true),
+    Text("BlockNeighbour", &S::BlockNeighbour, ""),
     Text("KK", &S::KK, "KK"),
     Text("KKLB", &S::KKLB, "KKLB"),
     Text("KKLT", &S::KKLT, "KKLT"),

@@ -47,6 +47,10 @@ struct SectionKey {
   std::string_view defaultText;  // the literal default, or the key it is taken from
   KeyFix fix = KeyFix::kNone;
   bool parent = false;  // "Default": names the parent section
+  // A text the scripts write into a command where the CAD program expects a
+  // number: what it takes the number for ("text height"); empty for others.
+  std::string_view cadNumber{};
+  bool coordinate = false;  // with cadNumber: one coordinate of a point written as "x,y"
 
   bool HasMember() const { return integer != nullptr || number != nullptr || text != nullptr; }
 };

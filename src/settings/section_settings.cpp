@@ -11,6 +11,7 @@
 
 #include "settings/ini_file.h"
 #include "settings/section_keys.h"
+#include "uLib/cp1252.h"
 #include "uLib/number_text.h"
 
 namespace tessarin {
@@ -24,38 +25,6 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// A whole number in the signed 32-bit range: leading blanks, an optional sign,
-// then decimal digits or hexadecimal digits after "$", "0x" or "0X". The sign
-// applies to hexadecimal digits too ("-$10" is -16), and the signed result must
-// fit: "$FFFFFFFF" is out of range rather than -1. Nothing may follow.
-std::optional<std::int32_t> ReadInteger(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n && s[i] == ' ') ++i;
-  bool negative = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  unsigned base = 10;
-  if (i < n && s[i] == '$') {
-    base = 16;
-    ++i;
-  } else if (i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  const std::uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
-  std::uint64_t magnitude = 0;
-  const std::size_t first = i;
-  for (; i < n; ++i) {
-    int d = base == 16 ? HexDigit(s[i]) : (IsDigit(s[i]) ? s[i] - '0' : -1);
-    if (d < 0) return std::nullopt;
-    magnitude = magnitude * base + static_cast<unsigned>(d);
-    if (magnitude > limit) return std::nullopt;  // also keeps the product small
-  }
-  if (i == first) return std::nullopt;
-  if (negative) return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
-  return static_cast<std::int32_t>(magnitude);
 }
 
 // A decimal number with the regional separator, blanks allowed around it. A
@@ -119,6 +88,38 @@ std::string UpperCaseAZ(std::string text) {
 
 }  // namespace
 
+// A whole number in the signed 32-bit range: leading blanks, an optional sign,
+// then decimal digits or hexadecimal digits after "$", "0x" or "0X". The sign
+// applies to hexadecimal digits too ("-$10" is -16), and the signed result must
+// fit: "$FFFFFFFF" is out of range rather than -1. Nothing may follow.
+std::optional<std::int32_t> ReadInteger(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  unsigned base = 10;
+  if (i < n && s[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  const std::uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
+  std::uint64_t magnitude = 0;
+  const std::size_t first = i;
+  for (; i < n; ++i) {
+    int d = base == 16 ? HexDigit(s[i]) : (IsDigit(s[i]) ? s[i] - '0' : -1);
+    if (d < 0) return std::nullopt;
+    magnitude = magnitude * base + static_cast<unsigned>(d);
+    if (magnitude > limit) return std::nullopt;  // also keeps the product small
+  }
+  if (i == first) return std::nullopt;
+  if (negative) return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
+  return static_cast<std::int32_t>(magnitude);
+}
+
 std::string CompletedLabels(std::string labels, std::int32_t count) {
   if (count <= 0 || labels.size() >= static_cast<std::size_t>(count)) return labels;
   std::string generated(static_cast<std::size_t>(count), '?');
@@ -134,8 +135,9 @@ std::size_t CompletedLabelLength(std::size_t labelsLength, std::int32_t count) {
   return count > 0 ? std::max(labelsLength, static_cast<std::size_t>(count)) : labelsLength;
 }
 
-SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section, char decimalSeparator,
-                                    const SettingsCheck& check) {
+namespace {
+
+SectionSettings ResolveSection(const IniFile& ini, std::string_view section, char decimalSeparator) {
   const std::span<const SectionKey> keys = SectionKeys();
   // Only the chosen section names the parent: one level of inheritance.
   std::string parent = "Default";
@@ -199,6 +201,18 @@ SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section
       }
     }
   }
+  return s;
+}
+
+}  // namespace
+
+SectionSettings LoadSectionValues(const IniFile& ini, std::string_view section, char decimalSeparator) {
+  return ResolveSection(ini, section, decimalSeparator);
+}
+
+SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section, char decimalSeparator,
+                                    const SettingsCheck& check) {
+  SectionSettings s = ResolveSection(ini, section, decimalSeparator);
   if (check) check(s);
   s.Xl = CompletedLabels(std::move(s.Xl), s.Xn);
   s.Yl = CompletedLabels(std::move(s.Yl), s.Yn);
@@ -234,6 +248,30 @@ char NextLabelChar(char c) {
   return '?';
 }
 
+namespace {
+
+void AppendValue(std::string& out, const SectionSettings& s, const SectionKey& row) {
+  if (row.integer) {
+    out.append(std::to_string(s.*row.integer));
+  } else if (row.number) {
+    AppendNumber(out, s.*row.number, 255, 0);
+  } else {
+    out.append(s.*row.text);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> SettingValue(const SectionSettings& s, std::string_view key) {
+  for (const SectionKey& row : SectionKeys()) {
+    if (!row.HasMember() || !SameName(row.key, key)) continue;
+    std::string value;
+    AppendValue(value, s, row);
+    return value;
+  }
+  return std::nullopt;
+}
+
 std::string SettingsListing(const SectionSettings& s) {
   std::string out;
   // The label texts may be long (one character per column or row).
@@ -241,13 +279,7 @@ std::string SettingsListing(const SectionSettings& s) {
   for (const SectionKey& row : SectionKeys()) {
     if (!row.HasMember()) continue;
     out.append(row.key).append("=");
-    if (row.integer) {
-      out.append(std::to_string(s.*row.integer));
-    } else if (row.number) {
-      AppendNumber(out, s.*row.number, 255, 0);
-    } else {
-      out.append(s.*row.text);
-    }
+    AppendValue(out, s, row);
     out.append("\n");
   }
   return out;

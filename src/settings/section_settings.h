@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,7 +60,8 @@ struct SectionSettings {
   std::string BlockStamp;
   std::string BlockStampX;
   std::string BlockStampY;
-  std::string KK;  // cross block names: inside, then by border
+  std::string BlockNeighbour;  // the mark on a side whose neighbour is a sheet too; empty: none
+  std::string KK;              // cross block names: inside, then by border
   std::string KKLB;
   std::string KKLT;
   std::string KKRB;
@@ -84,9 +86,25 @@ using SettingsCheck = std::function<void(const SectionSettings&)>;
 SectionSettings LoadSectionSettings(const IniFile& ini, std::string_view section, char decimalSeparator,
                                     const SettingsCheck& check = {});
 
+// The same without completing Xl and Yl: the values as a load resolves them,
+// label texts as given (only their counts and a few characters may be wanted;
+// completing Xn=2147483647 labels takes gigabytes). Raises Error as the load does.
+SectionSettings LoadSectionValues(const IniFile& ini, std::string_view section, char decimalSeparator);
+
+// A field's value by its key (any case), as the settings listing writes it;
+// nullopt for a key that fills no field.
+std::optional<std::string> SettingValue(const SectionSettings& settings, std::string_view key);
+
+// The whole numbers the integer keys take: blanks, a sign, decimal digits or
+// hexadecimal ones after "$", "0x" or "0X", in the signed 32-bit range.
+std::optional<std::int32_t> ReadInteger(std::string_view text);
+
 // The same from the input file (a missing file reads as one without sections).
 SectionSettings LoadSectionSettings(const std::string& inputFile, std::string_view section, char decimalSeparator,
                                     const SettingsCheck& check = {});
+
+// How many labels a load generates ("1".."9", "A".."Z") before "?".
+inline constexpr std::int32_t kGeneratedLabels = 35;
 
 // The label text a load makes of labels for count columns (rows): labels
 // itself when it is long enough, else the first count characters of

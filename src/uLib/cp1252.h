@@ -32,4 +32,11 @@ constexpr bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The name with A..Z folded, as SameName compares it: a key for a set of names.
+inline std::string FoldedName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = FoldCase(c);
+  return out;
+}
+
 }  // namespace tessarin

@@ -27,13 +27,11 @@ namespace {
 // Remembered beside the main window's state, in the same store.
 constexpr char kGeometryValue[] = "PreviewGeometry";
 
-// A name trimmed and folded as the section reading compares names.
-std::string Folded(std::string_view s) {
+// A section name trimmed and folded as the section reading compares names.
+std::string SectionKeyOf(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  std::string out;
-  for (char c : s) out.push_back(FoldCase(c));
-  return out;
+  return FoldedName(s);
 }
 
 // The names the section reading finds, folded as it compares them. Only an
@@ -42,7 +40,7 @@ std::vector<std::string> FoldedSections(const std::string& inputFile) {
   std::vector<std::string> names;
   if (platform::KindOf(NativePath(inputFile)) != platform::FileKind::kRegular) return names;
   try {
-    for (const std::string& name : IniFile::Load(inputFile).Sections()) names.push_back(Folded(name));
+    for (const std::string& name : IniFile::Load(inputFile).Sections()) names.push_back(SectionKeyOf(name));
   } catch (const Error&) {
     // Unreadable now: no section is known, so any name is marked.
   }
@@ -167,7 +165,7 @@ void PreviewControl::Redraw() {
 void PreviewControl::MarkSection() {
   const QString text = sectionBox_->currentText();
   const bool unknown =
-      !text.isEmpty() && std::find(sections_.begin(), sections_.end(), Folded(ToCp1252(text))) == sections_.end();
+      !text.isEmpty() && std::find(sections_.begin(), sections_.end(), SectionKeyOf(ToCp1252(text))) == sections_.end();
   QLineEdit* edit = sectionBox_->lineEdit();
   if (!edit) return;
   const QPalette normal = QApplication::palette(edit);

@@ -374,28 +374,25 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
 
   // Sheets, outlined and numbered in visiting order, and their key-plan marks.
   if (!d.sheets.empty()) {
-    const DrawPoint size = SheetSize(d);
     QPen dashed(Qt::black, 0, Qt::DashLine);
     for (std::size_t k = 0; k < d.sheets.size(); ++k) {
       const DrawSheet& s = d.sheets[k];
       p.setPen(dashed);
       p.setBrush(Qt::NoBrush);
-      if (size.x > 0) {
-        p.drawRect(QRectF(Pixel(s.centre.x - size.x / 2, s.centre.y + size.y / 2),
-                          Pixel(s.centre.x + size.x / 2, s.centre.y - size.y / 2)));
-      }
+      const DrawPoint size{s.high.x - s.low.x, s.high.y - s.low.y};
+      const DrawPoint mid{(s.low.x + s.high.x) / 2, (s.low.y + s.high.y) / 2};
+      if (s.outlined) p.drawRect(QRectF(Pixel(s.low.x, s.high.y), Pixel(s.high.x, s.low.y)));
       const std::string number = std::to_string(k + 1);
-      const double label = size.x > 0 ? std::min(size.x, size.y) * picture_layout::kSheetNumberPerSide : crossSize_ * 3;
+      const double label = s.outlined ? std::min(size.x, size.y) * picture_layout::kSheetNumberPerSide : crossSize_ * 3;
       // The number in the sheet's upper left corner, clear of the cell's own name.
       constexpr double kCorner = picture_layout::kSheetNumberCorner;
-      const DrawPoint corner =
-          size.x > 0 ? DrawPoint{s.centre.x - size.x * kCorner, s.centre.y + size.y * kCorner} : s.centre;
+      const DrawPoint corner = s.outlined ? DrawPoint{mid.x - size.x * kCorner, mid.y + size.y * kCorner} : s.centre;
       drawText(corner, label, 0, HorizontalAlign::kLeft, VerticalAlign::kTop, number, Qt::black, true);
     }
   }
 
   // Paper space (the key plan and the stamps) in a box of its own in the
-  // lower right corner, each key-plan mark with its sheet's number.
+  // lower right corner, each key-plan mark with its value.
   const DrawBounds paper = PaperBounds(d);
   const QRectF frame = KeyPlanBox();
   if (!paper.empty && !frame.isEmpty()) {
@@ -420,9 +417,10 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
       p.drawLine(at - QPointF(0, 3), at + QPointF(0, 3));
       const bool keyPlan =
           ins.sheet >= 0 && d.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark == static_cast<std::int32_t>(k);
-      if (keyPlan && d.sheets.size() <= kMostNumberedMarks) {
+      // The value the script gives the mark, as the DXF and the SVG show it.
+      if (keyPlan && d.sheets.size() <= kMostNumberedMarks && ins.attributeCount > 0) {
         p.setPen(Qt::black);
-        p.drawText(at + QPointF(4, -3), QString::number(ins.sheet + 1));
+        p.drawText(at + QPointF(4, -3), FromCp1252(d.Text(d.attributes[ins.firstAttribute])));
       }
     }
   }
@@ -493,12 +491,14 @@ void PreviewWindow::keyPressEvent(QKeyEvent* e) {
 
 bool PreviewWindow::SaveAs(const QString& given) {
   const QString dxf = QStringLiteral("DXF drawing (*.dxf)"), svg = QStringLiteral("SVG picture (*.svg)"),
-                geojson = QStringLiteral("GeoJSON sheet index (*.geojson)");
+                geojson = QStringLiteral("GeoJSON sheet index (*.geojson)"),
+                csv = QStringLiteral("Drawing register (*.csv)");
   QString path = given, filter;
   if (path.isEmpty()) {
     filter = dxf;
-    path = QFileDialog::getSaveFileName(this, FromCp1252("Spara som / Save as"), QString(),
-                                        dxf + QStringLiteral(";;") + svg + QStringLiteral(";;") + geojson, &filter);
+    path = QFileDialog::getSaveFileName(
+        this, FromCp1252("Spara som / Save as"), QString(),
+        dxf + QStringLiteral(";;") + svg + QStringLiteral(";;") + geojson + QStringLiteral(";;") + csv, &filter);
     if (path.isEmpty()) return false;
   }
   // The type chosen, or the name's ending; a name without it gets it.
@@ -508,12 +508,15 @@ bool PreviewWindow::SaveAs(const QString& given) {
   } else if (given.isEmpty() ? filter == geojson
                              : lower.endsWith(QStringLiteral(".geojson")) || lower.endsWith(QStringLiteral(".json"))) {
     filter = geojson;
+  } else if (given.isEmpty() ? filter == csv : lower.endsWith(QStringLiteral(".csv"))) {
+    filter = csv;
   } else {
     filter = dxf;
   }
-  const QString ending = filter == dxf   ? QStringLiteral(".dxf")
-                         : filter == svg ? QStringLiteral(".svg")
-                                         : QStringLiteral(".geojson");
+  const QString ending = filter == dxf       ? QStringLiteral(".dxf")
+                         : filter == svg     ? QStringLiteral(".svg")
+                         : filter == geojson ? QStringLiteral(".geojson")
+                                             : QStringLiteral(".csv");
   if (given.isEmpty() && !lower.endsWith(ending) && !(filter == geojson && lower.endsWith(QStringLiteral(".json")))) {
     path += ending;
   }
@@ -522,6 +525,8 @@ bool PreviewWindow::SaveAs(const QString& given) {
   try {
     if (filter == geojson) {
       WriteSheetIndex(section_, std::string(), file);
+    } else if (filter == csv) {
+      WriteDrawingRegister(section_, file);
     } else if (drawing == nullptr) {
       throw Error("There is no picture to save");
     } else if (filter == svg) {

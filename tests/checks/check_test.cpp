@@ -83,6 +83,18 @@ TEST(CheckInput, EachFixtureGivesItsOneFinding) {
        "3000 columns, so generated labels are used instead",
        kWarning, nullptr, '.', 1},
 
+      // The neighbour mark's block.
+      {"neighbour block with a blank", "[R]\r\nXn=2\r\nBlockNeighbour=PIL X\r\n", 3,
+       "'BlockNeighbour=PIL X' holds a blank, which ends an answer in a script: the CAD program takes 'PIL' as the "
+       "block's name and the rest as answers to the prompts that follow"},
+      {"neighbour block no name can be", "[R]\r\nXn=2\r\nBlockNeighbour=PIL:2\r\n", 3,
+       "'BlockNeighbour=PIL:2' holds ':', which a block name may not hold: every neighbour mark fails"},
+      {"neighbour block without neighbours", "[R]\r\nXn=3\r\nNrUrval=R11 R31\r\nBlockNeighbour=PIL\r\n", 4,
+       "'BlockNeighbour=PIL' is set, but no sheet of the SAVE script has a neighbour the script saves too, so no "
+       "mark is inserted",
+       kNote},
+      {"neighbour block with neighbours", "[R]\r\nXn=3\r\nNrUrval=R11 R21\r\nBlockNeighbour=PIL\r\n", 0, ""},
+
       // Numbers the scripts hand to the CAD program.
       {"numbers it reads", "[R]\r\nTextC=2.5\r\nRotC=-90\r\nSkalaS=.5\r\nBlockStampY=3.50\r\nUCS-PS-Skala=0,25\r\n", 0,
        ""},

@@ -30,7 +30,9 @@ std::string Input() {
          "[R-\xE5\xE4\xF6]\r\nDefault=R-Test-1:200\r\nXn=2\r\nYn=2\r\nPrefixC=\xC5\r\nPrefixK=L\xE4ge\r\n"
          "NrUrval=\r\nDwgSuffix=-\xF6\r\n"
          "[R-Bad]\r\nDefault=R-Test-1:200\r\nNrFormat=%d\r\n"
-         "[R-Edge]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=2\r\nNrUrval=\r\nYl=AB\r\n";
+         "[R-Edge]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=2\r\nNrUrval=\r\nYl=AB\r\n"
+         "[R-Grann]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=3\r\nXl=123\r\nYl=123\r\nPrefixC=R\r\n"
+         "NrUrval=R11,R21,R31,R12,R33\r\nNrPrefix=\xC5\r\nNrSuffix=,;1\r\nBlockNeighbour=PIL\r\n";
 }
 
 #ifndef _WIN32
@@ -321,10 +323,10 @@ TEST_F(FormatsCli, TheSheetIndexHoldsTheSheetsTheSaveScriptVisits) {
   const std::string json = ReadBytes(plain);
   EXPECT_EQ(json.find("\"crs\""), std::string::npos);
   const std::vector<std::string> expected = {
-      R"j({"name":"R1A","drawing":"R0-11-R1A(A3)","number":"R1A","page":1,"row":1,"col":1,"north":"R1B","south":"","east":"R2A","west":""},"geometry":{"type":"Polygon","coordinates":[[[1650,2550],[1770,2550],[1770,2650],[1650,2650],[1650,2550]]]}})j",
-      R"j({"name":"R1B","drawing":"R0-11-R1B(A3)","number":"R1B","page":2,"row":2,"col":1,"north":"","south":"R1A","east":"R2B","west":""},)j",
-      R"j({"name":"R2A","drawing":"R0-11-R2A(A3)","number":"R2A","page":3,"row":1,"col":2,"north":"R2B","south":"","east":"R3A","west":"R1A"},)j",
-      R"j({"name":"R3B","drawing":"R0-11-R3B(A3)","number":"R3B","page":6,"row":2,"col":3,"north":"","south":"R3A","east":"","west":"R2B"},"geometry":{"type":"Polygon","coordinates":[[[1890,2650],[2010,2650],[2010,2750],[1890,2750],[1890,2650]]]}})j",
+      R"j({"name":"R1A","drawing":"R0-11-R1A(A3)","number":"R1A","page":1,"row":1,"col":1,"north":"R1B","south":"","east":"R2A","west":"","north_number":"R1B","south_number":"","east_number":"R2A","west_number":""},"geometry":{"type":"Polygon","coordinates":[[[1650,2550],[1770,2550],[1770,2650],[1650,2650],[1650,2550]]]}})j",
+      R"j({"name":"R1B","drawing":"R0-11-R1B(A3)","number":"R1B","page":2,"row":2,"col":1,"north":"","south":"R1A","east":"R2B","west":"","north_number":"","south_number":"R1A","east_number":"R2B","west_number":""},)j",
+      R"j({"name":"R2A","drawing":"R0-11-R2A(A3)","number":"R2A","page":3,"row":1,"col":2,"north":"R2B","south":"","east":"R3A","west":"R1A","north_number":"R2B","south_number":"","east_number":"R3A","west_number":"R1A"},)j",
+      R"j({"name":"R3B","drawing":"R0-11-R3B(A3)","number":"R3B","page":6,"row":2,"col":3,"north":"","south":"R3A","east":"","west":"R2B","north_number":"","south_number":"R3A","east_number":"","west_number":"R2B"},"geometry":{"type":"Polygon","coordinates":[[[1890,2650],[2010,2650],[2010,2750],[1890,2750],[1890,2650]]]}})j",
   };
   for (const std::string& feature : expected) EXPECT_NE(json.find(feature), std::string::npos) << feature;
   // The sample's selection, in the save script's order.
@@ -337,6 +339,34 @@ TEST_F(FormatsCli, TheSheetIndexHoldsTheSheetsTheSaveScriptVisits) {
     order += text.substr(at + 9, 3) + " ";
   }
   EXPECT_EQ(order, "R36 R35 R34 R46 R45 R44 ");
+}
+
+// The neighbour marks of a selection with gaps, and the drawing register in
+// both forms, as ezdxf, Python's csv and json read them, against the script.
+TEST_F(FormatsCli, NeighbourMarksAndTheRegisterAgreeWithTheSaveScript) {
+  SKIP_WITHOUT_EZDXF();
+  const std::string scr = work_.File("save.scr");
+  work_.Write("save.scr", Script("save", "R-Grann"));
+  const std::string dxf = work_.File("g.dxf"), svg = work_.File("g.svg"), geojson = work_.File("g.geojson");
+  const std::string comma = work_.File("comma.csv"), semicolon = work_.File("semicolon.csv");
+  const std::vector<std::vector<std::string>> runs = {
+      {"dxf", "--kind", "save", "--out", dxf},
+      {"preview", "--kind", "save", "--svg", svg},
+      {"index", "--geojson", geojson},
+      {"register", "--decimal-separator", ".", "--csv", comma},
+      {"register", "--decimal-separator", ",", "--csv", semicolon},
+  };
+  for (std::vector<std::string> args : runs) {
+    args.insert(args.begin() + 1, {"--section", "R-Grann", "--input", input_});
+    CliRun run = RunCli(args, work_);
+    ASSERT_EQ(run.status, 0) << args[0] << ": " << run.err;
+  }
+  std::string command = std::string(kPython) + " " + TESSARIN_FORMATS "/sheet_views_check.py";
+  for (const std::string& file : {scr, dxf, svg, geojson, comma, semicolon}) {
+    command += " " + tessarin::testing::ShellQuoted(file);
+  }
+  Command check = RunTool(command + " PIL");
+  EXPECT_EQ(check.status, 0) << check.out;
 }
 
 TEST_F(FormatsCli, OgrinfoReadsTheSheetIndexWithItsFieldsAndSystem) {
@@ -376,7 +406,8 @@ TEST(FormatsCliErrors, ASectionWhoseScriptFailsWritesNothingAndSaysWhatTheScript
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"dxf", "--section", "R-Bad", "--input", input, "--out", old},
            {"dxf", "--section", "R-Bad", "--input", input, "--kind", "save", "--out", old},
-           {"index", "--section", "R-Bad", "--input", input, "--geojson", old}}) {
+           {"index", "--section", "R-Bad", "--input", input, "--geojson", old},
+           {"register", "--section", "R-Bad", "--input", input, "--csv", old}}) {
     CliRun run = RunCli(args, folder);
     EXPECT_EQ(run.status, save.status) << args[0];
     EXPECT_EQ(run.err, save.err) << args[0];
@@ -395,7 +426,8 @@ TEST(FormatsCliErrors, AnOutputThatCannotBeWrittenIsNamed) {
   for (const std::string& out : {nowhere, folder.File("taken")}) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"dxf", "--section", "R-Test-1:200", "--input", input, "--out", out},
-             {"index", "--section", "R-Test-1:200", "--input", input, "--geojson", out}}) {
+             {"index", "--section", "R-Test-1:200", "--input", input, "--geojson", out},
+             {"register", "--section", "R-Test-1:200", "--input", input, "--csv", out}}) {
       CliRun run = RunCli(args, folder);
       EXPECT_EQ(run.status, 1) << args[0];
       EXPECT_EQ(run.err, "Cannot create file " + out + ".\n") << args[0];
@@ -417,6 +449,9 @@ TEST(FormatsCliErrors, UsageErrors) {
       {"index", "--section", "A", "--crs", "3006", "--geojson", "x.geojson"},
       {"index", "--section", "A", "--crs", "EPSG:", "--geojson", "x.geojson"},
       {"index", "--section", "A", "--kind", "all", "--geojson", "x.geojson"},
+      {"register", "--section", "A"},
+      {"register", "--csv", "x.csv"},
+      {"register", "--section", "A", "--crs", "EPSG:3006", "--csv", "x.csv"},
   };
   for (const auto& args : cases) {
     CliRun run = RunCli(args, folder);

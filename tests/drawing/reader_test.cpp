@@ -126,8 +126,8 @@ TEST(ScriptReader, KeepsWhatEachCommandGives) {
   EXPECT_TRUE(mark.paperSpace);
   EXPECT_EQ(mark.at.x, 195);
   EXPECT_EQ(mark.at.y, 290);
-  EXPECT_EQ(SheetSize(plot).x, 120);
-  EXPECT_EQ(SheetSize(plot).y, 100);
+  // A script alone does not say how large its sheets are: the section's plan does.
+  EXPECT_FALSE(r36.outlined);
 }
 
 TEST(ScriptReader, EmptyInputsTakeTheirDefaultsAndLineEndsMayDiffer) {

@@ -70,7 +70,7 @@ TEST(SectionSettingsDefaults, MissingFileGivesEveryBuiltInDefaultInFieldOrder) {
             "RotK=0\nPrefixK=KL\nDivK=1\nDecK=0\nDivS=1\nDecS=0\nLayH=0\nTextH=1\nRotH=0\n"
             "PrefixH=Q\nLayR=0\nTextR=5\nRotR=0\nLayS=0\nRotS=0\nSkalaS=1\nLayT=0\nSkalaT=1\n"
             "PrefixSX=X=\nPrefixSY=Y=\nUCS=\nUCS-PS=\nUCS-PS-Skala=1\n"
-            "BlockKeyplanNr=S-KEYPLAN-NR\nBlockStamp=S-STAMP-NR\nBlockStampX=413\nBlockStampY=0\n"
+            "BlockKeyplanNr=S-KEYPLAN-NR\nBlockStamp=S-STAMP-NR\nBlockStampX=413\nBlockStampY=0\nBlockNeighbour=\n"
             "KK=KK\nKKLB=KKLB\nKKLT=KKLT\nKKRB=KKRB\nKKRT=KKRT\n"
             "DwgPrefix=\nDwgSuffix=\nDwgFormat=\nNrPrefix=\nNrSuffix=\nNrFormat=\nNrUrval=\n");
 }
@@ -364,6 +364,21 @@ TEST(SectionSettingsLabels, ACheckSeesThemBeforeTheyAreCompleted) {
   EXPECT_EQ(settings.LayL, "0");
   // An empty section name is the front ends' to keep the last load (MakeScript).
   EXPECT_EQ(seen, (std::vector<std::string>{"AB/5", "/2147483647"}));
+}
+
+// The check's way in: the values as resolved, labels as given, and one field
+// by its key as the listing writes it.
+TEST(SectionSettingsLabels, ValuesWithoutCompletingAndAFieldByKey) {
+  const IniFile ini("[Huge]\nXn=2147483647\nXl=AB\nUCS-PS-Skala=0,25\nDivK=0\n");
+  const SectionSettings s = LoadSectionValues(ini, "Huge", '.');
+  EXPECT_EQ(s.Xl, "AB");
+  EXPECT_EQ(s.Xn, 2147483647);
+  EXPECT_EQ(SettingValue(s, "xn"), "2147483647");
+  EXPECT_EQ(SettingValue(s, "UCS-PS-Skala"), "0.25");
+  EXPECT_EQ(SettingValue(s, "DivK"), "1");
+  EXPECT_EQ(SettingValue(s, "Prefix"), std::nullopt);  // feeds other keys, fills no field
+  EXPECT_EQ(SettingValue(s, "Xdd"), std::nullopt);
+  EXPECT_THROW(LoadSectionValues(IniFile("[R]\nUCS-PS-Skala=1e999\n"), "R", '.'), Error);
 }
 
 TEST(SectionSettingsLabels, CompletedWithoutALoad) {

@@ -1,6 +1,10 @@
 // The preview in the window: its button, its window drawn from the file on
 // disk and redrawn on changes, zoom and pan, the level of detail, its
 // remembered place, and the section box's amber mark.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -8,8 +12,8 @@
 
 #include "fixtures/sample_input.h"
 #include "fixtures/temp_folder.h"
-#include "window/pane_text.h"
 #include "window/palette_colours.h"
+#include "window/pane_text.h"
 #include "window/preview_control.h"
 #include "window/preview_window.h"
 #include "window_fixture.h"
@@ -239,7 +243,7 @@ TEST_F(PreviewTest, SaveAsWritesTheDrawingTheSheetIndexOrThePictureByTheFilesEnd
   QTest::mouseClick(Button(), Qt::LeftButton);
   ASSERT_NE(Canvas()->CurrentDrawing(), nullptr);
   const std::string folder = InputFile().substr(0, InputFile().find_last_of("/\\") + 1);
-  for (const char* name : {"new.dxf", "new.svg", "new.geojson"}) {
+  for (const char* name : {"new.dxf", "new.svg", "new.geojson", "new.csv"}) {
     ASSERT_TRUE(Preview()->SaveAs(QString::fromStdString(folder + name))) << name;
   }
   const std::string dxf = ReadBytes(folder + "new.dxf");
@@ -253,6 +257,40 @@ TEST_F(PreviewTest, SaveAsWritesTheDrawingTheSheetIndexOrThePictureByTheFilesEnd
             std::string::npos)
       << index;
   EXPECT_EQ(index.find("\"page\":2"), std::string::npos);
+  // The drawing register of the same sheet, its neighbour left out by the selection.
+  EXPECT_EQ(ReadBytes(folder + "new.csv"),
+            "\xEF\xBB\xBFpage,number,drawing,name,row,col,x_min,y_min,x_max,y_max,north,south,east,west\r\n"
+            "1,N21,N21,N21,1,2,100,0,200,50,,,,\r\n");
+}
+
+// The neighbour marks as the preview draws them: every side whose neighbour
+// the script saves too, with that sheet's number.
+TEST_F(PreviewTest, DrawsTheNeighbourMarksOfEverySheet) {
+  WriteInputFile(
+      "[Pil]\r\nXo=0\r\nYo=0\r\nXd=120\r\nYd=80\r\nXs=0\r\nXn=3\r\nYn=3\r\nPrefixC=R\r\n"
+      "TextC=6\r\nTextB=20\r\nNrPrefix=Blad-\r\nBlockNeighbour=PIL\r\n");
+  Open();
+  CBuse()->setEditText(QStringLiteral("Pil"));
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Preview()));
+  const Drawing* d = Canvas()->CurrentDrawing();
+  ASSERT_NE(d, nullptr);
+  // 3 x 3 cells share 12 sides: a mark on each side of each.
+  std::vector<std::string> values;
+  for (const DrawInsertion& ins : d->insertions) {
+    if (ins.paperSpace || d->blocks[ins.block] != "PIL") continue;
+    ASSERT_EQ(ins.attributeCount, 1u);
+    values.emplace_back(d->Text(d->attributes[ins.firstAttribute]));
+  }
+  EXPECT_EQ(values.size(), 24u);
+  EXPECT_EQ(std::count(values.begin(), values.end(), "Blad-R22"), 4);
+  Preview()->resize(900, 640);
+  QTest::keyClick(Canvas(), Qt::Key_Home);
+  Canvas()->ZoomAroundCentre(1.8);
+  Canvas()->Pan(-0.22, 0);
+  if (const QString path = qEnvironmentVariable("TESSARIN_NEIGHBOUR_SCREENSHOT"); !path.isEmpty()) {
+    EXPECT_TRUE(Preview()->grab().save(path)) << path.toStdString();
+  }
 }
 
 }  // namespace
