@@ -1,7 +1,8 @@
 // Any bytes as an input file, looked into by the check, for the whole file or
 // for one of its sections: every finding names a line of the file and says
 // something; nothing is built or written. Grids are kept to 64 cells, as the
-// check goes through cells and label texts that grow with them.
+// check goes through cells and label texts that grow with them, and lines to
+// 40 bytes before their "=".
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
                                   "/tessarin-fuzz-check-" + std::to_string(getpid()) + ".ini";
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  // A key the check does not know is measured against every key it knows,
+  // in time that grows with its length: long keys add no paths.
+  for (std::size_t at = 0, keyLength = 0; at < bytes.size(); ++at) {
+    const char c = bytes[at];
+    keyLength = c == '\n' || c == '\r' || c == '=' ? 0 : keyLength + 1;
+    if (keyLength > 40) return 0;
+  }
   const IniFile ini(bytes);
   std::vector<std::string> sections = ini.Sections();
   for (const std::string& section : sections) {
