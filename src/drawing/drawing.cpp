@@ -65,9 +65,8 @@ DrawBounds Bounds(const Drawing& drawing) {
     if (!i.paperSpace) b.Add(i.at);
   }
   for (const DrawSheet& s : drawing.sheets) {
-    if (!s.outlined) continue;
-    b.Add(s.low);
-    b.Add(s.high);
+    b.Add(s.outlined ? s.low : s.centre);
+    b.Add(s.outlined ? s.high : s.centre);
   }
   return b;
 }

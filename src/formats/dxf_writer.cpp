@@ -519,11 +519,10 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
 
 void DxfDrawing::Parts::WriteSheets() {
   // The sheets' outlines from the section's plan; a script read without its
-  // section does not say how large its sheets are (a circle then).
+  // section does not say how large its sheets are (its centre, and a circle).
   for (const DrawSheet& sh : model.sheets) {
-    if (!sh.outlined) continue;
-    extents.Add(sh.low);
-    extents.Add(sh.high);
+    extents.Add(sh.outlined ? sh.low : sh.centre);
+    extents.Add(sh.outlined ? sh.high : sh.centre);
   }
   const double extent = std::max({extents.Width(), extents.Height(), 1e-6});
   // The sheets' layer: a name no script layer has.

@@ -544,9 +544,8 @@ PictureLayout SvgPicture::Parts::Layout() const {
   DrawBounds& b = l.bounds;
   b = bounds;
   for (const DrawSheet& sheet : d.sheets) {
-    if (!sheet.outlined) continue;
-    b.Add(sheet.low);
-    b.Add(sheet.high);
+    b.Add(sheet.outlined ? sheet.low : sheet.centre);
+    b.Add(sheet.outlined ? sheet.high : sheet.centre);
   }
   l.cross = spacing.Size(b);
   if (b.empty) b.Add({0, 0}), b.Add({1, 1});
