@@ -83,14 +83,18 @@ struct Json {
     } else if (Eat('{')) {
       ok = Eat('}');
       while (!ok && String() && Eat(':') && Value()) {
-        if (Eat('}')) ok = true;
-        else if (!Eat(',')) break;
+        if (Eat('}'))
+          ok = true;
+        else if (!Eat(','))
+          break;
       }
     } else if (Eat('[')) {
       ok = Eat(']');
       while (!ok && Value()) {
-        if (Eat(']')) ok = true;
-        else if (!Eat(',')) break;
+        if (Eat(']'))
+          ok = true;
+        else if (!Eat(','))
+          break;
       }
     } else {
       ok = Number();
@@ -103,7 +107,11 @@ struct Json {
 bool ValidUtf8(const std::string& t) {
   for (std::size_t i = 0; i < t.size();) {
     const unsigned char c = static_cast<unsigned char>(t[i]);
-    const int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 && c >= 0xC2 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 && c <= 0xF4 ? 3 : -1;
+    const int n = c < 0x80                          ? 0
+                  : (c & 0xE0) == 0xC0 && c >= 0xC2 ? 1
+                  : (c & 0xF0) == 0xE0              ? 2
+                  : (c & 0xF8) == 0xF0 && c <= 0xF4 ? 3
+                                                    : -1;
     if (n < 0 || i + n >= t.size()) return false;
     for (int k = 1; k <= n; ++k) {
       if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return false;

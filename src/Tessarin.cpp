@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "window/tf.h"
 #include "uLib/cp1252.h"
 #include "uLib/program_info.h"
 #include "version.h"
+#include "window/tf.h"
 
 namespace {
 
@@ -40,8 +40,12 @@ std::string Help(const tessarin::ProgramInfo& program) {
          "\n"
          "The Tessarin window writes AutoCAD command scripts for a grid of sheets.\n"
          "Its input pane edits the input file\n"
-         "  " + tessarin::Cp1252ToUtf8(program.InputFile()) + "\n"
-         "(" + program.AppBaseName + ".ini beside this program where that may be written, else\n"
+         "  " +
+         tessarin::Cp1252ToUtf8(program.InputFile()) +
+         "\n"
+         "(" +
+         program.AppBaseName +
+         ".ini beside this program where that may be written, else\n"
          "the user's own file in the Nordvinkel settings folder).\n"
          "tessarin-cli writes the same scripts without a window: tessarin-cli --help.\n";
 }

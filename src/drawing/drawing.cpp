@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 
 #include "scripts/sheet_plan.h"
 #include "uLib/cp1252.h"
@@ -83,8 +83,8 @@ TextBox TextBoxOf(const DrawText& t, double width, double cap, double descent) {
   const double left = t.horizontal == HorizontalAlign::kLeft     ? 0
                       : t.horizontal == HorizontalAlign::kCenter ? -width / 2
                                                                  : -width;
-  const double base = t.vertical == VerticalAlign::kMiddle ? -cap / 2
-                      : t.vertical == VerticalAlign::kTop  ? -cap
+  const double base = t.vertical == VerticalAlign::kMiddle   ? -cap / 2
+                      : t.vertical == VerticalAlign::kTop    ? -cap
                       : t.vertical == VerticalAlign::kBottom ? descent
                                                              : 0;
   return {left, base - descent, left + width, base + cap};
@@ -92,8 +92,8 @@ TextBox TextBoxOf(const DrawText& t, double width, double cap, double descent) {
 
 std::array<DrawPoint, 4> TextCorners(const DrawText& t, double width, double cap, double descent) {
   const TextBox b = TextBoxOf(t, width, cap, descent);
-  std::array<DrawPoint, 4> corners{
-      DrawPoint{b.left, b.bottom}, DrawPoint{b.right, b.bottom}, DrawPoint{b.right, b.top}, DrawPoint{b.left, b.top}};
+  std::array<DrawPoint, 4> corners{DrawPoint{b.left, b.bottom}, DrawPoint{b.right, b.bottom}, DrawPoint{b.right, b.top},
+                                   DrawPoint{b.left, b.top}};
   if (t.rotation == 0) {
     for (DrawPoint& c : corners) c = {t.at.x + c.x, t.at.y + c.y};
     return corners;

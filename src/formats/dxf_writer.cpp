@@ -175,7 +175,6 @@ class HandleAllocator {
   std::uint64_t next_ = 1;
 };
 
-
 // The 255 colours of the format (AutoCAD's colour index) as RGB.
 std::array<std::array<int, 3>, 256> ColourIndex() {
   std::array<std::array<int, 3>, 256> rgb{};
@@ -227,7 +226,6 @@ int LayerColourIndex(std::size_t layer) {
   }
   return best;
 }
-
 
 // The justification codes of a text: horizontal (72) and vertical (73 for a
 // TEXT, 74 for an ATTRIB).
@@ -314,7 +312,6 @@ char* TextEntityTo(char* p, Handle handle, Handle owner, const std::string& laye
   return p;
 }
 
-
 }  // namespace
 
 struct DxfDrawing::Parts {
@@ -344,7 +341,7 @@ struct DxfDrawing::Parts {
   // size when the insertions give none.
   DrawBounds extents, paperExtents, points;
   CrossSpacing spacing;
-  std::optional<double> cross;  // the stand-ins' half size, once settled
+  std::optional<double> cross;              // the stand-ins' half size, once settled
   std::vector<std::uint32_t> attributesOf;  // by block: the most values one insertion carried
 
   // Insertions held until the cross size is settled (the first few
@@ -391,7 +388,8 @@ struct DxfDrawing::Parts {
   std::string Head();
 };
 
-DxfDrawing::DxfDrawing(TextSink sink, std::size_t headRoom) : parts_(std::make_unique<Parts>(std::move(sink), headRoom)) {
+DxfDrawing::DxfDrawing(TextSink sink, std::size_t headRoom)
+    : parts_(std::make_unique<Parts>(std::move(sink), headRoom)) {
   // The head's room, filled with spaces until the head is known.
   const std::string room(headRoom, ' ');
   parts_->out << room;
@@ -415,7 +413,6 @@ void DxfDrawing::AddLine(const DrawLine& line) {
   p = PointTo(p, 11, line.to);
   s.out.Done(p);
 }
-
 
 void DxfDrawing::AddText(const DrawText& t, std::string_view value) {
   Parts& s = *parts_;
@@ -750,7 +747,8 @@ std::string DxfDrawing::Parts::Head() {
         tags.WriteTag(0, type).WriteTag(5, Handle{standIn++}).WriteTag(330, bh.record);
         tags.WriteTag(100, "AcDbEntity").WriteTag(8, "0");
       };
-      for (const auto& [from, to] : {std::pair{DrawPoint{-c, 0}, DrawPoint{c, 0}}, {DrawPoint{0, -c}, DrawPoint{0, c}}}) {
+      for (const auto& [from, to] :
+           {std::pair{DrawPoint{-c, 0}, DrawPoint{c, 0}}, {DrawPoint{0, -c}, DrawPoint{0, c}}}) {
         head("LINE");
         tags.WriteTag(100, "AcDbLine").WritePoint(10, from).WritePoint(11, to);
       }

@@ -690,9 +690,9 @@ void SvgPicture::Parts::WriteSheets(SvgOut& out, const PictureLayout& l) const {
     if (!sheet.drawingName.empty()) nameChars += 3 + sheet.drawingName.size();
     // Inside the sheet, however long its names.
     const picture_layout::SheetLabelHeights heights =
-        sheet.outlined ? picture_layout::SheetLabels(span, number.size(), nameChars)
-                       : picture_layout::SheetLabelHeights{l.extent / 40,
-                                                           l.extent / 40 * picture_layout::kSheetNamesPerNumber};
+        sheet.outlined
+            ? picture_layout::SheetLabels(span, number.size(), nameChars)
+            : picture_layout::SheetLabelHeights{l.extent / 40, l.extent / 40 * picture_layout::kSheetNamesPerNumber};
     const double size = heights.number;
     out << "<text ";
     // The number in the sheet's upper left corner, the names along its foot.

@@ -1,6 +1,6 @@
 #pragma once
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <cstring>

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/temp_name.h"
 #include "platform/read_all.h"
+#include "platform/temp_name.h"
 #include "platform/utf8.h"
 
 namespace tessarin::platform {

@@ -18,8 +18,8 @@
 #include <cwctype>
 
 #include "platform/platform.h"
-#include "platform/temp_name.h"
 #include "platform/read_all.h"
+#include "platform/temp_name.h"
 
 namespace tessarin::platform {
 

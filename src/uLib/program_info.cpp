@@ -52,8 +52,7 @@ InputLocation LocateInputFile(const std::string& appFolder, const std::string& b
   const std::string nativeBeside = NativePath(beside);
   const platform::FileKind besideKind = platform::KindOf(nativeBeside);
   const bool besideExists = besideKind != platform::FileKind::kMissing;
-  if (platform::MayWriteFolder(NativePath(appFolder)) &&
-      (!besideExists || platform::MayWriteFile(nativeBeside))) {
+  if (platform::MayWriteFolder(NativePath(appFolder)) && (!besideExists || platform::MayWriteFile(nativeBeside))) {
     return {beside, true, {}};
   }
   std::string settings = platform::UserSettingsFolder();

@@ -87,8 +87,8 @@ class DefaultInputTest : public CliTest {
     if (immutable_) (void)std::system(("chattr -i '" + program_ + "'").c_str());
   }
   CliRun Run(const std::vector<std::string>& args) const {
-    std::string command = "cd '" + work_.Path() + "' && LC_ALL=C XDG_CONFIG_HOME='" + config_ + "' '" + program_ +
-                          "/tessarin-cli'";
+    std::string command =
+        "cd '" + work_.Path() + "' && LC_ALL=C XDG_CONFIG_HOME='" + config_ + "' '" + program_ + "/tessarin-cli'";
     for (const std::string& a : args) command += " '" + a + "'";
     command += " 2>'" + work_.File("stderr.txt") + "'";
     CliRun run;

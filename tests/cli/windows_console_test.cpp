@@ -89,7 +89,7 @@ TEST(CliConsole, AConsoleShowsCharactersARedirectGetsBytes) {
   const std::string folder = AsaFolder(scratch);
   const std::string input = scratch.Write("in.ini", "[\xC5sa]\r\n[R]\r\nXn=1\r\nYn=1\r\nXd=10\r\nYd=10\r\n");
   const std::string script = folder + kDelimiter + "R_Blad_240305140709.scr";
-  const std::vector<std::string> grid = {"grid", "--input", input, "--section", "R", "--time", "2024-03-05 14:07:09",
+  const std::vector<std::string> grid = {"grid",    "--input", input, "--section", "R", "--time", "2024-03-05 14:07:09",
                                          "--folder"};
   auto with = [](std::vector<std::string> args, const std::string& last) {
     args.push_back(last);

@@ -9,8 +9,8 @@
 #include "fixtures/sample_input.h"
 #include "window/palette_colours.h"
 
-#include "window/pane_text.h"
 #include "version.h"
+#include "window/pane_text.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {

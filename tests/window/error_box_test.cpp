@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "window/pane_text.h"
 #include "uLib/cp1252.h"
+#include "window/pane_text.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {

@@ -13,9 +13,9 @@
 #include <QTest>
 
 #include "fixtures/sample_input.h"
-#include "window/pane_text.h"
 #include "uLib/cp1252.h"
 #include "uLib/file_io.h"
+#include "window/pane_text.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {

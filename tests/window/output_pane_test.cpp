@@ -13,9 +13,9 @@
 #include <string>
 
 #include "fixtures/pane_text_from_script.h"
+#include "uLib/file_io.h"
 #include "window/pane_text.h"
 #include "window/script_pane.h"
-#include "uLib/file_io.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {

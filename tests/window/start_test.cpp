@@ -82,9 +82,9 @@ TEST_F(StartTest, CaptionsAndHintsReplaceTheStoredOnes) {
     QString caption = control->property("text").toString();
     EXPECT_EQ(caption, FromCp1252(e.caption)) << e.control;
     // The input label's hint names the file the pane edits.
-    const QString hint = QString::fromLatin1(e.hint) + (QLatin1String(e.control) == QLatin1String("Linput")
-                                                            ? "\nFile: " + FromCp1252(InputFile())
-                                                            : QString());
+    const QString hint =
+        QString::fromLatin1(e.hint) +
+        (QLatin1String(e.control) == QLatin1String("Linput") ? "\nFile: " + FromCp1252(InputFile()) : QString());
     EXPECT_EQ(control->toolTip(), hint) << e.control;
     if (auto* label = qobject_cast<QLabel*>(control)) {
       EXPECT_GE(label->width(), label->sizeHint().width()) << e.control << " shows its whole caption";

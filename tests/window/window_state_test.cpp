@@ -57,7 +57,10 @@ TEST_F(WindowStateTest, PositionSectionAndFolderComeBackAsTheyWere) {
        true},
       // A monitor left of the main one; texts as the box holds them, commas
       // and all, in code page 1252.
-      {{-600, 50}, QString::fromUtf16(u"a, b \u00E4\u0142"), Native(scriptFolder.path()), Native(scriptFolder.path()),
+      {{-600, 50},
+       QString::fromUtf16(u"a, b \u00E4\u0142"),
+       Native(scriptFolder.path()),
+       Native(scriptFolder.path()),
        false},
       {{0, 20}, QStringLiteral("@x"), QString(), QString(), true},
   };
