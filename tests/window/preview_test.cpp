@@ -313,7 +313,7 @@ class PreviewFitTest : public PreviewTest {
   // key-plan box.
   void ExpectWholeDrawingInView(const char* when) const {
     SCOPED_TRACE(when);
-    const DrawBoundsResult extent = Canvas()->ExtentOfDrawing();
+    const DrawBounds extent = Canvas()->ExtentOfDrawing();
     ASSERT_FALSE(extent.empty);
     const QRectF drawn =
         QRectF(Canvas()->Pixel(extent.minX, extent.maxY), Canvas()->Pixel(extent.maxX, extent.minY)).normalized();
