@@ -6,7 +6,8 @@
 // small file: the start-up cost of the command line next to the smallest
 // process that touches a file; tessarin-cli preview --kind cross against
 // tessarin-cli cross on the 100 x 100 grid, and tessarin-cli dxf --kind cross
-// against it likewise. Medians of 5 (sections: 9) runs
+// against it likewise, and each against cp of its own bytes. Medians of 7
+// (drawings), 5 (scripts) or 9 (sections) runs
 // of each, taken in turns; peak memory of the command line from getrusage;
 // tessarin-cli check on the sample input and on the 100 x 100 grid with
 // crosses (median of 9 each), with a look that it wrote no file, in its
@@ -273,21 +274,32 @@ void MeasureDrawing(const std::string& cli, const std::string& folder, const std
   long kb = 0, drawingKb = 0;
   RunCli(cross, kb);
   RunCli(drawing, kb);
-  std::vector<double> crossTimes, drawingTimes;
-  for (int run = 0; run < 5; ++run) {
+  // And cp of the drawing's own bytes, in the same turns: a process that
+  // writes those bytes and does nothing else.
+  const std::string kept = folder + "/kept" + extension, copy = folder + "/copy" + extension;
+  fs::copy_file(out, kept, fs::copy_options::overwrite_existing);
+  std::vector<double> crossTimes, drawingTimes, cpTimes;
+  for (int run = 0; run < 7; ++run) {
     removeOutput();
     crossTimes.push_back(RunCli(cross, kb));
     removeOutput();
     drawingTimes.push_back(RunCli(drawing, kb));
     drawingKb = std::max(drawingKb, kb);
+    fs::remove(copy);
+    long cpKb = 0;
+    cpTimes.push_back(RunCli({"/bin/cp", kept, copy}, cpKb));
+    fs::remove(copy);
   }
   const auto bytes = fs::file_size(out);
   removeOutput();
+  fs::remove(kept);
   fs::remove(input);
-  const double crossMedian = Median(crossTimes), drawingMedian = Median(drawingTimes);
+  const double crossMedian = Median(crossTimes), drawingMedian = Median(drawingTimes), cpMedian = Median(cpTimes);
   std::printf("%-26s %9ju bytes  %s %7.1f ms  cross %6.1f ms  ratio %4.2f (target <= 3), peak %ld KB\n",
               (std::string(command) + " --kind cross").c_str(), static_cast<std::uintmax_t>(bytes), command,
               drawingMedian * 1000, crossMedian * 1000, drawingMedian / crossMedian, drawingKb);
+  std::printf("%-26s %9s        cp of its bytes %7.1f ms  ratio %4.2f (DXF: target <= 2)\n", "", "", cpMedian * 1000,
+              drawingMedian / cpMedian);
 }
 
 }  // namespace

@@ -37,10 +37,10 @@
 #include "fixtures/pane_text_from_script.h"
 #include "scripts/generators.h"
 #include "scripts/regional.h"
+#include "uLib/file_io.h"
 #include "window/pane_text.h"
 #include "window/script_pane.h"
 #include "window/tf.h"
-#include "uLib/file_io.h"
 #include "window_bench.h"
 
 namespace {

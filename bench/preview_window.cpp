@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "uLib/file_io.h"
 #include "window/preview_window.h"
 #include "window/tf.h"
-#include "uLib/file_io.h"
 #include "window_bench.h"
 
 namespace {

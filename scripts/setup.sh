@@ -21,6 +21,7 @@ test_packages=()
 test_packages+=(libgtest-dev libgmock-dev)                  # the tests
 test_packages+=(libbenchmark-dev)                           # the benchmarks (built, not run)
 test_packages+=(clang libclang-rt-14-dev)                   # the fuzz targets
+test_packages+=(clang-format)                               # the formatting check
 test_packages+=(g++-mingw-w64-x86-64-posix googletest)      # the Windows build, its GoogleTest from source
 test_packages+=(wine wine64 xvfb)                           # the Windows tests
 test_packages+=(openbox)                                    # the window tests on a real window manager

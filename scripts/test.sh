@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds Tessarin and runs every test through ctest: the normal build, the
+# Checks the formatting of the sources (clang-format), then builds Tessarin and
+# runs every test through ctest: the normal build, the
 # core and its tests again in a Debug build with assertions under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under
 # wine64, the Debian package (lintian, and the unpacked package run from a
 # program folder nobody may write), then a short bounded run of every fuzz
-# target. Warnings are errors in the Linux builds.
+# target (built with char unsigned, as on ARM Linux). Warnings are errors in
+# the Linux builds.
 #   TESSARIN_FUZZ_SECONDS=N   seconds per fuzz target (default 30; 0 skips fuzzing)
 #   TESSARIN_WINDOWS=0        skips the Windows build
 set -euo pipefail
@@ -12,6 +14,10 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+
+echo "== Formatting (clang-format, .clang-format)"
+# The tree as clang-format writes it; a difference names the file and line.
+find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 
 echo "== Build and test"
 # The benchmarks are built too (not run), so that they keep building.

@@ -1,8 +1,10 @@
 #include "drawing/drawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 
 #include "scripts/sheet_plan.h"
 #include "uLib/cp1252.h"
@@ -72,9 +74,40 @@ DrawBounds Bounds(const Drawing& drawing) {
 DrawBounds PaperBounds(const Drawing& drawing) {
   DrawBounds b;
   for (const DrawInsertion& i : drawing.insertions) {
-    if (i.paperSpace) b.Add(i.at);
+    if (i.paperSpace && !i.sheetStamp) b.Add(i.at);
   }
   return b;
+}
+
+TextBox TextBoxOf(const DrawText& t, double width, double cap, double descent) {
+  const double left = t.horizontal == HorizontalAlign::kLeft     ? 0
+                      : t.horizontal == HorizontalAlign::kCenter ? -width / 2
+                                                                 : -width;
+  const double base = t.vertical == VerticalAlign::kMiddle   ? -cap / 2
+                      : t.vertical == VerticalAlign::kTop    ? -cap
+                      : t.vertical == VerticalAlign::kBottom ? descent
+                                                             : 0;
+  return {left, base - descent, left + width, base + cap};
+}
+
+std::array<DrawPoint, 4> TextCorners(const DrawText& t, double width, double cap, double descent) {
+  const TextBox b = TextBoxOf(t, width, cap, descent);
+  std::array<DrawPoint, 4> corners{DrawPoint{b.left, b.bottom}, DrawPoint{b.right, b.bottom}, DrawPoint{b.right, b.top},
+                                   DrawPoint{b.left, b.top}};
+  if (t.rotation == 0) {
+    for (DrawPoint& c : corners) c = {t.at.x + c.x, t.at.y + c.y};
+    return corners;
+  }
+  const double angle = t.rotation * std::numbers::pi / 180;
+  const double cs = std::cos(angle), sn = std::sin(angle);
+  for (DrawPoint& c : corners) c = {t.at.x + c.x * cs - c.y * sn, t.at.y + c.x * sn + c.y * cs};
+  return corners;
+}
+
+double CrossSpacing::Size(const DrawBounds& drawn) const {
+  if (step_ > 0) return step_ / 5;
+  const double extent = std::max(drawn.Width(), drawn.Height());
+  return extent > 0 ? extent / 200 : 1;
 }
 
 void OutlineSheets(std::vector<DrawSheet>& sheets, const SheetPlan& plan) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -54,6 +55,10 @@ struct DrawInsertion {
   std::uint32_t attributeCount = 0;
   bool paperSpace = false;
   std::int32_t sheet = -1;  // index into Drawing::sheets when made for a sheet
+  // A sheet's paper-space insertion after its key-plan mark: its stamp. The
+  // script takes each back after saving the sheet, so a picture of the whole
+  // script leaves the stamps out (they would all stand on one spot).
+  bool sheetStamp = false;
 };
 
 // One sheet of a sheet script, in the order the script visits them.
@@ -135,6 +140,45 @@ struct DrawBounds {
   }
   double Width() const { return maxX - minX; }
   double Height() const { return maxY - minY; }
+  bool operator==(const DrawBounds&) const = default;
+};
+
+// A text's box before it is turned, against its insertion point: `width`
+// along its baseline, from `descent` below the baseline to `cap` above it,
+// placed by its alignment.
+struct TextBox {
+  double left = 0, bottom = 0, right = 0, top = 0;
+};
+TextBox TextBoxOf(const DrawText& text, double width, double cap, double descent);
+// Its corners in the drawing, turned with the text.
+std::array<DrawPoint, 4> TextCorners(const DrawText& text, double width, double cap, double descent);
+
+// The half-width of a cross symbol at scale 1: a fifth of the smallest
+// spacing of neighbouring insertions in model space among the first
+// kSample, or without one a two-hundredth of what the drawing spans.
+class CrossSpacing {
+ public:
+  static constexpr std::size_t kSample = 4096;
+  void Add(const DrawInsertion& insertion) {
+    if (seen_ > 0 && seen_ < kSample && !lastPaper_ && !insertion.paperSpace) {
+      for (double d : {insertion.at.x - last_.x, insertion.at.y - last_.y}) {
+        d = d < 0 ? -d : d;
+        if (d > 0 && (step_ == 0 || d < step_)) step_ = d;
+      }
+    }
+    ++seen_;
+    last_ = insertion.at;
+    lastPaper_ = insertion.paperSpace;
+  }
+  // Whether later insertions can change the size no more.
+  bool Settled() const { return seen_ >= kSample; }
+  double Size(const DrawBounds& drawn) const;
+
+ private:
+  std::size_t seen_ = 0;
+  double step_ = 0;
+  DrawPoint last_;
+  bool lastPaper_ = false;
 };
 
 // Every point drawn in model space: line ends, text points, insertion points

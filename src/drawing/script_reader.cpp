@@ -509,7 +509,13 @@ class ScriptReader::Lines {
 
   void EndInsertion() {
     state_ = State::kCommand;
-    if (ins_.paperSpace && sheet_ >= 0) ins_.sheet = sheet_;
+    if (ins_.paperSpace && sheet_ >= 0) {
+      // A sheet's first insertion in paper space marks the key plan; later
+      // ones are its stamp.
+      ins_.sheet = sheet_;
+      ins_.sheetStamp = markedSheet_ == sheet_;
+      markedSheet_ = sheet_;
+    }
     const std::int32_t index = out_.AddInsertion(ins_, values_);
     if (ins_.paperSpace && sheet_ >= 0) {
       DrawSheet& sheet = d_.sheets[static_cast<std::size_t>(sheet_)];
@@ -582,6 +588,7 @@ class ScriptReader::Lines {
   double textHeight_ = 2.5;
   bool paperSpace_ = false;
   std::int32_t sheet_ = -1;
+  std::int32_t markedSheet_ = -1;  // the last sheet whose key-plan mark was met
   std::string pendingSheetName_;
   // The insertion being read, and its attribute values so far: the first
   // owned_ of them in valueCopies_, the others in the piece being read.

@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <optional>
 #include <vector>
 
+#include "drawing/picture_layout.h"
 #include "drawing/script_reader.h"
 #include "formats/svg_writer.h"
+#include "formats/text_out.h"
 #include "scripts/generators.h"
 #include "scripts/sheet_plan.h"
 #include "settings/section_settings.h"
+#include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
 
@@ -20,56 +25,69 @@ namespace tessarin {
 
 namespace {
 
-using Sink = std::function<void(std::string_view)>;
+using picture_layout::kTextAdvance;
+using picture_layout::kTextDescent;
+using picture_layout::kValuePerCross;
+using picture_layout::ValueOffset;
 
-// Room enough for any one number or handle written.
-constexpr std::size_t kNumberRoom = 40;
-constexpr std::size_t kFlushBytes = 1 << 20;
+// ---- Tags: a group code on its line, then its value on the next ----------
 
-// An attribute value's height against the stand-in's half size, and where
-// the values stand: the first above right of the point, the others below.
-constexpr double kValuePerCross = 0.6;
-DrawPoint ValueOffset(std::size_t place, double cross) {
-  const double height = cross * kValuePerCross;
-  return {cross * 0.25, place == 0 ? cross * 0.2 : -cross * 0.2 - height * static_cast<double>(place)};
-}
+struct Handle {
+  std::uint64_t value = 0;
+};
 
-char* TextTo(char* p, std::string_view text) {
-  std::memcpy(p, text.data(), text.size());
-  return p + text.size();
-}
+// A text that is already in the form a value takes (a prepared name).
+struct Prepared {
+  std::string_view text;
+};
 
-// A number as the shortest text that reads back the same; whole numbers (most
-// of a script's) at once. Never "-0".
-char* NumberTo(char* p, double v) {
-  if (v > -1e15 && v < 1e15) {
-    const auto whole = static_cast<std::int64_t>(v);
-    if (static_cast<double>(whole) == v) return std::to_chars(p, p + 24, whole).ptr;
+// The group codes' lines, formatted once.
+constexpr int kCodes = 1072;
+struct CodeLine {
+  char text[8] = {};
+  std::uint8_t size = 0;
+};
+constexpr std::array<CodeLine, kCodes> MakeCodeLines() {
+  std::array<CodeLine, kCodes> lines{};
+  for (int code = 0; code < kCodes; ++code) {
+    char digits[4] = {};
+    int n = 0;
+    for (int v = code; n == 0 || v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    CodeLine& line = lines[static_cast<std::size_t>(code)];
+    for (int i = 0; i < n; ++i) line.text[i] = digits[n - 1 - i];
+    line.text[n] = '\n';
+    line.size = static_cast<std::uint8_t>(n + 1);
   }
-  return std::to_chars(p, p + kNumberRoom, v).ptr;
+  return lines;
+}
+constexpr std::array<CodeLine, kCodes> kCodeLines = MakeCodeLines();
+
+// Room for a tag's code and a number or handle value.
+constexpr std::size_t kTagRoom = 48;
+// A text value's room: its code, and at most two bytes a byte.
+constexpr std::size_t TextTagRoom(std::size_t size) { return 10 + 2 * size; }
+
+char* CodeTo(char* p, int code) {
+  assert(code >= 0 && code < kCodes);
+  const CodeLine& line = kCodeLines[static_cast<std::size_t>(code)];
+  std::memcpy(p, line.text, sizeof line.text);
+  return p + line.size;
 }
 
-// A handle: hexadecimal, upper case.
-char* HandleTo(char* p, std::uint64_t h) {
-  char digits[16];
-  int n = 0;
-  do {
-    digits[n++] = "0123456789ABCDEF"[h & 15];
-    h >>= 4;
-  } while (h != 0);
-  while (n > 0) *p++ = digits[--n];
+// Every group of the file is written by one of these (the caller has made
+// room): a word of the format as it is; a text of the drawing, where a line
+// end cannot stand, so control characters take the caret form ("^I" for a
+// tab) and a caret itself is "^ "; a prepared text; a number as the
+// shortest text that reads back the same; a whole number; a handle in upper
+// case hexadecimal.
+template <std::size_t N>
+char* TagTo(char* p, int code, const char (&word)[N]) {
+  p = TextTo(CodeTo(p, code), std::string_view(word, N - 1));
+  *p++ = '\n';
   return p;
 }
-
-std::string HandleText(std::uint64_t h) {
-  char tmp[20];
-  return std::string(tmp, HandleTo(tmp, h));
-}
-
-// A text value on its line: a line end cannot stand in it, so control
-// characters take the format's caret form ("^I" for a tab), and a caret
-// itself is "^ ". At most two bytes a byte.
-char* ValueTo(char* p, std::string_view text) {
+char* TagTo(char* p, int code, std::string_view text) {
+  p = CodeTo(p, code);
   for (char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x20) {
@@ -82,15 +100,80 @@ char* ValueTo(char* p, std::string_view text) {
       *p++ = ch;
     }
   }
+  *p++ = '\n';
   return p;
 }
-constexpr std::size_t kValuePerByte = 2;
-
-std::string Value(std::string_view text) {
-  std::string out(text.size() * kValuePerByte, '\0');
-  out.resize(static_cast<std::size_t>(ValueTo(out.data(), text) - out.data()));
-  return out;
+char* TagTo(char* p, int code, Prepared text) {
+  p = TextTo(CodeTo(p, code), text.text);
+  *p++ = '\n';
+  return p;
 }
+char* TagTo(char* p, int code, double v) {
+  p = NumberTo(CodeTo(p, code), v);
+  *p++ = '\n';
+  return p;
+}
+char* TagTo(char* p, int code, int v) {
+  p = CodeTo(p, code);
+  p = std::to_chars(p, p + 12, v).ptr;
+  *p++ = '\n';
+  return p;
+}
+char* TagTo(char* p, int code, Handle h) {
+  p = CodeTo(p, code);
+  char digits[16];
+  int n = 0;
+  std::uint64_t v = h.value;
+  do {
+    digits[n++] = "0123456789ABCDEF"[v & 15];
+    v >>= 4;
+  } while (v != 0);
+  while (n > 0) *p++ = digits[--n];
+  *p++ = '\n';
+  return p;
+}
+// A point: x, y and z (0) under code, code + 10 and code + 20.
+char* PointTo(char* p, int code, DrawPoint at) {
+  p = TagTo(p, code, at.x);
+  p = TagTo(p, code + 10, at.y);
+  return TagTo(p, code + 20, "0");
+}
+
+// The tags of the parts written once (the head, the tables, the objects),
+// each given its room.
+class DxfTags {
+ public:
+  explicit DxfTags(TextOut& out) : out_(out) {}
+  template <typename Value>
+  DxfTags& WriteTag(int code, const Value& value) {
+    if constexpr (std::is_convertible_v<const Value&, std::string_view>) {
+      const std::string_view text(value);
+      out_.Done(TagTo(out_.Room(TextTagRoom(text.size())), code, text));
+    } else if constexpr (std::is_same_v<Value, Prepared>) {
+      out_.Done(TagTo(out_.Room(TextTagRoom(value.text.size())), code, value));
+    } else {
+      out_.Done(TagTo(out_.Room(kTagRoom), code, value));
+    }
+    return *this;
+  }
+  DxfTags& WritePoint(int code, DrawPoint at) {
+    out_.Done(PointTo(out_.Room(3 * kTagRoom), code, at));
+    return *this;
+  }
+
+ private:
+  TextOut& out_;
+};
+
+// Handles given out in the order asked for; the file's $HANDSEED is the next.
+class HandleAllocator {
+ public:
+  Handle Take() { return {next_++}; }
+  std::uint64_t Next() const { return next_; }
+
+ private:
+  std::uint64_t next_ = 1;
+};
 
 // The 255 colours of the format (AutoCAD's colour index) as RGB.
 std::array<std::array<int, 3>, 256> ColourIndex() {
@@ -144,143 +227,7 @@ int LayerColourIndex(std::size_t layer) {
   return best;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-constexpr const char* kReadDifferently = "The scripts read differently the second time; no DXF file is written";
-
-// Insertions taken into account for the size of the stand-ins.
-constexpr std::size_t kSpacingSample = 4096;
-// Entities a sheet takes: its outline, its number and its names.
-constexpr std::uint64_t kSheetEntities = 3;
-
-// The file's text, handed on in pieces of about a megabyte.
-class Out {
- public:
-  explicit Out(Sink sink) : sink_(std::move(sink)), buf_(kFlushBytes + 4096) {}
-  char* Room(std::size_t n) {
-    if (buf_.size() - used_ < n) {
-      Flush();
-      if (buf_.size() < n) buf_.resize(n);
-    }
-    return buf_.data() + used_;
-  }
-  void Done(char* end) {
-    used_ = static_cast<std::size_t>(end - buf_.data());
-    if (used_ >= kFlushBytes) Flush();
-  }
-  void Flush() {
-    if (used_ > 0) sink_(std::string_view(buf_.data(), used_));
-    used_ = 0;
-  }
-  // Small pieces of the head and the objects.
-  Out& operator<<(std::string_view s) {
-    Done(TextTo(Room(s.size()), s));
-    return *this;
-  }
-  Out& Num(double v) {
-    Done(NumberTo(Room(kNumberRoom), v));
-    return *this;
-  }
-  Out& Handle(std::uint64_t h) {
-    Done(HandleTo(Room(kNumberRoom), h));
-    return *this;
-  }
-  Out& Int(long long v) {
-    Done(std::to_chars(Room(kNumberRoom), buf_.data() + buf_.size(), v).ptr);
-    return *this;
-  }
-
- private:
-  Sink sink_;
-  std::vector<char> buf_;
-  std::size_t used_ = 0;
-};
-
-}  // namespace
-
-struct DxfDrawing::Parts {
-  Drawing model;  // names and sheets
-
-  // The first reading.
-  DrawBounds modelBounds, paperBounds;
-  std::uint64_t entities = 0;  // handles the entities take
-  std::size_t insertions = 0;
-  double step = 0;
-  DrawPoint lastAt;
-  bool lastPaper = false;
-  std::vector<std::uint32_t> attributesOf;  // by block: the most values one insertion carried
-
-  // The second.
-  bool writing = false;
-  std::unique_ptr<Out> out;
-  std::size_t layers = 0, blocks = 0, sheets = 0;  // as the first reading found them
-  double cross = 1;                                // the stand-ins' half size
-  std::string valueHeight;                         // "40\nH\n": an attribute value's at scale 1
-  std::uint64_t next = 0, seed = 0;                // entity handles: the next, and the end
-  std::string modelOwner, paperOwner;              // "330\nH\n"
-  std::vector<std::string> layerGroup;             // "8\nNAME\n" by layer
-  std::vector<std::string> blockGroup;             // "2\nNAME\n" by block
-  std::string sheetLayer;                          // "8\nNAME\n"
-  // Handles of the objects, given out before the entities.
-  std::uint64_t rootDict = 0, groupDict = 0, plotStyleDict = 0, plotStyleNormal = 0;
-
-  void Count(std::uint64_t n) { entities += n; }
-  // A layer's or block's group; one the first reading did not meet is an error.
-  const std::string& Group(const std::vector<std::string>& groups, std::uint32_t index) const {
-    if (index >= groups.size()) throw Error(kReadDifferently);
-    return groups[index];
-  }
-  std::uint64_t NextHandle() { return next++; }
-  void WriteHead();
-  void WriteSheets();
-  void WriteObjects();
-};
-
-DxfDrawing::DxfDrawing() : parts_(std::make_unique<Parts>()) {}
-DxfDrawing::~DxfDrawing() = default;
-
-Drawing& DxfDrawing::Model() { return parts_->model; }
-
-void DxfDrawing::AddLine(const DrawLine& line) {
-  Parts& s = *parts_;
-  if (!s.writing) {
-    s.modelBounds.Add(line.from);
-    s.modelBounds.Add(line.to);
-    s.Count(1);
-    return;
-  }
-  const std::string& layer = s.Group(s.layerGroup, line.layer);
-  char* p = s.out->Room(160 + layer.size() + 4 * kNumberRoom);
-  p = TextTo(p, "0\nLINE\n5\n");
-  p = HandleTo(p, s.NextHandle());
-  *p++ = '\n';
-  p = TextTo(p, s.modelOwner);
-  p = TextTo(p, "100\nAcDbEntity\n");
-  p = TextTo(p, layer);
-  p = TextTo(p, "100\nAcDbLine\n10\n");
-  p = NumberTo(p, line.from.x);
-  p = TextTo(p, "\n20\n");
-  p = NumberTo(p, line.from.y);
-  p = TextTo(p, "\n30\n0\n11\n");
-  p = NumberTo(p, line.to.x);
-  p = TextTo(p, "\n21\n");
-  p = NumberTo(p, line.to.y);
-  p = TextTo(p, "\n31\n0\n");
-  s.out->Done(p);
-}
-
-namespace {
-
-// The codes of a text's justification: horizontal (72) and vertical (73 for a
+// The justification codes of a text: horizontal (72) and vertical (73 for a
 // TEXT, 74 for an ATTRIB).
 int HorizontalCode(HorizontalAlign h) {
   return h == HorizontalAlign::kCenter ? 1 : h == HorizontalAlign::kRight ? 2 : 0;
@@ -294,131 +241,248 @@ int VerticalCode(VerticalAlign v) {
   }
 }
 
-// A TEXT at p: the body from its layer on.
-char* TextBodyTo(char* p, const std::string& layer, DrawPoint at, double height, double rotation, int h, int v,
-                 std::string_view value) {
-  p = TextTo(p, "100\nAcDbEntity\n");
-  p = TextTo(p, layer);
-  p = TextTo(p, "100\nAcDbText\n10\n");
-  p = NumberTo(p, at.x);
-  p = TextTo(p, "\n20\n");
-  p = NumberTo(p, at.y);
-  p = TextTo(p, "\n30\n0\n40\n");
-  p = NumberTo(p, height);
-  p = TextTo(p, "\n1\n");
-  p = ValueTo(p, value);
-  *p++ = '\n';
-  if (rotation != 0) {
-    p = TextTo(p, "50\n");
-    p = NumberTo(p, rotation);
-    *p++ = '\n';
+// What a text covers, as CAD programs draw it with the fonts they have.
+void CoverText(DrawBounds& bounds, const DrawText& t, std::size_t chars) {
+  const double h = std::fabs(t.height), width = static_cast<double>(chars) * h * kTextAdvance;
+  if (t.rotation == 0) {
+    const TextBox b = TextBoxOf(t, width, h, h * kTextDescent);
+    bounds.Add({t.at.x + b.left, t.at.y + b.bottom});
+    bounds.Add({t.at.x + b.right, t.at.y + b.top});
+    return;
   }
-  if (h != 0 || v != 0) {
-    // Justified: the alignment point is the one that counts.
-    p = TextTo(p, "72\n");
-    *p++ = static_cast<char>('0' + h);
-    p = TextTo(p, "\n11\n");
-    p = NumberTo(p, at.x);
-    p = TextTo(p, "\n21\n");
-    p = NumberTo(p, at.y);
-    p = TextTo(p, "\n31\n0\n");
+  for (DrawPoint c : TextCorners(t, width, h, h * kTextDescent)) bounds.Add(c);
+}
+
+// The head's place at the start of the file when it leaves room: the rest is
+// comments (group 999, which readers skip), at most 255 bytes a line.
+std::string Padded(const std::string& head, std::size_t room) {
+  assert(head.size() + kDxfLeastPadding <= room);
+  std::size_t fill = room - head.size();
+  std::string text;
+  text.reserve(room);
+  bool first = true;
+  while (fill > 0) {
+    std::size_t line = std::min<std::size_t>(fill, 255);
+    if (fill - line > 0 && fill - line < kDxfLeastPadding) line -= kDxfLeastPadding;
+    std::string comment = first ? "Tessarin: the head of this file, after room left for it" : "";
+    first = false;
+    comment.resize(line - 5, ' ');
+    text.append("999\n").append(comment).append("\n");
+    fill -= line;
   }
-  p = TextTo(p, "100\nAcDbText\n");
-  if (v != 0) {
-    p = TextTo(p, "73\n");
-    *p++ = static_cast<char>('0' + v);
-    *p++ = '\n';
-  }
+  return text + head;
+}
+
+constexpr std::size_t kEntityRoom = 24 * kTagRoom;
+
+// An entity's first groups: its type, handle and owner, its space and layer.
+template <std::size_t N>
+char* EntityHeadTo(char* p, const char (&type)[N], Handle handle, Handle owner, bool paper, const std::string& layer) {
+  p = TagTo(p, 0, type);
+  p = TagTo(p, 5, handle);
+  p = TagTo(p, 330, owner);
+  p = TagTo(p, 100, "AcDbEntity");
+  if (paper) p = TagTo(p, 67, 1);
+  return TagTo(p, 8, Prepared{layer});
+}
+
+// A TEXT's or ATTRIB's part after its layer, up to its justification.
+char* TextBodyTo(char* p, DrawPoint at, double height, double rotation, std::string_view value) {
+  p = TagTo(p, 100, "AcDbText");
+  p = PointTo(p, 10, at);
+  p = TagTo(p, 40, height);
+  p = TagTo(p, 1, value);
+  if (rotation != 0) p = TagTo(p, 50, rotation);
   return p;
 }
-constexpr std::size_t kTextRoom = 260 + 8 * kNumberRoom;
+
+// A whole TEXT in model space.
+char* TextEntityTo(char* p, Handle handle, Handle owner, const std::string& layer, const DrawText& t,
+                   std::string_view value) {
+  const int h = HorizontalCode(t.horizontal), v = VerticalCode(t.vertical);
+  p = EntityHeadTo(p, "TEXT", handle, owner, false, layer);
+  p = TextBodyTo(p, t.at, t.height, t.rotation, value);
+  if (h != 0 || v != 0) {
+    // Justified: the alignment point is the one that counts.
+    p = TagTo(p, 72, h);
+    p = PointTo(p, 11, t.at);
+  }
+  p = TagTo(p, 100, "AcDbText");
+  if (v != 0) p = TagTo(p, 73, v);
+  return p;
+}
 
 }  // namespace
+
+struct DxfDrawing::Parts {
+  Parts(TextSink sink, std::size_t room) : out(std::move(sink)), headRoom(room) {}
+
+  Drawing model;  // names and sheets
+  TextOut out;
+  std::size_t headRoom;
+  HandleAllocator handles;
+
+  // Handles of what the head holds whatever the drawing, and of model and
+  // paper space, which own the entities: given out first.
+  struct BlockHandles {
+    Handle record, begin, end;
+  };
+  Handle rootDict = handles.Take(), groupDict = handles.Take(), plotStyleDict = handles.Take(),
+         plotStyleNormal = handles.Take();
+  Handle vportTable = handles.Take(), ltypeTable = handles.Take(), layerTable = handles.Take(),
+         styleTable = handles.Take(), viewTable = handles.Take(), ucsTable = handles.Take(),
+         appidTable = handles.Take(), dimstyleTable = handles.Take(), blockTable = handles.Take();
+  Handle vport = handles.Take(), byBlock = handles.Take(), byLayer = handles.Take(), continuous = handles.Take(),
+         style = handles.Take(), appid = handles.Take(), dimstyle = handles.Take();
+  BlockHandles modelSpace{handles.Take(), handles.Take(), handles.Take()};
+  BlockHandles paperSpace{handles.Take(), handles.Take(), handles.Take()};
+
+  // What the entities cover, for the head; the points alone give the cross
+  // size when the insertions give none.
+  DrawBounds extents, paperExtents, points;
+  CrossSpacing spacing;
+  std::optional<double> cross;              // the stand-ins' half size, once settled
+  std::vector<std::uint32_t> attributesOf;  // by block: the most values one insertion carried
+
+  // Insertions held until the cross size is settled (the first few
+  // thousand): their values place them.
+  struct Held {
+    DrawInsertion insertion;
+    std::uint32_t firstValue = 0, values = 0;
+  };
+  std::vector<Held> held;
+  std::vector<std::string> heldValues;
+
+  // The names in the form values take, by index.
+  std::vector<std::string> layerNames, blockNames;
+
+  std::string head;
+  bool finished = false;
+
+  const std::string& Name(std::vector<std::string>& names, const std::vector<std::string>& model, std::uint32_t i) {
+    while (names.size() < model.size()) {
+      std::string& name = names.emplace_back(TextTagRoom(model[names.size()].size()), '\0');
+      char* end = TagTo(name.data(), 0, model[names.size() - 1]);
+      name.assign(name.data() + 2, end - 1);  // the value alone
+    }
+    if (i >= names.size()) throw Error("The drawing names a layer or block it does not hold");
+    return names[i];
+  }
+  const std::string& LayerName(std::uint32_t i) { return Name(layerNames, model.layers, i); }
+  const std::string& BlockName(std::uint32_t i) { return Name(blockNames, model.blocks, i); }
+
+  void SettleCross() {
+    if (cross) return;
+    cross = spacing.Size(points);
+    for (const Held& h : held) {
+      std::vector<std::string_view> values(heldValues.begin() + h.firstValue,
+                                           heldValues.begin() + h.firstValue + h.values);
+      WriteInsertion(h.insertion, values);
+    }
+    held.clear();
+    heldValues.clear();
+  }
+  void WriteInsertion(const DrawInsertion& ins, std::span<const std::string_view> values);
+  void WriteSheets();
+  void WriteObjects();
+  std::string Head();
+};
+
+DxfDrawing::DxfDrawing(TextSink sink, std::size_t headRoom)
+    : parts_(std::make_unique<Parts>(std::move(sink), headRoom)) {
+  // The head's room, filled with spaces until the head is known.
+  const std::string room(headRoom, ' ');
+  parts_->out << room;
+  parts_->out << "0\nSECTION\n2\nENTITIES\n";
+}
+DxfDrawing::~DxfDrawing() = default;
+
+Drawing& DxfDrawing::Model() { return parts_->model; }
+
+void DxfDrawing::AddLine(const DrawLine& line) {
+  Parts& s = *parts_;
+  s.extents.Add(line.from);
+  s.extents.Add(line.to);
+  s.points.Add(line.from);
+  s.points.Add(line.to);
+  const std::string& layer = s.LayerName(line.layer);
+  char* p = s.out.Room(kEntityRoom + layer.size());
+  p = EntityHeadTo(p, "LINE", s.handles.Take(), s.modelSpace.record, false, layer);
+  p = TagTo(p, 100, "AcDbLine");
+  p = PointTo(p, 10, line.from);
+  p = PointTo(p, 11, line.to);
+  s.out.Done(p);
+}
 
 void DxfDrawing::AddText(const DrawText& t, std::string_view value) {
   Parts& s = *parts_;
   // A text command given no text makes no text.
   if (value.empty()) return;
-  if (!s.writing) {
-    s.modelBounds.Add(t.at);
-    s.Count(1);
-    return;
-  }
-  const std::string& layer = s.Group(s.layerGroup, t.layer);
-  char* p = s.out->Room(kTextRoom + layer.size() + value.size() * kValuePerByte);
-  p = TextTo(p, "0\nTEXT\n5\n");
-  p = HandleTo(p, s.NextHandle());
-  *p++ = '\n';
-  p = TextTo(p, s.modelOwner);
-  p = TextBodyTo(p, layer, t.at, t.height, t.rotation, HorizontalCode(t.horizontal), VerticalCode(t.vertical), value);
-  s.out->Done(p);
+  CoverText(s.extents, t, value.size());
+  s.points.Add(t.at);
+  const std::string& layer = s.LayerName(t.layer);
+  char* p = s.out.Room(kEntityRoom + layer.size() + TextTagRoom(value.size()));
+  p = TextEntityTo(p, s.handles.Take(), s.modelSpace.record, layer, t, value);
+  s.out.Done(p);
 }
 
 std::int32_t DxfDrawing::AddInsertion(const DrawInsertion& ins, std::span<const std::string_view> values) {
   Parts& s = *parts_;
-  if (!s.writing) {
-    const std::size_t index = s.insertions++;
-    if (index > 0 && index < kSpacingSample && !s.lastPaper && !ins.paperSpace) {
-      for (double d : {std::fabs(s.lastAt.x - ins.at.x), std::fabs(s.lastAt.y - ins.at.y)}) {
-        if (d > 0 && (s.step == 0 || d < s.step)) s.step = d;
-      }
-    }
-    s.lastAt = ins.at;
-    s.lastPaper = ins.paperSpace;
-    (ins.paperSpace ? s.paperBounds : s.modelBounds).Add(ins.at);
-    if (s.attributesOf.size() <= ins.block) s.attributesOf.resize(ins.block + std::size_t{1});
-    s.attributesOf[ins.block] = std::max(s.attributesOf[ins.block], static_cast<std::uint32_t>(values.size()));
-    s.Count(1 + values.size() + (values.empty() ? 0 : 1));
+  if (s.attributesOf.size() <= ins.block) s.attributesOf.resize(ins.block + std::size_t{1});
+  s.attributesOf[ins.block] = std::max(s.attributesOf[ins.block], static_cast<std::uint32_t>(values.size()));
+  // A sheet's stamp is taken back by the script after saving the sheet; its
+  // block stays defined.
+  if (ins.sheetStamp) return -1;
+  if (!ins.paperSpace) s.points.Add(ins.at);
+  s.spacing.Add(ins);
+  if (!s.cross) {
+    Parts::Held& h = s.held.emplace_back();
+    h.insertion = ins;
+    h.firstValue = static_cast<std::uint32_t>(s.heldValues.size());
+    h.values = static_cast<std::uint32_t>(values.size());
+    s.heldValues.insert(s.heldValues.end(), values.begin(), values.end());
+    if (s.spacing.Settled()) s.SettleCross();
     return -1;
   }
-  const std::string& layer = s.Group(s.layerGroup, ins.layer);
-  const std::string& block = s.Group(s.blockGroup, ins.block);
-  const std::string& owner = ins.paperSpace ? s.paperOwner : s.modelOwner;
-  const std::string_view space = ins.paperSpace ? "67\n1\n" : "";
-  char* p = s.out->Room(200 + layer.size() + block.size() + 6 * kNumberRoom);
-  const std::uint64_t handle = s.NextHandle();
-  p = TextTo(p, "0\nINSERT\n5\n");
-  char* const handleText = p;
-  p = HandleTo(p, handle);
-  const std::string_view hex(handleText, static_cast<std::size_t>(p - handleText));
-  char insertOwner[24] = "330\n";
-  std::memcpy(insertOwner + 4, hex.data(), hex.size());
-  insertOwner[4 + hex.size()] = '\n';
-  const std::string_view ownedBy(insertOwner, 5 + hex.size());
-  *p++ = '\n';
-  p = TextTo(p, owner);
-  p = TextTo(p, "100\nAcDbEntity\n");
-  p = TextTo(p, space);
-  p = TextTo(p, layer);
-  p = TextTo(p, "100\nAcDbBlockReference\n");
-  if (!values.empty()) p = TextTo(p, "66\n1\n");
-  p = TextTo(p, block);
-  p = TextTo(p, "10\n");
-  p = NumberTo(p, ins.at.x);
-  p = TextTo(p, "\n20\n");
-  p = NumberTo(p, ins.at.y);
-  p = TextTo(p, "\n30\n0\n");
+  s.WriteInsertion(ins, values);
+  return -1;
+}
+
+void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const std::string_view> values) {
+  const std::string& layer = LayerName(ins.layer);
+  const std::string& block = BlockName(ins.block);
+  const Handle owner = ins.paperSpace ? paperSpace.record : modelSpace.record;
+  const double c = *cross;
+  DrawBounds& bounds = ins.paperSpace ? paperExtents : extents;
+  const double arm = c * std::max({std::fabs(ins.xScale), std::fabs(ins.yScale), 1.0});
+  bounds.Add({ins.at.x - arm, ins.at.y - arm});
+  bounds.Add({ins.at.x + arm, ins.at.y + arm});
+
+  char* p = out.Room(kEntityRoom + layer.size() + block.size());
+  const Handle handle = handles.Take();
+  p = EntityHeadTo(p, "INSERT", handle, owner, ins.paperSpace, layer);
+  p = TagTo(p, 100, "AcDbBlockReference");
+  if (!values.empty()) p = TagTo(p, 66, 1);
+  p = TagTo(p, 2, Prepared{block});
+  p = PointTo(p, 10, ins.at);
   const bool plain = ins.xScale == 1 && ins.yScale == 1 && ins.rotation == 0;
   if (!plain) {
-    p = TextTo(p, "41\n");
-    p = NumberTo(p, ins.xScale);
-    p = TextTo(p, "\n42\n");
-    p = NumberTo(p, ins.yScale);
-    p = TextTo(p, "\n43\n1\n50\n");
-    p = NumberTo(p, ins.rotation);
-    *p++ = '\n';
+    p = TagTo(p, 41, ins.xScale);
+    p = TagTo(p, 42, ins.yScale);
+    p = TagTo(p, 43, "1");
+    p = TagTo(p, 50, ins.rotation);
   }
-  s.out->Done(p);
-  if (values.empty()) return -1;
+  out.Done(p);
+  if (values.empty()) return;
 
   // The values where the stand-in's ATTDEFs put them, moved, scaled and
   // turned with the insertion.
-  const double height = s.cross * kValuePerCross;
+  const double height = c * kValuePerCross;
   const double yScale = ins.yScale != 0 ? std::fabs(ins.yScale) : 1;
-  const double turn = ins.rotation * 3.14159265358979323846 / 180;
+  const double turn = ins.rotation * std::numbers::pi / 180;
   const double cosine = plain ? 1 : std::cos(turn), sine = plain ? 0 : std::sin(turn);
   for (std::size_t a = 0; a < values.size(); ++a) {
-    const DrawPoint offset = ValueOffset(a, s.cross);
+    const DrawPoint offset = ValueOffset(a, c);
     DrawPoint at = ins.at;
     if (plain) {
       at.x += offset.x;
@@ -428,375 +492,315 @@ std::int32_t DxfDrawing::AddInsertion(const DrawInsertion& ins, std::span<const 
       at.x += ox * cosine - oy * sine;
       at.y += ox * sine + oy * cosine;
     }
-    p = s.out->Room(300 + layer.size() + values[a].size() * kValuePerByte + 6 * kNumberRoom);
-    p = TextTo(p, "0\nATTRIB\n5\n");
-    p = HandleTo(p, s.NextHandle());
-    *p++ = '\n';
-    p = TextTo(p, ownedBy);
-    p = TextTo(p, "100\nAcDbEntity\n");
-    p = TextTo(p, space);
-    p = TextTo(p, layer);
-    p = TextTo(p, "100\nAcDbText\n10\n");
-    p = NumberTo(p, at.x);
-    p = TextTo(p, "\n20\n");
-    p = NumberTo(p, at.y);
-    if (yScale == 1) {
-      p = TextTo(p, "\n30\n0\n");
-      p = TextTo(p, s.valueHeight);
-    } else {
-      p = TextTo(p, "\n30\n0\n40\n");
-      p = NumberTo(p, height * yScale);
-      *p++ = '\n';
+    DrawText box;
+    box.at = at;
+    box.height = height * yScale;
+    box.rotation = plain ? 0 : ins.rotation;
+    CoverText(bounds, box, values[a].size());
+    p = out.Room(kEntityRoom + layer.size() + TextTagRoom(values[a].size()));
+    p = EntityHeadTo(p, "ATTRIB", handles.Take(), handle, ins.paperSpace, layer);
+    p = TextBodyTo(p, at, height * yScale, plain ? 0 : ins.rotation, values[a]);
+    if (!plain && ins.yScale != 0 && std::fabs(ins.xScale / ins.yScale) != 1) {
+      p = TagTo(p, 41, std::fabs(ins.xScale / ins.yScale));
     }
-    p = TextTo(p, "1\n");
-    p = ValueTo(p, values[a]);
+    p = TagTo(p, 100, "AcDbAttribute");
+    p = TagTo(p, 2, "ATTR");
+    p = std::to_chars(p - 1, p + 12, a + 1).ptr;  // the tag's number after "ATTR"
     *p++ = '\n';
-    if (!plain) {
-      p = TextTo(p, "50\n");
-      p = NumberTo(p, ins.rotation);
-      *p++ = '\n';
-      if (ins.yScale != 0 && std::fabs(ins.xScale / ins.yScale) != 1) {
-        p = TextTo(p, "41\n");
-        p = NumberTo(p, std::fabs(ins.xScale / ins.yScale));
-        *p++ = '\n';
-      }
-    }
-    p = TextTo(p, "100\nAcDbAttribute\n2\nATTR");
-    p = std::to_chars(p, p + 24, a + 1).ptr;
-    p = TextTo(p, "\n70\n0\n");
-    s.out->Done(p);
+    p = TagTo(p, 70, 0);
+    out.Done(p);
   }
-  p = s.out->Room(100 + layer.size() + kNumberRoom);
-  p = TextTo(p, "0\nSEQEND\n5\n");
-  p = HandleTo(p, s.NextHandle());
-  *p++ = '\n';
-  p = TextTo(p, ownedBy);
-  p = TextTo(p, "100\nAcDbEntity\n");
-  p = TextTo(p, space);
-  p = TextTo(p, layer);
-  s.out->Done(p);
-  return -1;
+  p = out.Room(kEntityRoom + layer.size());
+  out.Done(EntityHeadTo(p, "SEQEND", handles.Take(), handle, ins.paperSpace, layer));
 }
 
-void DxfDrawing::StartWriting(const Sink& sink) {
-  Parts& s = *parts_;
-  s.writing = true;
-  s.out = std::make_unique<Out>(sink);
-  s.layers = s.model.layers.size();
-  s.blocks = s.model.blocks.size();
-  s.sheets = s.model.sheets.size();
-  for (const DrawSheet& sheet : s.model.sheets) {
-    s.modelBounds.Add(sheet.outlined ? sheet.low : sheet.centre);
-    s.modelBounds.Add(sheet.outlined ? sheet.high : sheet.centre);
+void DxfDrawing::Parts::WriteSheets() {
+  // The sheets' outlines from the section's plan; a script read without its
+  // section does not say how large its sheets are (its centre, and a circle).
+  for (const DrawSheet& sh : model.sheets) {
+    extents.Add(sh.outlined ? sh.low : sh.centre);
+    extents.Add(sh.outlined ? sh.high : sh.centre);
   }
-  s.entities += kSheetEntities * s.sheets;
-  s.cross = s.step / 5;
-  if (s.step == 0) {
-    const double drawn = std::max(s.modelBounds.Width(), s.modelBounds.Height());
-    s.cross = drawn > 0 ? drawn / 200 : 1;
-  }
-  char height[kNumberRoom];
-  s.valueHeight = "40\n" + std::string(height, NumberTo(height, s.cross * kValuePerCross)) + "\n";
-  // The second reading hands the sheets over again.
-  s.model.sheets.clear();
-  s.WriteHead();
-}
-
-void DxfDrawing::Parts::WriteHead() {
-  Out& o = *out;
-  std::uint64_t h = 1;
-  auto take = [&h] { return h++; };
-  // Handles of everything before the entities, given out in one place.
-  rootDict = take();
-  groupDict = take();
-  plotStyleDict = take();
-  plotStyleNormal = take();
-  const std::uint64_t vportTable = take(), ltypeTable = take(), layerTable = take(), styleTable = take(),
-                      viewTable = take(), ucsTable = take(), appidTable = take(), dimstyleTable = take(),
-                      blockTable = take();
-  const std::uint64_t vport = take(), byBlock = take(), byLayer = take(), continuous = take(), style = take(),
-                      appid = take(), dimstyle = take();
-  std::vector<std::uint64_t> layerHandles;
-  for (std::size_t i = 0; i <= layers; ++i) layerHandles.push_back(take());  // the last: the sheets' layer
-  struct BlockHandles {
-    std::uint64_t record, begin, end;
-  };
-  std::vector<BlockHandles> blockHandles;
-  for (std::size_t i = 0; i < blocks + 2; ++i) blockHandles.push_back({take(), take(), take()});
-  const BlockHandles& modelSpace = blockHandles[blocks];
-  const BlockHandles& paperSpace = blockHandles[blocks + 1];
-  // The stand-ins' own entities come from the same count, as they are written.
-  std::uint64_t standIns = 0;
-  for (std::size_t b = 0; b < blocks; ++b)
-    standIns += (b == 0 ? 2 : 3) + (b < attributesOf.size() ? attributesOf[b] : 0);
-  const std::uint64_t firstStandIn = h;
-  h += standIns;
-  next = h;
-  seed = next + entities;
-
-  modelOwner = "330\n" + HandleText(modelSpace.record) + "\n";
-  paperOwner = "330\n" + HandleText(paperSpace.record) + "\n";
-  for (const std::string& name : model.layers) layerGroup.push_back("8\n" + Value(name) + "\n");
-  for (const std::string& name : model.blocks) blockGroup.push_back("2\n" + Value(name) + "\n");
+  const double extent = std::max({extents.Width(), extents.Height(), 1e-6});
   // The sheets' layer: a name no script layer has.
-  std::string sheetName = "TESSARIN-SHEETS";
+  std::string layer = "TESSARIN-SHEETS";
   for (int k = 2;; ++k) {
     bool taken = false;
-    for (const std::string& name : model.layers) taken = taken || SameName(name, sheetName);
+    for (const std::string& name : model.layers) taken = taken || SameName(name, layer);
     if (!taken) break;
-    sheetName = "TESSARIN-SHEETS-" + std::to_string(k);
+    layer = "TESSARIN-SHEETS-" + std::to_string(k);
   }
-  sheetLayer = "8\n" + sheetName + "\n";
+  model.layers.push_back(layer);
+  const std::string& sheetLayer = LayerName(static_cast<std::uint32_t>(model.layers.size() - 1));
+  DxfTags tags(out);
+  for (std::size_t k = 0; k < model.sheets.size(); ++k) {
+    const DrawSheet& sh = model.sheets[k];
+    const bool sized = sh.outlined;
+    const DrawPoint sheet{sh.high.x - sh.low.x, sh.high.y - sh.low.y};
+    const DrawPoint c = sized ? DrawPoint{(sh.low.x + sh.high.x) / 2, (sh.low.y + sh.high.y) / 2} : sh.centre;
+    if (sized) {
+      tags.WriteTag(0, "LWPOLYLINE").WriteTag(5, handles.Take()).WriteTag(330, modelSpace.record);
+      tags.WriteTag(100, "AcDbEntity").WriteTag(8, Prepared{sheetLayer}).WriteTag(100, "AcDbPolyline");
+      tags.WriteTag(90, 4).WriteTag(70, 1);
+      for (DrawPoint q : {sh.low, DrawPoint{sh.high.x, sh.low.y}, sh.high, DrawPoint{sh.low.x, sh.high.y}}) {
+        tags.WriteTag(10, q.x).WriteTag(20, q.y);
+      }
+    } else {
+      tags.WriteTag(0, "CIRCLE").WriteTag(5, handles.Take()).WriteTag(330, modelSpace.record);
+      tags.WriteTag(100, "AcDbEntity").WriteTag(8, Prepared{sheetLayer}).WriteTag(100, "AcDbCircle");
+      tags.WritePoint(10, c).WriteTag(40, extent / 50);
+    }
+    // The number in the sheet's upper left corner, the names along its foot,
+    // both inside the sheet.
+    const std::string number = std::to_string(k + 1);
+    std::string names = sh.name;
+    if (!sh.drawingName.empty()) names += " -> " + sh.drawingName;
+    if (sh.plotted) names += " (plot)";
+    // An empty name is written as a space: a TEXT holds something.
+    if (names.empty()) names = " ";
+    picture_layout::SheetLabelHeights heights{extent / 40, extent / 40 * picture_layout::kSheetNamesPerNumber};
+    if (sized) heights = picture_layout::SheetLabels(sheet, number.size(), names.size());
+    constexpr double kCorner = picture_layout::kSheetNumberCorner, kFoot = picture_layout::kSheetNamesFoot;
+    for (int t = 0; t < 2; ++t) {
+      DrawText text;
+      text.at = t == 0 ? (sized ? DrawPoint{c.x - sheet.x * kCorner, c.y + sheet.y * kCorner} : c)
+                       : DrawPoint{c.x, sized ? c.y - sheet.y * kFoot : c.y - heights.number};
+      text.height = t == 0 ? heights.number : heights.names;
+      text.horizontal = t == 0 ? HorizontalAlign::kLeft : HorizontalAlign::kCenter;
+      text.vertical = t == 0 ? VerticalAlign::kTop : VerticalAlign::kBaseline;
+      text.layer = static_cast<std::uint32_t>(model.layers.size() - 1);
+      const std::string_view value = t == 0 ? std::string_view(number) : std::string_view(names);
+      CoverText(extents, text, value.size());
+      char* p = out.Room(kEntityRoom + sheetLayer.size() + TextTagRoom(value.size()));
+      p = TextEntityTo(p, handles.Take(), modelSpace.record, sheetLayer, text, value);
+      out.Done(p);
+    }
+  }
+}
 
-  DrawBounds extents = modelBounds;
-  if (extents.empty) extents.Add({0, 0});
-  DrawBounds paperExtents = paperBounds;
-  if (paperExtents.empty) paperExtents.Add({0, 0});
-  auto point = [&o](int code, DrawPoint p) {
-    o << std::to_string(code) << "\n";
-    o.Num(p.x) << "\n" << std::to_string(code + 10) << "\n";
-    o.Num(p.y) << "\n" << std::to_string(code + 20) << "\n0\n";
+void DxfDrawing::Parts::WriteObjects() {
+  DxfTags tags(out);
+  tags.WriteTag(0, "SECTION").WriteTag(2, "OBJECTS");
+  tags.WriteTag(0, "DICTIONARY").WriteTag(5, rootDict).WriteTag(330, "0").WriteTag(100, "AcDbDictionary");
+  tags.WriteTag(281, 1).WriteTag(3, "ACAD_GROUP").WriteTag(350, groupDict);
+  tags.WriteTag(3, "ACAD_PLOTSTYLENAME").WriteTag(350, plotStyleDict);
+  tags.WriteTag(0, "DICTIONARY").WriteTag(5, groupDict).WriteTag(330, rootDict).WriteTag(100, "AcDbDictionary");
+  tags.WriteTag(281, 1);
+  tags.WriteTag(0, "DICTIONARY").WriteTag(5, plotStyleDict).WriteTag(330, rootDict).WriteTag(100, "AcDbDictionary");
+  tags.WriteTag(281, 1).WriteTag(3, "Normal").WriteTag(350, plotStyleNormal);
+  tags.WriteTag(0, "ACDBPLACEHOLDER").WriteTag(5, plotStyleNormal).WriteTag(330, plotStyleDict);
+  tags.WriteTag(0, "ENDSEC").WriteTag(0, "EOF");
+}
+
+std::optional<std::string> DxfDrawing::Finish() {
+  Parts& s = *parts_;
+  const std::size_t headRoom = s.headRoom;
+  if (s.finished) throw Error("The DXF drawing is finished already");
+  s.finished = true;
+  s.SettleCross();
+  s.WriteSheets();
+  DxfTags(s.out).WriteTag(0, "ENDSEC");
+  s.WriteObjects();
+  s.out.Flush();
+  for (const DrawBounds& b : {s.extents, s.paperExtents}) {
+    if (!std::isfinite(b.Width()) || !std::isfinite(b.Height())) {
+      throw Error("The drawing reaches too far to be written as DXF");
+    }
+  }
+  s.head = s.Head();
+  if (s.head.size() + kDxfLeastPadding > headRoom && s.head.size() != headRoom) return std::nullopt;
+  return s.head.size() == headRoom ? s.head : Padded(s.head, headRoom);
+}
+
+std::size_t DxfDrawing::HeadSize() const { return parts_->head.size(); }
+
+// The head: what only the whole drawing knows (extents, handle seed, layers,
+// blocks), made at the end. Its handles come after the entities'.
+std::string DxfDrawing::Parts::Head() {
+  std::string text;
+  TextOut o([&text](std::string_view piece) { text.append(piece); });
+  DxfTags tags(o);
+  const std::size_t layers = model.layers.size(), blocks = model.blocks.size();
+  std::vector<Handle> layerHandles;
+  for (std::size_t i = 0; i < layers; ++i) layerHandles.push_back(handles.Take());
+  std::vector<BlockHandles> blockHandles;
+  for (std::size_t i = 0; i < blocks; ++i) blockHandles.push_back({handles.Take(), handles.Take(), handles.Take()});
+  blockHandles.push_back(modelSpace);
+  blockHandles.push_back(paperSpace);
+  // The stand-ins' own entities come from the same count, as they are written.
+  std::uint64_t standIns = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    standIns += (b == 0 ? 2 : 3) + (b < attributesOf.size() ? attributesOf[b] : 0);
+  }
+  const std::uint64_t firstStandIn = handles.Next();
+  for (std::uint64_t i = 0; i < standIns; ++i) handles.Take();
+
+  DrawBounds model_ = extents, paper = paperExtents;
+  if (model_.empty) model_.Add({0, 0});
+  if (paper.empty) paper.Add({0, 0});
+  tags.WriteTag(0, "SECTION").WriteTag(2, "HEADER");
+  tags.WriteTag(9, "$ACADVER").WriteTag(1, "AC1015").WriteTag(9, "$DWGCODEPAGE").WriteTag(3, "ANSI_1252");
+  tags.WriteTag(9, "$INSBASE").WritePoint(10, {0, 0});
+  tags.WriteTag(9, "$EXTMIN").WritePoint(10, {model_.minX, model_.minY});
+  tags.WriteTag(9, "$EXTMAX").WritePoint(10, {model_.maxX, model_.maxY});
+  tags.WriteTag(9, "$LIMMIN").WriteTag(10, model_.minX).WriteTag(20, model_.minY);
+  tags.WriteTag(9, "$LIMMAX").WriteTag(10, model_.maxX).WriteTag(20, model_.maxY);
+  tags.WriteTag(9, "$TEXTSTYLE").WriteTag(7, "Standard").WriteTag(9, "$CLAYER").WriteTag(8, "0");
+  tags.WriteTag(9, "$DIMSTYLE").WriteTag(2, "Standard").WriteTag(9, "$INSUNITS").WriteTag(70, 0);
+  tags.WriteTag(9, "$PEXTMIN").WritePoint(10, {paper.minX, paper.minY});
+  tags.WriteTag(9, "$PEXTMAX").WritePoint(10, {paper.maxX, paper.maxY});
+  tags.WriteTag(9, "$HANDSEED").WriteTag(5, Handle{handles.Next()});
+  tags.WriteTag(0, "ENDSEC").WriteTag(0, "SECTION").WriteTag(2, "CLASSES").WriteTag(0, "ENDSEC");
+  tags.WriteTag(0, "SECTION").WriteTag(2, "TABLES");
+
+  auto table = [&tags](const char* name, Handle handle, std::size_t count) {
+    tags.WriteTag(0, "TABLE").WriteTag(2, name).WriteTag(5, handle).WriteTag(330, "0");
+    tags.WriteTag(100, "AcDbSymbolTable").WriteTag(70, static_cast<int>(std::min<std::size_t>(count, 1 << 30)));
   };
-
-  o << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1252\n"
-       "9\n$INSBASE\n10\n0\n20\n0\n30\n0\n9\n$EXTMIN\n";
-  point(10, {extents.minX, extents.minY});
-  o << "9\n$EXTMAX\n";
-  point(10, {extents.maxX, extents.maxY});
-  o << "9\n$LIMMIN\n10\n";
-  o.Num(extents.minX) << "\n20\n";
-  o.Num(extents.minY) << "\n9\n$LIMMAX\n10\n";
-  o.Num(extents.maxX) << "\n20\n";
-  o.Num(extents.maxY) << "\n9\n$TEXTSTYLE\n7\nStandard\n9\n$CLAYER\n8\n0\n9\n$DIMSTYLE\n2\nStandard\n"
-                         "9\n$INSUNITS\n70\n0\n9\n$PEXTMIN\n";
-  point(10, {paperExtents.minX, paperExtents.minY});
-  o << "9\n$PEXTMAX\n";
-  point(10, {paperExtents.maxX, paperExtents.maxY});
-  o << "9\n$HANDSEED\n5\n";
-  o.Handle(seed) << "\n0\nENDSEC\n0\nSECTION\n2\nCLASSES\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n";
-
-  auto table = [&o](std::string_view name, std::uint64_t handle, std::size_t count) {
-    o << "0\nTABLE\n2\n" << name << "\n5\n";
-    o.Handle(handle) << "\n330\n0\n100\nAcDbSymbolTable\n70\n";
-    o.Int(static_cast<long long>(count)) << "\n";
-  };
-  auto entry = [&o](std::string_view type, std::uint64_t handle, std::uint64_t owner, std::string_view subclass) {
-    o << "0\n" << type << "\n5\n";
-    o.Handle(handle) << "\n330\n";
-    o.Handle(owner) << "\n100\nAcDbSymbolTableRecord\n100\n" << subclass << "\n";
+  auto entry = [&tags](const char* type, Handle handle, Handle owner, const char* subclass) {
+    tags.WriteTag(0, type).WriteTag(5, handle).WriteTag(330, owner);
+    tags.WriteTag(100, "AcDbSymbolTableRecord").WriteTag(100, subclass);
   };
 
   // The view of the whole drawing.
   table("VPORT", vportTable, 1);
   entry("VPORT", vport, vportTable, "AcDbViewportTableRecord");
-  const double viewWidth = std::max(extents.Width(), 1e-6) * 1.1, viewHeight = std::max(extents.Height(), 1e-6) * 1.1;
+  const double viewWidth = std::max(model_.Width(), 1e-6) * 1.1, viewHeight = std::max(model_.Height(), 1e-6) * 1.1;
   const double aspect = 1.5;
-  o << "2\n*ACTIVE\n70\n0\n10\n0\n20\n0\n11\n1\n21\n1\n12\n";
-  o.Num((extents.minX + extents.maxX) / 2) << "\n22\n";
-  o.Num((extents.minY + extents.maxY) / 2) << "\n13\n0\n23\n0\n14\n1\n24\n1\n15\n1\n25\n1\n16\n0\n26\n0\n36\n1\n"
-                                              "17\n0\n27\n0\n37\n0\n40\n";
-  o.Num(std::max(viewHeight, viewWidth / aspect)) << "\n41\n";
-  o.Num(aspect) << "\n42\n50\n43\n0\n44\n0\n50\n0\n51\n0\n71\n0\n72\n100\n73\n1\n74\n3\n75\n0\n76\n0\n77\n0\n78\n0\n"
-                   "0\nENDTAB\n";
+  tags.WriteTag(2, "*ACTIVE").WriteTag(70, 0).WriteTag(10, 0.0).WriteTag(20, 0.0).WriteTag(11, 1.0).WriteTag(21, 1.0);
+  tags.WriteTag(12, (model_.minX + model_.maxX) / 2).WriteTag(22, (model_.minY + model_.maxY) / 2);
+  tags.WriteTag(13, 0.0).WriteTag(23, 0.0).WriteTag(14, 1.0).WriteTag(24, 1.0).WriteTag(15, 1.0).WriteTag(25, 1.0);
+  tags.WriteTag(16, 0.0).WriteTag(26, 0.0).WriteTag(36, 1.0).WriteTag(17, 0.0).WriteTag(27, 0.0).WriteTag(37, 0.0);
+  tags.WriteTag(40, std::max(viewHeight, viewWidth / aspect)).WriteTag(41, aspect).WriteTag(42, 50.0);
+  tags.WriteTag(43, 0.0).WriteTag(44, 0.0).WriteTag(50, 0.0).WriteTag(51, 0.0);
+  for (int code = 71; code <= 78; ++code) tags.WriteTag(code, code == 72 ? 100 : code == 73 ? 1 : code == 74 ? 3 : 0);
+  tags.WriteTag(0, "ENDTAB");
 
   table("LTYPE", ltypeTable, 3);
-  for (auto [handle, name] : {std::pair<std::uint64_t, std::string_view>{byBlock, "ByBlock"},
-                              {byLayer, "ByLayer"},
-                              {continuous, "Continuous"}}) {
+  for (auto [handle, name] :
+       {std::pair<Handle, const char*>{byBlock, "ByBlock"}, {byLayer, "ByLayer"}, {continuous, "Continuous"}}) {
     entry("LTYPE", handle, ltypeTable, "AcDbLinetypeTableRecord");
-    o << "2\n" << name << "\n70\n0\n3\n" << (name == "Continuous" ? "Solid line" : "") << "\n72\n65\n73\n0\n40\n0\n";
+    tags.WriteTag(2, name).WriteTag(70, 0).WriteTag(3, std::string_view(name) == "Continuous" ? "Solid line" : "");
+    tags.WriteTag(72, 65).WriteTag(73, 0).WriteTag(40, 0.0);
   }
-  o << "0\nENDTAB\n";
+  tags.WriteTag(0, "ENDTAB");
 
-  table("LAYER", layerTable, layers + 1);
-  for (std::size_t i = 0; i <= layers; ++i) {
+  // The script's layers, the sheets' layer last.
+  table("LAYER", layerTable, layers);
+  for (std::size_t i = 0; i < layers; ++i) {
     entry("LAYER", layerHandles[i], layerTable, "AcDbLayerTableRecord");
-    if (i < layers) {
-      o << "2\n" << std::string_view(layerGroup[i]).substr(2);
-      o << "70\n0\n62\n";
-      o.Int(LayerColourIndex(i)) << "\n6\nContinuous\n";
-    } else {
-      o << "2\n" << sheetName << "\n70\n0\n62\n7\n6\nContinuous\n";
-    }
+    const bool sheets = i + 1 == layers;
+    tags.WriteTag(2, Prepared{LayerName(static_cast<std::uint32_t>(i))}).WriteTag(70, 0);
+    tags.WriteTag(62, sheets ? 7 : LayerColourIndex(i)).WriteTag(6, "Continuous");
   }
-  o << "0\nENDTAB\n";
+  tags.WriteTag(0, "ENDTAB");
 
   table("STYLE", styleTable, 1);
   entry("STYLE", style, styleTable, "AcDbTextStyleTableRecord");
-  o << "2\nStandard\n70\n0\n40\n0\n41\n1\n50\n0\n71\n0\n42\n2.5\n3\ntxt\n4\n\n0\nENDTAB\n";
+  tags.WriteTag(2, "Standard").WriteTag(70, 0).WriteTag(40, 0.0).WriteTag(41, 1.0).WriteTag(50, 0.0).WriteTag(71, 0);
+  tags.WriteTag(42, 2.5).WriteTag(3, "txt").WriteTag(4, "").WriteTag(0, "ENDTAB");
   table("VIEW", viewTable, 0);
-  o << "0\nENDTAB\n";
+  tags.WriteTag(0, "ENDTAB");
   table("UCS", ucsTable, 0);
-  o << "0\nENDTAB\n";
+  tags.WriteTag(0, "ENDTAB");
   table("APPID", appidTable, 1);
   entry("APPID", appid, appidTable, "AcDbRegAppTableRecord");
-  o << "2\nACAD\n70\n0\n0\nENDTAB\n";
+  tags.WriteTag(2, "ACAD").WriteTag(70, 0).WriteTag(0, "ENDTAB");
   // A dimension style's own handle has the code 105.
-  o << "0\nTABLE\n2\nDIMSTYLE\n5\n";
-  o.Handle(dimstyleTable) << "\n330\n0\n100\nAcDbSymbolTable\n70\n1\n100\nAcDbDimStyleTable\n71\n0\n0\nDIMSTYLE\n105\n";
-  o.Handle(dimstyle) << "\n330\n";
-  o.Handle(dimstyleTable) << "\n100\nAcDbSymbolTableRecord\n100\nAcDbDimStyleTableRecord\n2\nStandard\n70\n0\n"
-                             "0\nENDTAB\n";
+  tags.WriteTag(0, "TABLE").WriteTag(2, "DIMSTYLE").WriteTag(5, dimstyleTable).WriteTag(330, "0");
+  tags.WriteTag(100, "AcDbSymbolTable").WriteTag(70, 1).WriteTag(100, "AcDbDimStyleTable").WriteTag(71, 0);
+  tags.WriteTag(0, "DIMSTYLE").WriteTag(105, dimstyle).WriteTag(330, dimstyleTable);
+  tags.WriteTag(100, "AcDbSymbolTableRecord").WriteTag(100, "AcDbDimStyleTableRecord");
+  tags.WriteTag(2, "Standard").WriteTag(70, 0).WriteTag(0, "ENDTAB");
 
   table("BLOCK_RECORD", blockTable, blocks + 2);
-  auto blockName = [&](std::size_t b) -> std::string {
-    if (b == blocks) return "*Model_Space\n";
-    if (b == blocks + 1) return "*Paper_Space\n";
-    return blockGroup[b].substr(2);
+  auto blockName = [&](std::size_t b) -> Prepared {
+    if (b == blocks) return {"*Model_Space"};
+    if (b == blocks + 1) return {"*Paper_Space"};
+    return {BlockName(static_cast<std::uint32_t>(b))};
   };
   // Model and paper space first, as CAD programs write them.
   std::vector<std::size_t> order{blocks, blocks + 1};
   for (std::size_t b = 0; b < blocks; ++b) order.push_back(b);
   for (std::size_t b : order) {
     entry("BLOCK_RECORD", blockHandles[b].record, blockTable, "AcDbBlockTableRecord");
-    o << "2\n" << blockName(b);
+    tags.WriteTag(2, blockName(b));
   }
-  o << "0\nENDTAB\n0\nENDSEC\n";
+  tags.WriteTag(0, "ENDTAB").WriteTag(0, "ENDSEC");
 
-  // The blocks: model and paper space empty, each named block a stand-in.
-  o << "0\nSECTION\n2\nBLOCKS\n";
+  // The blocks: model and paper space empty, each named block a stand-in,
+  // drawn as the preview draws it: a plus for the first block (the plain
+  // cross), a plus in a square for the others.
+  tags.WriteTag(0, "SECTION").WriteTag(2, "BLOCKS");
   std::uint64_t standIn = firstStandIn;
-  const double c = cross;
+  const double c = cross.value_or(1);
   for (std::size_t b : order) {
     const BlockHandles& bh = blockHandles[b];
-    const std::string_view paper = b == blocks + 1 ? "67\n1\n" : "";
-    o << "0\nBLOCK\n5\n";
-    o.Handle(bh.begin) << "\n330\n";
-    o.Handle(bh.record) << "\n100\nAcDbEntity\n" << paper << "8\n0\n100\nAcDbBlockBegin\n2\n" << blockName(b);
+    const bool paperBlock = b == blocks + 1;
+    tags.WriteTag(0, "BLOCK").WriteTag(5, bh.begin).WriteTag(330, bh.record).WriteTag(100, "AcDbEntity");
+    if (paperBlock) tags.WriteTag(67, 1);
+    tags.WriteTag(8, "0").WriteTag(100, "AcDbBlockBegin").WriteTag(2, blockName(b));
     const std::uint32_t values = b < blocks && b < attributesOf.size() ? attributesOf[b] : 0;
-    o << "70\n" << (values > 0 ? "2" : "0") << "\n10\n0\n20\n0\n30\n0\n3\n" << blockName(b) << "1\n\n";
+    tags.WriteTag(70, values > 0 ? 2 : 0).WritePoint(10, {0, 0}).WriteTag(3, blockName(b)).WriteTag(1, "");
     if (b < blocks) {
-      const std::string owner = "330\n" + HandleText(bh.record) + "\n";
-      auto line = [&](DrawPoint a, DrawPoint z) {
-        o << "0\nLINE\n5\n";
-        o.Handle(standIn++) << "\n" << owner << "100\nAcDbEntity\n8\n0\n100\nAcDbLine\n10\n";
-        o.Num(a.x) << "\n20\n";
-        o.Num(a.y) << "\n30\n0\n11\n";
-        o.Num(z.x) << "\n21\n";
-        o.Num(z.y) << "\n31\n0\n";
+      auto head = [&](const char* type) {
+        tags.WriteTag(0, type).WriteTag(5, Handle{standIn++}).WriteTag(330, bh.record);
+        tags.WriteTag(100, "AcDbEntity").WriteTag(8, "0");
       };
-      // A plus for the first block (the plain cross), a plus in a square for
-      // the others, as the preview draws them.
-      line({-c, 0}, {c, 0});
-      line({0, -c}, {0, c});
+      for (const auto& [from, to] :
+           {std::pair{DrawPoint{-c, 0}, DrawPoint{c, 0}}, {DrawPoint{0, -c}, DrawPoint{0, c}}}) {
+        head("LINE");
+        tags.WriteTag(100, "AcDbLine").WritePoint(10, from).WritePoint(11, to);
+      }
       if (b != 0) {
-        o << "0\nLWPOLYLINE\n5\n";
-        o.Handle(standIn++) << "\n" << owner << "100\nAcDbEntity\n8\n0\n100\nAcDbPolyline\n90\n4\n70\n1\n";
+        head("LWPOLYLINE");
+        tags.WriteTag(100, "AcDbPolyline").WriteTag(90, 4).WriteTag(70, 1);
         for (DrawPoint q : {DrawPoint{-c / 2, -c / 2}, {c / 2, -c / 2}, {c / 2, c / 2}, {-c / 2, c / 2}}) {
-          o << "10\n";
-          o.Num(q.x) << "\n20\n";
-          o.Num(q.y) << "\n";
+          tags.WriteTag(10, q.x).WriteTag(20, q.y);
         }
       }
       for (std::uint32_t a = 0; a < values; ++a) {
-        const DrawPoint at = ValueOffset(a, c);
-        const std::string tag = "ATTR" + std::to_string(a + 1);
-        o << "0\nATTDEF\n5\n";
-        o.Handle(standIn++) << "\n" << owner << "100\nAcDbEntity\n8\n0\n100\nAcDbText\n10\n";
-        o.Num(at.x) << "\n20\n";
-        o.Num(at.y) << "\n30\n0\n40\n";
-        o.Num(c * kValuePerCross) << "\n1\n\n100\nAcDbAttributeDefinition\n3\nValue " << std::to_string(a + 1)
-                                  << "\n2\n"
-                                  << tag << "\n70\n0\n";
+        head("ATTDEF");
+        tags.WriteTag(100, "AcDbText").WritePoint(10, ValueOffset(a, c)).WriteTag(40, c * kValuePerCross);
+        tags.WriteTag(1, "").WriteTag(100, "AcDbAttributeDefinition");
+        tags.WriteTag(3, "Value " + std::to_string(a + 1)).WriteTag(2, "ATTR" + std::to_string(a + 1));
+        tags.WriteTag(70, 0);
       }
     }
-    o << "0\nENDBLK\n5\n";
-    o.Handle(bh.end) << "\n330\n";
-    o.Handle(bh.record) << "\n100\nAcDbEntity\n" << paper << "8\n0\n100\nAcDbBlockEnd\n";
+    tags.WriteTag(0, "ENDBLK").WriteTag(5, bh.end).WriteTag(330, bh.record).WriteTag(100, "AcDbEntity");
+    if (paperBlock) tags.WriteTag(67, 1);
+    tags.WriteTag(8, "0").WriteTag(100, "AcDbBlockEnd");
   }
-  o << "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+  tags.WriteTag(0, "ENDSEC");
+  o.Flush();
+  return text;
 }
 
-void DxfDrawing::Parts::WriteSheets() {
-  Out& o = *out;
-  const DrawBounds& b = modelBounds;
-  const double extent = std::max({b.Width(), b.Height(), 1e-6});
-  for (std::size_t k = 0; k < model.sheets.size(); ++k) {
-    const DrawSheet& sh = model.sheets[k];
-    const DrawPoint c = sh.outlined ? DrawPoint{(sh.low.x + sh.high.x) / 2, (sh.low.y + sh.high.y) / 2} : sh.centre;
-    const DrawPoint sheet{sh.high.x - sh.low.x, sh.high.y - sh.low.y};
-    if (sh.outlined) {
-      o << "0\nLWPOLYLINE\n5\n";
-      o.Handle(NextHandle()) << "\n"
-                             << modelOwner << "100\nAcDbEntity\n"
-                             << sheetLayer << "100\nAcDbPolyline\n90\n4\n70\n1\n";
-      for (DrawPoint q : {sh.low, DrawPoint{sh.high.x, sh.low.y}, sh.high, DrawPoint{sh.low.x, sh.high.y}}) {
-        o << "10\n";
-        o.Num(q.x) << "\n20\n";
-        o.Num(q.y) << "\n";
-      }
-    } else {
-      o << "0\nCIRCLE\n5\n";
-      o.Handle(NextHandle()) << "\n" << modelOwner << "100\nAcDbEntity\n" << sheetLayer << "100\nAcDbCircle\n10\n";
-      o.Num(c.x) << "\n20\n";
-      o.Num(c.y) << "\n30\n0\n40\n";
-      o.Num(extent / 50) << "\n";
-    }
-    // The number in the sheet's upper left corner, the names along its foot.
-    const bool sized = sh.outlined;
-    const double label = sized ? std::max(std::min(sheet.x, sheet.y), 1e-6) * 0.22 : extent / 40;
-    const DrawPoint corner = sized ? DrawPoint{c.x - sheet.x * 0.45, c.y + sheet.y * 0.45} : c;
-    const std::string number = std::to_string(k + 1);
-    std::string names = sh.name;
-    if (!sh.drawingName.empty()) names += " -> " + sh.drawingName;
-    if (sh.plotted) names += " (plot)";
-    for (int t = 0; t < 2; ++t) {
-      const std::string_view value = t == 0 ? std::string_view(number) : std::string_view(names);
-      const DrawPoint at = t == 0 ? corner : DrawPoint{c.x, sized ? c.y - sheet.y * 0.45 : c.y - label};
-      char* p = o.Room(kTextRoom + sheetLayer.size() + value.size() * kValuePerByte);
-      p = TextTo(p, "0\nTEXT\n5\n");
-      p = HandleTo(p, NextHandle());
-      *p++ = '\n';
-      p = TextTo(p, modelOwner);
-      // An empty name is written as a space: a TEXT holds something.
-      p = TextBodyTo(p, sheetLayer, at, t == 0 ? label : label * 0.35, 0, t == 0 ? 0 : 1, t == 0 ? 3 : 0,
-                     value.empty() ? std::string_view(" ") : value);
-      o.Done(p);
-    }
-  }
-}
+namespace {
 
-void DxfDrawing::Parts::WriteObjects() {
-  Out& o = *out;
-  o << "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n5\n";
-  o.Handle(rootDict) << "\n330\n0\n100\nAcDbDictionary\n281\n1\n3\nACAD_GROUP\n350\n";
-  o.Handle(groupDict) << "\n3\nACAD_PLOTSTYLENAME\n350\n";
-  o.Handle(plotStyleDict) << "\n0\nDICTIONARY\n5\n";
-  o.Handle(groupDict) << "\n330\n";
-  o.Handle(rootDict) << "\n100\nAcDbDictionary\n281\n1\n0\nDICTIONARY\n5\n";
-  o.Handle(plotStyleDict) << "\n330\n";
-  o.Handle(rootDict) << "\n100\nAcDbDictionary\n281\n1\n3\nNormal\n350\n";
-  o.Handle(plotStyleNormal) << "\n0\nACDBPLACEHOLDER\n5\n";
-  o.Handle(plotStyleNormal) << "\n330\n";
-  o.Handle(plotStyleDict) << "\n0\nENDSEC\n0\nEOF\n";
-}
-
-void DxfDrawing::Finish() {
-  Parts& s = *parts_;
-  if (!s.writing) throw Error("The DXF drawing was not started");
-  if (s.model.sheets.size() == s.sheets) s.WriteSheets();
-  // Both readings must have met the same: the head has said so.
-  if (s.next != s.seed || s.model.layers.size() != s.layers || s.model.blocks.size() != s.blocks) {
-    throw Error(kReadDifferently);
-  }
-  *s.out << "0\nENDSEC\n";
-  s.WriteObjects();
-  s.out->Flush();
-}
-
-// The head gives what only the whole drawing knows (extents, handle seed), so
-// the drawing is read twice: once to measure, once into the file. A drawing
+// The drawing that read() hands over, written into the file at path in one
+// pass: the entities go to the file as they come, after room kept for the
+// head, which is written into that room at the end. A head larger than the
+// room (thousands of layers) takes a second pass with room enough. A drawing
 // is made again at will: it need not reach the disk before the call returns,
 // as a script need not.
 template <typename Read>
-void WriteInTwoPasses(DxfDrawing& dxf, const NativePath& path, Read& read) {
-  read();
-  AtomicFileWriter file(path, Durability::kUnsynced);
-  dxf.StartWriting([&file](std::string_view piece) { file.Write(piece); });
-  read();
-  dxf.Finish();
-  file.Commit();
+void WriteDxf(const NativePath& path, const Read& read) {
+  std::size_t room = kDxfHeadRoom;
+  for (;;) {
+    AtomicFileWriter file(path, Durability::kUnsynced);
+    DxfDrawing dxf([&file](std::string_view piece) { file.Write(piece); }, room);
+    read(dxf);
+    if (const std::optional<std::string> head = dxf.Finish()) {
+      file.WriteAt(0, *head);
+      file.Commit();
+      return;
+    }
+    room = dxf.HeadSize() + kDxfLeastPadding;
+  }
 }
+
+}  // namespace
 
 void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const NativePath& path) {
   struct Part {
@@ -812,8 +816,8 @@ void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const Nat
   if (kind == PreviewKind::kSave || kind == PreviewKind::kAll) parts.push_back({ScriptKind::kSave, "sheet script", {}});
   if (kind == PreviewKind::kPlot) parts.push_back({ScriptKind::kPlot, "sheet script", {}});
 
-  // One clock reading for both builds: only the header comments hold it, but
-  // the two readings are then of the very same scripts.
+  // One clock reading for every build: only the header comments hold it, but
+  // a second pass then reads the very same scripts.
   ScriptEnvironment env = given;
   const DateTime now = given.clock ? given.clock() : DateTime{};
   env.clock = [now] { return now; };
@@ -827,8 +831,7 @@ void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const Nat
     part.settings = settings;
   }
 
-  DxfDrawing dxf;
-  auto read = [&] {
+  WriteDxf(path, [&](DxfDrawing& dxf) {
     for (const Part& part : parts) {
       ScriptReader reader(part.name, dxf);
       ScriptEnvironment built = env;
@@ -841,13 +844,11 @@ void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const Nat
         OutlineSheets(dxf.Model().sheets, SheetPlan(part.settings));
       }
     }
-  };
-  WriteInTwoPasses(dxf, path, read);
+  });
 }
 
 void WriteDxfFile(const Drawing& d, const NativePath& path) {
-  DxfDrawing dxf;
-  auto read = [&] {
+  WriteDxf(path, [&d](DxfDrawing& dxf) {
     Drawing& model = dxf.Model();
     model.layers = d.layers;
     model.blocks = d.blocks;
@@ -862,8 +863,7 @@ void WriteDxfFile(const Drawing& d, const NativePath& path) {
       }
       dxf.AddInsertion(ins, values);
     }
-  };
-  WriteInTwoPasses(dxf, path, read);
+  });
 }
 
 }  // namespace tessarin

@@ -1,13 +1,14 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "drawing/drawing.h"
 #include "formats/section_preview.h"
+#include "formats/text_out.h"
 #include "scripts/script_frame.h"
 
 namespace tessarin {
@@ -28,24 +29,27 @@ namespace tessarin {
 // as the 255 colours of the format come.
 //
 // The file's head (extents, handle seed, layers, blocks) must say what its
-// entities hold before they come, so a drawing is read twice: a first
-// reading (Survey) counts and measures and keeps only names, then the second
-// (Write) turns each entity into its text at once. Memory does not grow with
-// the number of entities.
+// entities hold before they come, yet is known only at the end. So the
+// entities go out as they come, after room kept for the head at the start
+// of the file, and the head is made at the end, to be written into that
+// room (the rest of it filled with comments, group 999). Memory does not
+// grow with the number of entities. A sheet's stamps in paper space are left
+// out: the script takes each back after saving its sheet, and together they
+// would stand on one spot; the key-plan marks stay.
 class DxfDrawing final : public DrawingReceiver {
  public:
-  DxfDrawing();
+  // The file's text after its first headRoom bytes goes to sink.
+  DxfDrawing(TextSink sink, std::size_t headRoom);
   ~DxfDrawing() override;
   DxfDrawing(const DxfDrawing&) = delete;
   DxfDrawing& operator=(const DxfDrawing&) = delete;
 
-  // After the first reading: the head of the file goes to sink, and every
-  // entity handed over from now on follows it. The second reading must hand
-  // over what the first did; Finish raises Error when it has not.
-  void StartWriting(const std::function<void(std::string_view)>& sink);
-  // The end of the second reading: the sheets, the end of the entities and
-  // the objects.
-  void Finish();
+  // The end of the drawing: the sheets, the end of the entities and the
+  // objects go to the sink. Returns the file's first headRoom bytes, or
+  // nullopt when the head does not fit in them (HeadSize then says how large
+  // it is; a drawing with room for HeadSize() + kDxfLeastPadding bytes fits).
+  std::optional<std::string> Finish();
+  std::size_t HeadSize() const;
 
   Drawing& Model() override;
   void AddLine(const DrawLine& line) override;
@@ -57,9 +61,14 @@ class DxfDrawing final : public DrawingReceiver {
   std::unique_ptr<Parts> parts_;
 };
 
+// The room kept for the head at first (a drawing's few layers and blocks
+// take a few kilobytes), and the least room left around a head: one comment.
+inline constexpr std::size_t kDxfHeadRoom = 32 * 1024;
+inline constexpr std::size_t kDxfLeastPadding = 6;
+
 // The scripts of kind for env's section read back into a DXF file at path,
-// written safely (a temporary file renamed over it). Each script is built
-// twice from one load of the section and read while it is built. Raises
+// written safely (a temporary file renamed over it). Each script is read
+// while it is built, once (twice for a head larger than kDxfHeadRoom). Raises
 // Error as the generators and the reader do (the file untouched), and "Cannot
 // create file PATH" when it cannot be written.
 void WriteSectionDxf(const ScriptEnvironment& env, PreviewKind kind, const NativePath& path);

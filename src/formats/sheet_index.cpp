@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/text_out.h"
 #include "scripts/generators.h"
 #include "scripts/sheet_plan.h"
 #include "settings/section_settings.h"
@@ -24,8 +25,10 @@ namespace {
 // A code page 1252 text as a JSON string.
 void AppendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
+  // Bytes, whatever the signedness of char: 0x80 and above are letters of
+  // the code page, which JSON takes as UTF-8.
   bool plain = true;
-  for (char ch : text) plain = plain && ch >= 0x20 && ch != '"' && ch != '\\';
+  for (const unsigned char c : text) plain = plain && c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
   if (plain) {
     out.append(text);
     out.push_back('"');
@@ -50,8 +53,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 void AppendJsonNumber(std::string& out, double v) {
   if (!std::isfinite(v)) throw Error("The grid reaches too far to be written as GeoJSON");
-  char tmp[40];
-  out.append(tmp, std::to_chars(tmp, tmp + sizeof tmp, v).ptr);
+  char tmp[kNumberRoom];
+  out.append(tmp, NumberTo(tmp, v));
 }
 
 }  // namespace

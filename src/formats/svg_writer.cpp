@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drawing/picture_layout.h"
+#include "formats/text_out.h"
 #include "platform/platform.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
@@ -23,9 +24,7 @@ namespace tessarin {
 
 namespace {
 
-using Sink = std::function<void(std::string_view)>;
-
-constexpr std::size_t kFlushBytes = 1 << 20;
+using Sink = TextSink;
 
 // Distinct colours that read on white; layer "0" is dark grey.
 constexpr const char* kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b",
@@ -33,25 +32,6 @@ constexpr const char* kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", 
 
 using picture_layout::kFontPerHeight;
 using picture_layout::kValuePerCross;
-
-// Room enough for any one number written.
-constexpr std::size_t kNumberRoom = kMaxNumberText;
-
-// A number in drawing units, written at p: whole numbers (nearly all of a
-// script's) at once, others with at most `decimals` decimals (255: 12), as
-// the scripts write them. Never "-0".
-char* NumberTo(char* p, double v, std::uint8_t decimals = 255) {
-  if (v > -1e15 && v < 1e15) {
-    const auto whole = static_cast<std::int64_t>(v);
-    if (static_cast<double>(whole) == v) return std::to_chars(p, p + 24, whole).ptr;
-  }
-  return FormatNumberTo(p, v, decimals, 0);
-}
-
-char* TextTo(char* p, std::string_view text) {
-  std::memcpy(p, text.data(), text.size());
-  return p + text.size();
-}
 
 // Code page 1252 text as XML character data or attribute text, written at p
 // (room for 6 bytes a byte).
@@ -146,47 +126,30 @@ class Pieces {
 
 // The picture's frame (head, legend, sheets, key plan) as it is written,
 // handed to the sink in pieces of about a megabyte.
-class SvgOut {
+class SvgOut : public TextOut {
  public:
-  explicit SvgOut(const Sink& sink) : sink_(sink) { buf_.reserve(64 * 1024); }
+  explicit SvgOut(const TextSink& sink) : TextOut(sink) {}
   SvgOut& operator<<(std::string_view s) {
-    buf_.append(s);
-    MaybeFlush();
+    TextOut::operator<<(s);
     return *this;
   }
   SvgOut& operator<<(char c) {
-    buf_.push_back(c);
+    TextOut::operator<<(c);
     return *this;
   }
   SvgOut& Num(double v, std::uint8_t decimals = 255) {
-    char tmp[kNumberRoom];
-    buf_.append(tmp, NumberTo(tmp, v, decimals));
+    Done(DecimalsTo(Room(kNumberRoom), v, decimals));
     return *this;
   }
   SvgOut& Escaped(std::string_view text) {
-    const std::size_t at = buf_.size();
-    buf_.resize(at + text.size() * kEscapedPerByte);
-    buf_.resize(static_cast<std::size_t>(EscapedTo(buf_.data() + at, text) - buf_.data()));
-    MaybeFlush();
+    Done(EscapedTo(Room(text.size() * kEscapedPerByte), text));
     return *this;
   }
   // Text kept in pieces, sent on as it stands.
   SvgOut& operator<<(const Pieces& pieces) {
-    Flush();
-    pieces.SendTo(sink_);
+    pieces.SendTo(FlushedSink());
     return *this;
   }
-  void Flush() {
-    if (!buf_.empty()) sink_(buf_);
-    buf_.clear();
-  }
-
- private:
-  void MaybeFlush() {
-    if (buf_.size() >= kFlushBytes) Flush();
-  }
-  const Sink& sink_;
-  std::string buf_;
 };
 
 // An id for a layer group: its name where that is a plain XML name, else its index.
@@ -209,13 +172,13 @@ char* TextTransformTo(char* out, DrawPoint p, double degrees) {
     const double r = degrees * std::numbers::pi / 180;
     const double c = std::cos(r), s = std::sin(r);
     for (double v : {c, s, s, -c}) {
-      out = NumberTo(out, v, 6);
+      out = DecimalsTo(out, v, 6);
       *out++ = ' ';
     }
   }
-  out = NumberTo(out, p.x);
+  out = DecimalsTo(out, p.x);
   *out++ = ' ';
-  out = NumberTo(out, p.y);
+  out = DecimalsTo(out, p.y);
   return TextTo(out, ")\"");
 }
 constexpr std::size_t kTransformRoom = 32 + 6 * kNumberRoom;
@@ -274,9 +237,6 @@ struct LayerPart {
   Pieces scaledValues;  // the others, each placed on its own
   LayerCounts counts;
 };
-
-// Insertions taken into account for the size of the cross symbol.
-constexpr std::size_t kSpacingSample = 4096;
 
 // Blocks that each layer finds by index (their marks through one table else).
 constexpr std::uint32_t kDirectBlocks = 64, kNoMarks = ~std::uint32_t{0};
@@ -358,9 +318,8 @@ struct SvgPicture::Parts {
   DrawBounds bounds;  // of the model space, but for the sheets
   // The smallest spacing of consecutive insertion points among the first ones.
   std::size_t insertions = 0;
-  double step = 0;
+  CrossSpacing spacing;
   DrawPoint lastAt;
-  bool lastPaper = false;
   std::vector<std::string> lastValues;  // of the insertion before
   // The marks of every layer and block met. A layer finds those of its
   // first blocks by the block's index, the others (a script may name
@@ -423,13 +382,13 @@ void SvgPicture::AddLine(const DrawLine& line) {
   if (part.segments > 0 && part.segments % kSegmentsPerPath == 0) p = TextTo(p, "\"/>\n<path class=\"ln\" d=\"");
   ++part.segments;
   *p++ = 'M';
-  p = NumberTo(p, line.from.x);
+  p = DecimalsTo(p, line.from.x);
   *p++ = ' ';
-  p = NumberTo(p, line.from.y);
+  p = DecimalsTo(p, line.from.y);
   *p++ = 'L';
-  p = NumberTo(p, line.to.x);
+  p = DecimalsTo(p, line.to.x);
   *p++ = ' ';
-  p = NumberTo(p, line.to.y);
+  p = DecimalsTo(p, line.to.y);
   *p++ = ' ';
   part.path.Done(p);
 }
@@ -443,7 +402,7 @@ void SvgPicture::AddText(const DrawText& t, std::string_view value) {
   p = TextTo(p, "<text ");
   p = TextTransformTo(p, t.at, t.rotation);
   p = TextTo(p, " font-size=\"");
-  p = NumberTo(p, t.height * kFontPerHeight, 6);
+  p = DecimalsTo(p, t.height * kFontPerHeight, 6);
   *p++ = '"';
   p = TextTo(p, Anchor(t.horizontal));
   p = TextTo(p, Shift(t.vertical));
@@ -455,12 +414,10 @@ void SvgPicture::AddText(const DrawText& t, std::string_view value) {
 
 std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const std::string_view> values) {
   Parts& s = *parts_;
+  // A sheet's stamp is taken back by the script after saving the sheet.
+  if (ins.sheetStamp) return -1;
   const std::size_t index = s.insertions++;
-  if (index > 0 && index < kSpacingSample && !s.lastPaper && !ins.paperSpace) {
-    for (double d : {std::fabs(s.lastAt.x - ins.at.x), std::fabs(s.lastAt.y - ins.at.y)}) {
-      if (d > 0 && (s.step == 0 || d < s.step)) s.step = d;
-    }
-  }
+  s.spacing.Add(ins);
   // Values the insertion before has shown at the same point are not shown
   // again (nor compared, once values are left out).
   bool repeated = false;
@@ -471,7 +428,6 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
     for (std::size_t a = 0; a < values.size(); ++a) s.lastValues[a].assign(values[a]);
   }
   s.lastAt = ins.at;
-  s.lastPaper = ins.paperSpace;
 
   if (ins.paperSpace) {
     // Few: kept, and drawn apart from the model.
@@ -493,32 +449,32 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
       *p++ = ' ';
     }
     if (marks.count == 0 || marks.last.x != ins.at.x) {
-      marks.xSize = static_cast<std::size_t>(NumberTo(marks.x, ins.at.x) - marks.x);
+      marks.xSize = static_cast<std::size_t>(DecimalsTo(marks.x, ins.at.x) - marks.x);
     }
     ++marks.count;
     marks.last = ins.at;
     p = TextTo(p, std::string_view(marks.x, marks.xSize));
     *p++ = ',';
-    p = NumberTo(p, ins.at.y);
+    p = DecimalsTo(p, ins.at.y);
     marks.points.Done(p);
   } else {
     while (s.useOf.size() <= ins.block) s.useOf.push_back("<use href=\"#b" + std::to_string(s.useOf.size()) + "\"");
     p = part.uses.Room(128 + 6 * kNumberRoom);
     p = TextTo(p, s.useOf[ins.block]);
     p = TextTo(p, " transform=\"translate(");
-    p = NumberTo(p, ins.at.x);
+    p = DecimalsTo(p, ins.at.x);
     *p++ = ' ';
-    p = NumberTo(p, ins.at.y);
+    p = DecimalsTo(p, ins.at.y);
     *p++ = ')';
     if (ins.rotation != 0) {
       p = TextTo(p, " rotate(");
-      p = NumberTo(p, ins.rotation, 6);
+      p = DecimalsTo(p, ins.rotation, 6);
       *p++ = ')';
     }
     p = TextTo(p, " scale(");
-    p = NumberTo(p, ins.xScale, 6);
+    p = DecimalsTo(p, ins.xScale, 6);
     *p++ = ' ';
-    p = NumberTo(p, ins.yScale, 6);
+    p = DecimalsTo(p, ins.yScale, 6);
     p = TextTo(p, ")\"/>\n");
     part.uses.Done(p);
   }
@@ -543,21 +499,21 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
     p = out.Room(128 + 4 * kNumberRoom + values[a].size() * kEscapedPerByte);
     if (scale == 1) {
       p = TextTo(p, "<text x=\"");
-      p = NumberTo(p, ins.at.x);
+      p = DecimalsTo(p, ins.at.x);
       p = TextTo(p, "\" y=\"");
-      p = NumberTo(p, -ins.at.y);
+      p = DecimalsTo(p, -ins.at.y);
       p = TextTo(p, "\">");
     } else {
       p = TextTo(p, "<text transform=\"translate(");
-      p = NumberTo(p, ins.at.x);
+      p = DecimalsTo(p, ins.at.x);
       *p++ = ' ';
-      p = NumberTo(p, -ins.at.y);
+      p = DecimalsTo(p, -ins.at.y);
       p = TextTo(p, ") scale(");
-      p = NumberTo(p, scale, 6);
+      p = DecimalsTo(p, scale, 6);
       p = TextTo(p, ")\" dx=\"");
-      p = NumberTo(p, ValueDx(), 6);
+      p = DecimalsTo(p, ValueDx(), 6);
       p = TextTo(p, "em\" dy=\"");
-      p = NumberTo(p, ValueDy(a), 6);
+      p = DecimalsTo(p, ValueDy(a), 6);
       p = TextTo(p, "em\">");
     }
     p = EscapedTo(p, values[a]);
@@ -591,11 +547,7 @@ PictureLayout SvgPicture::Parts::Layout() const {
     b.Add(sheet.outlined ? sheet.low : sheet.centre);
     b.Add(sheet.outlined ? sheet.high : sheet.centre);
   }
-  l.cross = step / 5;
-  if (step == 0) {
-    const double drawn = std::max(b.Width(), b.Height());
-    l.cross = drawn > 0 ? drawn / 200 : 1;
-  }
+  l.cross = spacing.Size(b);
   if (b.empty) b.Add({0, 0}), b.Add({1, 1});
   l.extent = std::max({b.Width(), b.Height(), 1e-6});
   if (!std::isfinite(l.extent * 4)) throw Error("The drawing reaches too far to be drawn");
@@ -734,8 +686,14 @@ void SvgPicture::Parts::WriteSheets(SvgOut& out, const PictureLayout& l) const {
       out.Num(sheet.centre.y) << "\" r=\"";
       out.Num(l.extent / 50, 6) << "\"/>\n";
     }
-    const double size =
-        sheet.outlined ? std::max(std::min(span.x, span.y), 1e-6) * picture_layout::kSheetNumberPerSide : l.extent / 40;
+    std::size_t nameChars = sheet.name.size() + (sheet.plotted ? 7 : 0);
+    if (!sheet.drawingName.empty()) nameChars += 3 + sheet.drawingName.size();
+    // Inside the sheet, however long its names.
+    const picture_layout::SheetLabelHeights heights =
+        sheet.outlined
+            ? picture_layout::SheetLabels(span, number.size(), nameChars)
+            : picture_layout::SheetLabelHeights{l.extent / 40, l.extent / 40 * picture_layout::kSheetNamesPerNumber};
+    const double size = heights.number;
     out << "<text ";
     // The number in the sheet's upper left corner, the names along its foot.
     constexpr double kCorner = picture_layout::kSheetNumberCorner;
@@ -745,11 +703,12 @@ void SvgPicture::Parts::WriteSheets(SvgOut& out, const PictureLayout& l) const {
     out << " font-size=\"";
     out.Num(size * kFontPerHeight, 6) << "\" dy=\"0.7em\" font-weight=\"bold\">" << number;
     out << "</text>\n<text ";
-    TextTransform(
-        out,
-        sheet.outlined ? DrawPoint{mid.x, mid.y - span.y * 0.45} : DrawPoint{sheet.centre.x, sheet.centre.y - size}, 0);
+    TextTransform(out,
+                  sheet.outlined ? DrawPoint{mid.x, mid.y - span.y * picture_layout::kSheetNamesFoot}
+                                 : DrawPoint{sheet.centre.x, sheet.centre.y - size},
+                  0);
     out << " font-size=\"";
-    out.Num(size * 0.35 * kFontPerHeight, 6) << "\" text-anchor=\"middle\">";
+    out.Num(heights.names * kFontPerHeight, 6) << "\" text-anchor=\"middle\">";
     out.Escaped(sheet.name);
     if (!sheet.drawingName.empty()) out << " \xE2\x86\x92 ", out.Escaped(sheet.drawingName);
     if (sheet.plotted) out << " (plot)";
@@ -902,20 +861,9 @@ std::string LayerColour(std::size_t layer) {
 }
 
 double CrossSize(const Drawing& drawing) {
-  double step = 0;
-  const std::size_t n = std::min<std::size_t>(drawing.insertions.size(), kSpacingSample);
-  for (std::size_t i = 1; i < n; ++i) {
-    const DrawInsertion& a = drawing.insertions[i - 1];
-    const DrawInsertion& b = drawing.insertions[i];
-    if (a.paperSpace || b.paperSpace) continue;
-    for (double d : {std::fabs(a.at.x - b.at.x), std::fabs(a.at.y - b.at.y)}) {
-      if (d > 0 && (step == 0 || d < step)) step = d;
-    }
-  }
-  if (step > 0) return step / 5;
-  DrawBounds b = Bounds(drawing);
-  double extent = std::max(b.Width(), b.Height());
-  return extent > 0 ? extent / 200 : 1;
+  CrossSpacing spacing;
+  for (std::size_t i = 0; i < drawing.insertions.size() && !spacing.Settled(); ++i) spacing.Add(drawing.insertions[i]);
+  return spacing.Size(Bounds(drawing));
 }
 
 }  // namespace tessarin

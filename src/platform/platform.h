@@ -153,6 +153,8 @@ class SafeFileWrite {
   Status Open();
   // Appends to the temporary file; false when a write fails (disk full).
   bool Write(std::string_view data);
+  // Writes over bytes already written, from offset on; after the last Write.
+  bool WriteAt(std::uint64_t offset, std::string_view data);
   // Completes the file: renamed over the target. On failure the target is
   // untouched and the temporary file removed.
   Status Commit();

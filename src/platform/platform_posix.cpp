@@ -378,6 +378,18 @@ bool SafeFileWrite::Write(std::string_view data) {
   return true;
 }
 
+bool SafeFileWrite::WriteAt(std::uint64_t offset, std::string_view data) {
+  if (handle_ < 0) return false;
+  while (!data.empty()) {
+    ssize_t n = pwrite(static_cast<int>(handle_), data.data(), data.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
 SafeFileWrite::Status SafeFileWrite::Commit() {
   if (handle_ < 0) return Status::kCannotCreate;
   int fd = static_cast<int>(handle_);

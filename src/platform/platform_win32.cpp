@@ -430,6 +430,24 @@ bool SafeFileWrite::Write(std::string_view data) {
   return true;
 }
 
+bool SafeFileWrite::WriteAt(std::uint64_t offset, std::string_view data) {
+  if (handle_ == -1) return false;
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  while (!data.empty()) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD chunk = static_cast<DWORD>(data.size() < (1u << 30) ? data.size() : (1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(h, data.data(), chunk, &written, &at) || written == 0) return false;
+    data.remove_prefix(written);
+    offset += written;
+  }
+  // A write at an offset moves the file pointer: back to the end.
+  LARGE_INTEGER none{};
+  return SetFilePointerEx(h, none, nullptr, FILE_END) != 0;
+}
+
 SafeFileWrite::Status SafeFileWrite::Commit() {
   if (handle_ == -1) return Status::kCannotCreate;
   HANDLE h = reinterpret_cast<HANDLE>(handle_);

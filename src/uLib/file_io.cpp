@@ -20,6 +20,10 @@ void AtomicFileWriter::Write(std::string_view data) {
   if (state_ == State::kOpen && !file_.Write(data)) state_ = State::kWriteFailed;
 }
 
+void AtomicFileWriter::WriteAt(std::uint64_t offset, std::string_view data) {
+  if (state_ == State::kOpen && !file_.WriteAt(offset, data)) state_ = State::kWriteFailed;
+}
+
 void AtomicFileWriter::Commit() {
   if (state_ == State::kNotOpened) Write({});
   State state = state_;

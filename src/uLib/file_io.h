@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
   void Write(std::string_view data);
+  // Writes over bytes written before, from offset on (a head known only at
+  // the end); after the last Write. Never raises, as Write.
+  void WriteAt(std::uint64_t offset, std::string_view data);
   // Completes the file: renamed over path, or Error as WriteFileAtomically.
   void Commit();
 

@@ -52,7 +52,7 @@ PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent) {
 void PreviewCanvas::SetDrawing(std::shared_ptr<const Drawing> drawing, bool fit) {
   drawing_ = std::move(drawing);
   crossSize_ = drawing_ ? CrossSize(*drawing_) : 1;
-  const DrawBoundsResult extent = ExtentOfDrawing();
+  const DrawBounds extent = ExtentOfDrawing();
   const bool extentChanged = !(extent == extent_);
   extent_ = extent;
   if (drawing_) message_.clear();
@@ -65,22 +65,12 @@ void PreviewCanvas::SetMessage(const QString& message) {
   update();
 }
 
-DrawBoundsResult PreviewCanvas::ExtentOfDrawing() const {
-  DrawBoundsResult r;
+DrawBounds PreviewCanvas::ExtentOfDrawing() const {
+  DrawBounds r;
   if (!drawing_) return r;
   const Drawing& d = *drawing_;
   auto add = [&r](double x, double y) {
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
-    if (r.empty) {
-      r.minX = r.maxX = x;
-      r.minY = r.maxY = y;
-      r.empty = false;
-      return;
-    }
-    r.minX = std::min(r.minX, x);
-    r.maxX = std::max(r.maxX, x);
-    r.minY = std::min(r.minY, y);
-    r.maxY = std::max(r.maxY, y);
+    if (std::isfinite(x) && std::isfinite(y)) r.Add({x, y});
   };
   const DrawBounds b = Bounds(d);
   if (!b.empty) {
@@ -112,18 +102,7 @@ DrawBoundsResult PreviewCanvas::ExtentOfDrawing() const {
     double width = 0;
     for (unsigned char c : d.Text(t.text)) width += advance[c];
     width *= em;
-    const double left = t.horizontal == HorizontalAlign::kLeft     ? 0
-                        : t.horizontal == HorizontalAlign::kCenter ? -width / 2
-                                                                   : -width;
-    const double base = t.vertical == VerticalAlign::kMiddle ? -cap * em / 2
-                        : t.vertical == VerticalAlign::kTop  ? -cap * em
-                                                             : 0;
-    const double bottom = base - descent * em, top = base + cap * em;
-    const double angle = t.rotation * std::numbers::pi / 180;
-    const double cs = std::cos(angle), sn = std::sin(angle);
-    for (const auto& [x, y] : {std::pair{left, bottom}, {left + width, bottom}, {left, top}, {left + width, top}}) {
-      add(t.at.x + x * cs - y * sn, t.at.y + x * sn + y * cs);
-    }
+    for (const DrawPoint c : TextCorners(t, width, cap * em, descent * em)) add(c.x, c.y);
   }
   return r;
 }
@@ -136,9 +115,9 @@ QRectF PreviewCanvas::KeyPlanBox() const {
   return {w - box - 8, h - box - 8, box, box};
 }
 
-void PreviewCanvas::FitInto(const DrawBoundsResult& extent, QRectF area) {
-  DrawBoundsResult b = extent;
-  if (b.empty) b = {0, 0, 0, 0, false};
+void PreviewCanvas::FitInto(const DrawBounds& extent, QRectF area) {
+  DrawBounds b = extent;
+  if (b.empty) b.Add({0, 0});
   const double bwide = b.maxX - b.minX, bhigh = b.maxY - b.minY;
   const double span = std::max({bwide, bhigh, 1e-9});
   const double bw = std::max(bwide, span * 0.01), bh = std::max(bhigh, span * 0.01);
@@ -436,7 +415,7 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
     fontPixels = -1;
     for (std::size_t k = 0; k < d.insertions.size(); ++k) {
       const DrawInsertion& ins = d.insertions[k];
-      if (!ins.paperSpace) continue;
+      if (!ins.paperSpace || ins.sheetStamp) continue;
       const QPointF at(ox + (ins.at.x - paper.minX) * fit, oy - (ins.at.y - paper.minY) * fit);
       p.setPen(QPen(colours[ins.layer], 0));
       p.drawLine(at - QPointF(3, 0), at + QPointF(3, 0));

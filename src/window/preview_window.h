@@ -18,13 +18,6 @@
 
 namespace tessarin {
 
-// An extent in drawing units.
-struct DrawBoundsResult {
-  double minX = 0, minY = 0, maxX = 0, maxY = 0;
-  bool empty = true;
-  bool operator==(const DrawBoundsResult&) const = default;
-};
-
 // The picture of a drawing: zooms with the wheel around the pointer, pans by
 // dragging; by keyboard + and - zoom around the centre, the arrow keys pan,
 // Home fits the whole drawing. A fitted view shows every line, text and
@@ -53,7 +46,7 @@ class PreviewCanvas : public QWidget {
   void SetMessage(const QString& message);
 
   // The model's extent in drawing units with the texts' full size.
-  DrawBoundsResult ExtentOfDrawing() const;
+  DrawBounds ExtentOfDrawing() const;
   // The key-plan box, in widget pixels; empty when none is drawn.
   QRectF KeyPlanBox() const;
 
@@ -86,14 +79,14 @@ class PreviewCanvas : public QWidget {
  private:
   void PaintDrawing(QImage& image);
   // Scale and origin that show the extent inside area (widget pixels).
-  void FitInto(const DrawBoundsResult& extent, QRectF area);
+  void FitInto(const DrawBounds& extent, QRectF area);
 
   std::shared_ptr<const Drawing> drawing_;
   double crossSize_ = 1;
   double scale_ = 1;     // pixels per drawing unit
   QPointF origin_;       // the drawing point at the widget's top-left pixel
   bool autoFit_ = true;  // the view is the fitted one: a resize fits again
-  DrawBoundsResult extent_;
+  DrawBounds extent_;
   QString message_;
   bool dragging_ = false;
   QPointF dragFrom_;

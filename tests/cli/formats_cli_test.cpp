@@ -69,7 +69,9 @@ std::string Lower(std::string s) {
 // What a script draws, in the words of dxf_read.py: "LINE layer x,y x,y",
 // "TEXT layer x,y height rotation halign valign text", "INSERT layer block
 // x,y value|value" ("PSINSERT" in paper space). Read here from the script
-// lines by their plain form, apart from the program's own reader.
+// lines by their plain form, apart from the program's own reader. A sheet's
+// paper-space insertions after its first (the key-plan mark) are its stamp,
+// which the script takes back and the drawing leaves out.
 std::vector<std::string> ScriptEntities(const std::string& script) {
   static const std::vector<std::string> kCommands = {"-layer",   "-insert", "-text",  "line",   "ucs",
                                                      "saveas",   "undo",    "mspace", "pspace", "filedia",
@@ -82,13 +84,15 @@ std::vector<std::string> ScriptEntities(const std::string& script) {
   bool paper = false;
   std::string insert;  // the open insertion
   bool needPoint = false;
+  int sheetInserts = -1;  // paper-space insertions of the sheet begun, -1 before the first sheet
   auto close = [&] {
-    if (!insert.empty()) entities.push_back(insert);
+    if (!insert.empty() && insert.rfind("STAMP", 0) != 0) entities.push_back(insert);
     insert.clear();
   };
   for (const std::string& line : Lines(script)) {
     if (line.empty() || line[0] == ';') {
       close();
+      if (line.rfind("; RUTA:", 0) == 0) sheetInserts = 0;
       continue;
     }
     std::vector<std::string> w = Words(line);
@@ -113,6 +117,7 @@ std::vector<std::string> ScriptEntities(const std::string& script) {
     if (word == "-insert") {
       insert = std::string(paper ? "PSINSERT " : "INSERT ") + layer + " " + w[1];
       needPoint = true;
+      if (paper && sheetInserts >= 0 && sheetInserts++ > 0) insert = "STAMP";
     }
     if (word == "-text") {
       auto [h, v] = kJustify.at(w[2]);

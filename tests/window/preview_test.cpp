@@ -250,7 +250,9 @@ TEST_F(PreviewTest, SaveAsWritesTheDrawingTheSheetIndexOrThePictureByTheFilesEnd
     ASSERT_TRUE(Preview()->SaveAs(QString::fromStdString(folder + name))) << name;
   }
   const std::string dxf = ReadBytes(folder + "new.dxf");
-  EXPECT_EQ(dxf.rfind("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n", 0), 0u);
+  // The head after the comments that fill the room kept for it.
+  EXPECT_EQ(dxf.rfind("999\n", 0), 0u);
+  EXPECT_NE(dxf.find("\n0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n"), std::string::npos);
   EXPECT_EQ(dxf.substr(dxf.size() - 6), "0\nEOF\n");
   EXPECT_NE(dxf.find("\nTESSARIN-SHEETS\n"), std::string::npos);
   EXPECT_NE(ReadBytes(folder + "new.svg").find("<svg"), std::string::npos);
@@ -359,7 +361,7 @@ class PreviewFitTest : public PreviewTest {
   // key-plan box.
   void ExpectWholeDrawingInView(const char* when) const {
     SCOPED_TRACE(when);
-    const DrawBoundsResult extent = Canvas()->ExtentOfDrawing();
+    const DrawBounds extent = Canvas()->ExtentOfDrawing();
     ASSERT_FALSE(extent.empty);
     const QRectF drawn =
         QRectF(Canvas()->Pixel(extent.minX, extent.maxY), Canvas()->Pixel(extent.maxX, extent.minY)).normalized();
