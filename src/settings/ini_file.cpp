@@ -68,7 +68,6 @@ bool IniLines::Next(IniLine& line) {
   return true;
 }
 
-
 IniFile::IniFile(std::string_view bytes) {
   Section* current = nullptr;  // lines before the first section belong to none
   IniLines lines(bytes);
