@@ -10,14 +10,19 @@
 #     unpacks the zip into another empty prefix, runs tessarin-cli.exe grid on
 #     the sample input there and compares the script with the Linux build's,
 #     byte for byte (header line 2, the date and user, and the folder in line 3
-#     excepted);
+#     excepted); unpacks it again into C:\Инструменты (a name code page 1252
+#     cannot spell) and starts the window there (TESSARIN_SELF_CHECK=1): it
+#     finds its help page and writes its input file beside itself, which
+#     tessarin-cli.exe then names and reads;
 #  4. in a third empty prefix runs the installer silently (/S), checks the
 #     program folder, the Start-menu entry and the Uninstall key; runs the
 #     installed tessarin-cli.exe on an input file in the user's folder against
 #     the Linux build; starts the installed window on the Xvfb display with the
 #     program folder unwritable (chattr +i), lets the focus leave its input
-#     pane and closes it (TESSARIN_SELF_CHECK=1): the input file is
-#     %APPDATA%\Nordvinkel\Tessarin.ini and the program folder is as
+#     pane and closes it (TESSARIN_SELF_CHECK=1), with the AppData folder moved
+#     to C:\users\Łukasz\AppData\Roaming: the input file is
+#     C:\users\Łukasz\AppData\Roaming\Nordvinkel\Tessarin.ini for the window and
+#     tessarin-cli.exe, no name holds "?", and the program folder is as
 #     installed; then uninstalls silently: program folder, Start-menu entry and
 #     Uninstall key gone, the user's files kept.
 set -euo pipefail
@@ -110,6 +115,40 @@ else
   echo "zip check: the scripts differ"
   exit 1
 fi
+# No name holds "?": a name that went through code page 1252 on its way.
+NoQuestionMarks() {
+  local odd
+  odd=$(find "$drive" -name '*\?*' | head -n 5)
+  [ -z "$odd" ] || { echo "$1: names with \"?\": $odd"; exit 1; }
+}
+# The zip unpacked into a folder whose name code page 1252 cannot spell. The
+# names go to wine as UTF-8, whatever the caller's locale.
+tools=$drive/Инструменты/Tessarin
+mkdir -p "$drive/Инструменты"
+(cd "$drive/Инструменты" && LC_ALL=C.UTF-8 cmake -E tar xf "$zip")
+[ ! -e "$tools/Tessarin.ini" ] || { echo "zip check: the zip holds a Tessarin.ini"; exit 1; }
+toolsWin='C:\Инструменты\Tessarin'
+# The window finds its help page through the folder's name (a missing page
+# fails the self-check) and writes its input file beside itself, the folder
+# being writable.
+if ! (cd "$drive" && env -u QT_QPA_PLATFORM LC_ALL=C.UTF-8 TESSARIN_SELF_CHECK=1 timeout 120 \
+        "$wine64" "$toolsWin\Tessarin.exe" >"$check/window.out" 2>&1); then
+  echo "zip check: the window in C:\Инструменты failed:"; cat "$check/window.out"; exit 1
+fi
+"$wineserver" -w
+[ -f "$tools/Tessarin.ini" ] ||
+  { echo "zip check: the window in C:\Инструменты wrote no Tessarin.ini beside itself: $(ls "$tools")"; exit 1; }
+[ -z "$(find "$drive/users" -path '*/Nordvinkel/*')" ] ||
+  { echo "zip check: the window in C:\Инструменты wrote into the user's folder: $(find "$drive/users" -path '*/Nordvinkel/*')"; exit 1; }
+# The command line's default input file is the same one, and it reads it.
+LC_ALL=C.UTF-8 "$wine64" "$toolsWin\tessarin-cli.exe" --help | tr -d '\r' >"$check/help.out"
+grep -qxF "    $toolsWin\Tessarin.ini" "$check/help.out" ||
+  { echo "zip check: tessarin-cli.exe in C:\Инструменты names another input file:"; grep -F .ini "$check/help.out"; exit 1; }
+LC_ALL=C.UTF-8 "$wine64" "$toolsWin\tessarin-cli.exe" sections >"$check/sections.out" 2>"$check/sections.err"
+[ ! -s "$check/sections.err" ] && [ -s "$check/sections.out" ] ||
+  { echo "zip check: tessarin-cli.exe in C:\Инструменты does not read its Tessarin.ini:"; cat "$check/sections.err"; exit 1; }
+NoQuestionMarks "zip check"
+echo "zip check: in C:\Инструменты the window finds its help page and keeps $toolsWin\Tessarin.ini"
 
 echo "== The installer in an empty wine prefix: install, use, uninstall, all silent"
 setup=$(ls "$root"/dist/tessarin-*-windows-x86_64-setup.exe)
@@ -163,10 +202,22 @@ else
 fi
 
 # The installed window, as a user without write access to Program Files has it:
-# the program folder made unwritable (the installer ran as administrator).
-appdata=$(Unix "$(WinEnv APPDATA)")
+# the program folder made unwritable (the installer ran as administrator); the
+# AppData known folder moved to a profile whose name code page 1252 cannot
+# spell. %APPDATA% stays the old folder in this session: the programs must ask
+# for the known folder, and nothing may land in the old one.
+oldAppdata=$(Unix "$(WinEnv APPDATA)")
+appdataWin='C:\users\Łukasz\AppData\Roaming'
+appdata=$drive/users/Łukasz/AppData/Roaming
+mkdir -p "$appdata"
+LC_ALL=C.UTF-8 "$wine64" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' \
+  /v AppData /t REG_EXPAND_SZ /d "$appdataWin" /f >/dev/null 2>&1 || { echo "installer check: cannot move AppData"; exit 1; }
 if chattr +i "$program" 2>/dev/null; then
   frozen=$program
+  # The command line's default input file, before the window has written it.
+  "$wine64" 'C:\Program Files\Tessarin\tessarin-cli.exe' --help | tr -d '\r' >"$icheck/help.out"
+  grep -qxF "    $appdataWin\Nordvinkel\Tessarin.ini" "$icheck/help.out" ||
+    { echo "installer check: tessarin-cli.exe names another input file:"; grep -F .ini "$icheck/help.out"; exit 1; }
   # TESSARIN_SELF_CHECK=1: once the window is up, the focus leaves the input
   # pane as with Tab, and the window closes; an error it meets goes to stderr
   # and makes the status 1.
@@ -175,14 +226,21 @@ if chattr +i "$program" 2>/dev/null; then
     echo "installer check: the installed window failed:"; cat "$icheck/window.out"; exit 1
   fi
   "$wineserver" -w
-  Unfreeze
   # The user's own input file (the rule for a program folder that may not be written).
   [ -f "$appdata/Nordvinkel/Tessarin.ini" ] ||
-    { echo "installer check: leaving the input pane wrote no %APPDATA%\Nordvinkel\Tessarin.ini"; exit 1; }
+    { echo "installer check: leaving the input pane wrote no $appdataWin\Nordvinkel\Tessarin.ini:"; find "$drive/users"; exit 1; }
+  [ ! -e "$oldAppdata/Nordvinkel" ] ||
+    { echo "installer check: the window wrote into the old AppData folder: $(find "$oldAppdata/Nordvinkel")"; exit 1; }
+  NoQuestionMarks "installer check"
+  # The command line now reads that file (no line on stderr about reading another).
+  "$wine64" 'C:\Program Files\Tessarin\tessarin-cli.exe' sections >"$icheck/sections.out" 2>"$icheck/sections.err"
+  [ ! -s "$icheck/sections.err" ] && [ -s "$icheck/sections.out" ] ||
+    { echo "installer check: tessarin-cli.exe does not read the window's input file:"; cat "$icheck/sections.err"; exit 1; }
+  Unfreeze
   Snapshot >"$icheck/program.after"
   cmp -s "$icheck/program.before" "$icheck/program.after" ||
     { echo "installer check: the window changed the program folder:"; diff "$icheck/program.before" "$icheck/program.after"; exit 1; }
-  echo "installer check: the installed window keeps its input in %APPDATA%\Nordvinkel\Tessarin.ini"
+  echo "installer check: the installed window and tessarin-cli.exe keep their input in $appdataWin\Nordvinkel\Tessarin.ini"
 else
   echo "installer check: chattr +i does not work on this file system; the installed window is not tried"
 fi

@@ -1,6 +1,7 @@
 // Tessarin: the program entry. Program facts, application title, the main
 // window and its event loop.
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTimer>
 #include <cstdio>
@@ -51,9 +52,10 @@ std::string Help(const tessarin::ProgramInfo& program) {
 }
 
 // TESSARIN_SELF_CHECK=1: the window starts, the focus leaves the input pane
-// as with Tab (which saves the pane to the input file), and the window
-// closes. Errors go to standard error instead of a box, and make the status
-// 1. For checking an installed program where no one is at the keyboard.
+// as with Tab (which saves the pane to the input file), the help page the
+// help window would show must exist, and the window closes. Errors go to
+// standard error instead of a box, and make the status 1. For checking an
+// installed program where no one is at the keyboard.
 bool SelfCheckAsked() {
   const char* value = std::getenv("TESSARIN_SELF_CHECK");
   return value != nullptr && std::strcmp(value, "1") == 0;
@@ -72,6 +74,11 @@ void RunSelfCheck(tessarin::TF& window) {
       QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
       QApplication::sendEvent(focus, &press);
       QApplication::sendEvent(focus, &release);
+    }
+    // The page is found through the program folder's name, whatever its letters.
+    const QString helpPage = window.InstalledHelpPage().toLocalFile();
+    if (!QFileInfo(helpPage).isFile() && window.services.errorBox) {
+      window.services.errorBox(QStringLiteral("The help page is missing: ") + helpPage);
     }
     window.close();
   });
