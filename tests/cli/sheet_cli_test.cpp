@@ -41,7 +41,7 @@ class SheetCli : public tessarin::testing::CliTest {
   // A NUL byte makes a file no text to the check, so it has a file of its own.
   const std::string nulInput_ =
       work_.Write("nul-byte.ini", ReadBytes(TESSARIN_SAMPLE_INPUT) + "[R-Nul]\r\nDefault=R-Test-1:200\r\nNrFormat=%" +
-                                 std::string(1, '\0') + "\r\n");
+                                      std::string(1, '\0') + "\r\n");
 };
 
 TEST_F(SheetCli, SaveAndPlotWriteTheScriptAndPrintItsName) {
