@@ -7,6 +7,7 @@
 //
 // A path may be made from text (UTF-8, as every name typed by a user or
 // spelt in a test is); what comes out is always asked for by name.
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,10 +37,7 @@ class NativePath {
   friend NativePath operator+(NativePath path, std::string_view more) { return path += more; }
   friend bool operator==(const NativePath&, const NativePath&) = default;
   // For test messages and logs: the spelling as it stands.
-  template <typename Stream>
-  friend auto operator<<(Stream& out, const NativePath& path) -> decltype(out << path.Spelling()) {
-    return out << path.spelling_;
-  }
+  friend std::ostream& operator<<(std::ostream& out, const NativePath& path) { return out << path.spelling_; }
 
  private:
   std::string spelling_;
