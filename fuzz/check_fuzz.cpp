@@ -3,23 +3,17 @@
 // something; nothing is built or written. Grids are kept to 64 cells, as the
 // check goes through cells and label texts that grow with them, and lines to
 // 40 bytes before their "=".
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "checks/input_check.h"
-#include "fuzz_limits.h"
 #include "settings/ini_file.h"
 #include "settings/section_settings.h"
 #include "uLib/error.h"
-#include "uLib/file_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tessarin;
-  static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                                  "/tessarin-fuzz-check-" + std::to_string(getpid()) + ".ini";
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   // A key the check does not know is measured against every key it knows,
   // in time that grows with its length: long keys add no paths.
@@ -32,22 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> sections = ini.Sections();
   for (const std::string& section : sections) {
     try {
-      for (const char separator : {'.', ','}) {
-        const SectionSettings s = LoadSectionSettings(ini, section, separator, fuzz::CountCap(64));
-        if ((static_cast<long long>(s.Xn) + 1) * (static_cast<long long>(s.Yn) + 1) > 64) return 0;
-      }
-    } catch (const fuzz::PassOver&) {
-      return 0;
+      // The counts read the same with either decimal separator.
+      const SectionSettings s = LoadSectionValues(ini, section, '.');
+      if ((static_cast<long long>(s.Xn) + 1) * (static_cast<long long>(s.Yn) + 1) > 64) return 0;
     } catch (const Error&) {
     }
   }
-  WriteFileAtomically(path, bytes, Durability::kUnsynced);
   // A carriage return alone ends a line too.
   const std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n') +
                                                      std::count(bytes.begin(), bytes.end(), '\r')) +
                             1;
   CheckRequest request;
-  request.inputFile = path;
+  request.inputText = bytes;
   request.decimalSeparator = size % 2 ? ',' : '.';
   // The whole file, or one section of it, by the input's length.
   if (!sections.empty() && size % 4 >= 2) {

@@ -27,21 +27,43 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Edits (insert, delete, change, swap of neighbours) from a to b, case ignored.
-std::size_t Distance(std::string_view a, std::string_view b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      std::size_t cost = FoldCase(a[i - 1]) == FoldCase(b[j - 1]) ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && FoldCase(a[i - 1]) == FoldCase(b[j - 2]) && FoldCase(a[i - 2]) == FoldCase(b[j - 1])) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-      }
-    }
+// Edits (insert, delete, change, swap of neighbours) from a to b, case ignored,
+// when they are at most bound; otherwise some number above bound. Three rows
+// of the table are enough, as a swap looks two rows back, and no row holds
+// less than the one before, so the work stops at a row all above bound.
+std::size_t Distance(std::string_view a, std::string_view b, std::size_t bound) {
+  const std::size_t width = b.size() + 1;
+  std::size_t small[3 * 32];
+  std::vector<std::size_t> large;
+  std::size_t* rows = small;
+  if (3 * width > std::size(small)) {
+    large.resize(3 * width);
+    rows = large.data();
   }
-  return d[a.size()][b.size()];
+  std::size_t* before = rows;               // row i - 2
+  std::size_t* previous = before + width;   // row i - 1
+  std::size_t* current = previous + width;  // row i
+  for (std::size_t j = 0; j < width; ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    std::size_t least = i;
+    const char ai = FoldCase(a[i - 1]);
+    for (std::size_t j = 1; j < width; ++j) {
+      const std::size_t cost = ai == FoldCase(b[j - 1]) ? 0 : 1;
+      std::size_t d = std::min(std::min(previous[j], current[j - 1]) + 1, previous[j - 1] + cost);
+      if (i > 1 && j > 1 && ai == FoldCase(b[j - 2]) && FoldCase(a[i - 2]) == FoldCase(b[j - 1])) {
+        d = std::min(d, before[j - 2] + 1);
+      }
+      current[j] = d;
+      least = std::min(least, d);
+    }
+    if (least > bound) return bound + 1;
+    std::size_t* const oldest = before;
+    before = previous;
+    previous = current;
+    current = oldest;
+  }
+  return previous[b.size()];
 }
 
 // The decimal numbers Xo and Yo take, with the regional separator.
@@ -276,11 +298,14 @@ class Checker {
       const std::size_t gap =
           std::max(k.key.size(), candidate.key.size()) - std::min(k.key.size(), candidate.key.size());
       if (gap > limit) continue;
-      std::size_t d = Distance(k.key, candidate.key);
-      if (nearest == nullptr || d < best) nearest = &candidate, best = d;
+      // Only a key nearer than the nearest so far is of interest.
+      const std::size_t bound = nearest == nullptr ? limit : best - 1;
+      const std::size_t d = Distance(k.key, candidate.key, bound);
+      if (d <= bound) nearest = &candidate, best = d;
+      if (best == 0 && nearest != nullptr) break;
     }
     std::string message = "unknown key " + Quoted(k.key);
-    if (nearest != nullptr && best <= limit) {
+    if (nearest != nullptr) {
       message += "; did you mean " + Quoted(nearest->key) + "? It is ignored";
     } else {
       message += "; it is ignored";

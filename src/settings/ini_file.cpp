@@ -75,10 +75,10 @@ IniFile::IniFile(std::string_view bytes) {
   while (lines.Next(line)) {
     if (line.kind == IniLine::Kind::kSection) {
       first_.try_emplace(FoldedName(line.name), sections_.size());
-      sections_.push_back(Section{std::string(line.name), {}});
-      current = &sections_.back();
+      current = &sections_.emplace_back();
+      current->name_ = line.name;
     } else if (line.kind == IniLine::Kind::kKey && current != nullptr) {
-      current->entries.push_back(Entry{std::string(line.name), std::string(line.value)});
+      current->entries_.push_back({std::string(line.name), std::string(line.value)});
     }
   }
 }
@@ -88,26 +88,37 @@ IniFile IniFile::Load(const NativePath& path) {
   return bytes ? IniFile(*bytes) : IniFile();
 }
 
-std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
-  section = Trim(section, IsBlank);
+std::optional<std::string_view> IniFile::Section::Value(std::string_view key) const {
   key = Trim(key, IsBlank);
-  // An unnamed section ("[]") or key ("=x") can never be asked for, as with
-  // the profile reader.
-  if (section.empty() || key.empty()) return std::nullopt;
-  // Only the first section of that name is searched.
-  const auto first = first_.find(FoldedName(section));
-  if (first == first_.end()) return std::nullopt;
-  for (const Entry& e : sections_[first->second].entries) {
+  // An unnamed key ("=x") can never be asked for, as with the profile reader.
+  if (key.empty()) return std::nullopt;
+  for (const Entry& e : entries_) {
     if (SameName(e.key, key)) return e.value;
   }
   return std::nullopt;
+}
+
+const IniFile::Section* IniFile::Find(std::string_view section) const {
+  section = Trim(section, IsBlank);
+  // Nor can an unnamed section ("[]").
+  if (section.empty()) return nullptr;
+  const auto first = first_.find(FoldedName(section));
+  return first == first_.end() ? nullptr : &sections_[first->second];
+}
+
+std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
+  const Section* s = Find(section);
+  if (s == nullptr) return std::nullopt;
+  std::optional<std::string_view> value = s->Value(key);
+  if (!value) return std::nullopt;
+  return std::string(*value);
 }
 
 std::vector<std::string> IniFile::Sections() const {
   std::vector<std::string> names;
   names.reserve(sections_.size());
   for (const Section& s : sections_) {
-    if (!s.name.empty()) names.push_back(s.name);
+    if (!s.name_.empty()) names.push_back(s.name_);
   }
   return names;
 }

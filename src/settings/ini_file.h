@@ -60,6 +60,26 @@ class IniFile {
   // Reads the file; a missing or unreadable file reads as one without sections.
   static IniFile Load(const NativePath& path);
 
+  // One section's keys, in file order.
+  class Section {
+   public:
+    // The value of the first key of that name; nullopt when absent.
+    std::optional<std::string_view> Value(std::string_view key) const;
+
+   private:
+    friend class IniFile;
+    struct Entry {
+      std::string key;
+      std::string value;
+    };
+    std::string name_;
+    std::vector<Entry> entries_;  // in file order
+  };
+
+  // The first section of that name (the one read), for many look-ups in it;
+  // nullptr when the file holds none. Valid as long as the file.
+  const Section* Find(std::string_view section) const;
+
   // The value of key in the first section of that name; nullopt when absent.
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
 
@@ -70,14 +90,6 @@ class IniFile {
   bool HasSection(std::string_view section) const;
 
  private:
-  struct Entry {
-    std::string key;
-    std::string value;
-  };
-  struct Section {
-    std::string name;
-    std::vector<Entry> entries;
-  };
   std::vector<Section> sections_;
   // Each name's first section (the one read), by its name folded as names
   // are compared.

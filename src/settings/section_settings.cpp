@@ -41,11 +41,13 @@ std::optional<double> ReadRegionalNumber(std::string_view s, char separator) {
 class KeyReader {
  public:
   KeyReader(const IniFile& ini, std::string_view section, std::string_view parent, char separator)
-      : ini_(ini), section_(section), parent_(parent), separator_(separator) {}
+      : sections_{ini.Find(section), ini.Find(parent)}, separator_(separator) {}
 
   std::string Text(std::string_view key, std::string fallback) const {
-    if (auto v = ini_.Value(section_, key)) return std::move(*v);
-    if (auto v = ini_.Value(parent_, key)) return std::move(*v);
+    for (const IniFile::Section* s : sections_) {
+      if (s == nullptr) continue;
+      if (auto v = s->Value(key)) return std::string(*v);
+    }
     return fallback;
   }
 
@@ -60,17 +62,17 @@ class KeyReader {
  private:
   template <typename T, typename Parse>
   T Read(std::string_view key, T fallback, Parse parse) const {
-    for (std::string_view name : {section_, parent_}) {
-      if (auto text = ini_.Value(name, key)) {
+    for (const IniFile::Section* s : sections_) {
+      if (s == nullptr) continue;
+      if (auto text = s->Value(key)) {
         if (auto value = parse(*text)) return *value;
       }
     }
     return fallback;
   }
 
-  const IniFile& ini_;
-  std::string_view section_;
-  std::string_view parent_;
+  // The chosen section, then its parent; either may be missing.
+  const IniFile::Section* sections_[2];
   char separator_;
 };
 
