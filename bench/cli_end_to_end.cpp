@@ -276,7 +276,8 @@ void MeasureDrawing(const std::string& cli, const std::string& folder, const std
   RunCli(drawing, kb);
   // And cp of the drawing's own bytes, in the same turns: a process that
   // writes those bytes and does nothing else.
-  const std::string kept = folder + "/kept" + extension, copy = folder + "/copy" + extension;
+  // Named without the drawing's extension, which removeOutput clears away.
+  const std::string kept = folder + "/kept-bytes", copy = folder + "/copy-bytes";
   fs::copy_file(out, kept, fs::copy_options::overwrite_existing);
   std::vector<double> crossTimes, drawingTimes, cpTimes;
   for (int run = 0; run < 7; ++run) {

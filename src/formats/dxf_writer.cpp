@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -113,29 +115,67 @@ char* TagTo(char* p, int code, double v) {
   *p++ = '\n';
   return p;
 }
+// The number last written in one place of an entity, kept as text: there
+// the drawings repeat their numbers (the crosses of a row share their y, the
+// values their height), and copying the text is quicker than making it.
+class LastNumber {
+ public:
+  char* To(char* p, double v) {
+    if (!(v == value_)) {  // 0 and -0 both read "0"; NaN is never kept
+      size_ = static_cast<std::size_t>(NumberTo(text_, v) - text_);
+      value_ = v;
+    }
+    if (size_ > kShort) return TextTo(p, {text_, size_});
+    std::memcpy(p, text_, kShort);  // one copy of a fixed size
+    return p + size_;
+  }
+
+ private:
+  static constexpr std::size_t kShort = 24;  // the shortest text of any double fits
+  double value_ = std::numeric_limits<double>::quiet_NaN();
+  std::size_t size_ = 0;
+  char text_[kNumberRoom];
+};
+char* TagTo(char* p, int code, double v, LastNumber& last) {
+  p = last.To(CodeTo(p, code), v);
+  *p++ = '\n';
+  return p;
+}
 char* TagTo(char* p, int code, int v) {
   p = CodeTo(p, code);
   p = std::to_chars(p, p + 12, v).ptr;
   *p++ = '\n';
   return p;
 }
-char* TagTo(char* p, int code, Handle h) {
+// A handle's text, made once where it is written more than once (an
+// insertion's own handle is the owner of its values and their end).
+struct HandleText {
+  explicit HandleText(Handle h) : size((std::max<std::size_t>(std::bit_width(h.value), 1) + 3) / 4) {
+    std::uint64_t v = h.value;
+    for (std::size_t i = size; i-- > 0; v >>= 4) text[i] = "0123456789ABCDEF"[v & 15];
+  }
+  std::string_view View() const { return {text, size}; }
+
+  char text[16] = {};
+  std::size_t size = 0;
+};
+char* TagTo(char* p, int code, const HandleText& h) {
   p = CodeTo(p, code);
-  char digits[16];
-  int n = 0;
-  std::uint64_t v = h.value;
-  do {
-    digits[n++] = "0123456789ABCDEF"[v & 15];
-    v >>= 4;
-  } while (v != 0);
-  while (n > 0) *p++ = digits[--n];
+  std::memcpy(p, h.text, sizeof h.text);
+  p += h.size;
   *p++ = '\n';
   return p;
 }
+char* TagTo(char* p, int code, Handle h) { return TagTo(p, code, HandleText(h)); }
 // A point: x, y and z (0) under code, code + 10 and code + 20.
 char* PointTo(char* p, int code, DrawPoint at) {
   p = TagTo(p, code, at.x);
   p = TagTo(p, code + 10, at.y);
+  return TagTo(p, code + 20, "0");
+}
+char* PointTo(char* p, int code, DrawPoint at, LastNumber (&last)[2]) {
+  p = TagTo(p, code, at.x, last[0]);
+  p = TagTo(p, code + 10, at.y, last[1]);
   return TagTo(p, code + 20, "0");
 }
 
@@ -277,7 +317,8 @@ constexpr std::size_t kEntityRoom = 24 * kTagRoom;
 
 // An entity's first groups: its type, handle and owner, its space and layer.
 template <std::size_t N>
-char* EntityHeadTo(char* p, const char (&type)[N], Handle handle, Handle owner, bool paper, const std::string& layer) {
+char* EntityHeadTo(char* p, const char (&type)[N], const HandleText& handle, const HandleText& owner, bool paper,
+                   const std::string& layer) {
   p = TagTo(p, 0, type);
   p = TagTo(p, 5, handle);
   p = TagTo(p, 330, owner);
@@ -297,10 +338,10 @@ char* TextBodyTo(char* p, DrawPoint at, double height, double rotation, std::str
 }
 
 // A whole TEXT in model space.
-char* TextEntityTo(char* p, Handle handle, Handle owner, const std::string& layer, const DrawText& t,
+char* TextEntityTo(char* p, Handle handle, const HandleText& owner, const std::string& layer, const DrawText& t,
                    std::string_view value) {
   const int h = HorizontalCode(t.horizontal), v = VerticalCode(t.vertical);
-  p = EntityHeadTo(p, "TEXT", handle, owner, false, layer);
+  p = EntityHeadTo(p, "TEXT", HandleText(handle), owner, false, layer);
   p = TextBodyTo(p, t.at, t.height, t.rotation, value);
   if (h != 0 || v != 0) {
     // Justified: the alignment point is the one that counts.
@@ -336,6 +377,14 @@ struct DxfDrawing::Parts {
          style = handles.Take(), appid = handles.Take(), dimstyle = handles.Take();
   BlockHandles modelSpace{handles.Take(), handles.Take(), handles.Take()};
   BlockHandles paperSpace{handles.Take(), handles.Take(), handles.Take()};
+  const HandleText modelOwner{modelSpace.record}, paperOwner{paperSpace.record};
+  // The numbers last written in each place of an insertion and its values
+  // (x, y and height of each).
+  LastNumber insertionAt[2];
+  struct ValueNumbers {
+    LastNumber at[2], height;
+  };
+  std::vector<ValueNumbers> valueNumbers;
 
   // What the entities cover, for the head; the points alone give the cross
   // size when the insertions give none.
@@ -407,7 +456,7 @@ void DxfDrawing::AddLine(const DrawLine& line) {
   s.points.Add(line.to);
   const std::string& layer = s.LayerName(line.layer);
   char* p = s.out.Room(kEntityRoom + layer.size());
-  p = EntityHeadTo(p, "LINE", s.handles.Take(), s.modelSpace.record, false, layer);
+  p = EntityHeadTo(p, "LINE", HandleText(s.handles.Take()), s.modelOwner, false, layer);
   p = TagTo(p, 100, "AcDbLine");
   p = PointTo(p, 10, line.from);
   p = PointTo(p, 11, line.to);
@@ -422,7 +471,7 @@ void DxfDrawing::AddText(const DrawText& t, std::string_view value) {
   s.points.Add(t.at);
   const std::string& layer = s.LayerName(t.layer);
   char* p = s.out.Room(kEntityRoom + layer.size() + TextTagRoom(value.size()));
-  p = TextEntityTo(p, s.handles.Take(), s.modelSpace.record, layer, t, value);
+  p = TextEntityTo(p, s.handles.Take(), s.modelOwner, layer, t, value);
   s.out.Done(p);
 }
 
@@ -451,7 +500,7 @@ std::int32_t DxfDrawing::AddInsertion(const DrawInsertion& ins, std::span<const 
 void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const std::string_view> values) {
   const std::string& layer = LayerName(ins.layer);
   const std::string& block = BlockName(ins.block);
-  const Handle owner = ins.paperSpace ? paperSpace.record : modelSpace.record;
+  const HandleText& owner = ins.paperSpace ? paperOwner : modelOwner;
   const double c = *cross;
   DrawBounds& bounds = ins.paperSpace ? paperExtents : extents;
   const double arm = c * std::max({std::fabs(ins.xScale), std::fabs(ins.yScale), 1.0});
@@ -459,12 +508,12 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
   bounds.Add({ins.at.x + arm, ins.at.y + arm});
 
   char* p = out.Room(kEntityRoom + layer.size() + block.size());
-  const Handle handle = handles.Take();
+  const HandleText handle(handles.Take());
   p = EntityHeadTo(p, "INSERT", handle, owner, ins.paperSpace, layer);
   p = TagTo(p, 100, "AcDbBlockReference");
   if (!values.empty()) p = TagTo(p, 66, 1);
   p = TagTo(p, 2, Prepared{block});
-  p = PointTo(p, 10, ins.at);
+  p = PointTo(p, 10, ins.at, insertionAt);
   const bool plain = ins.xScale == 1 && ins.yScale == 1 && ins.rotation == 0;
   if (!plain) {
     p = TagTo(p, 41, ins.xScale);
@@ -477,6 +526,7 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
 
   // The values where the stand-in's ATTDEFs put them, moved, scaled and
   // turned with the insertion.
+  if (valueNumbers.size() < values.size()) valueNumbers.resize(values.size());
   const double height = c * kValuePerCross;
   const double yScale = ins.yScale != 0 ? std::fabs(ins.yScale) : 1;
   const double turn = ins.rotation * std::numbers::pi / 180;
@@ -497,11 +547,18 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
     box.height = height * yScale;
     box.rotation = plain ? 0 : ins.rotation;
     CoverText(bounds, box, values[a].size());
+    ValueNumbers& last = valueNumbers[a];
     p = out.Room(kEntityRoom + layer.size() + TextTagRoom(values[a].size()));
-    p = EntityHeadTo(p, "ATTRIB", handles.Take(), handle, ins.paperSpace, layer);
-    p = TextBodyTo(p, at, height * yScale, plain ? 0 : ins.rotation, values[a]);
-    if (!plain && ins.yScale != 0 && std::fabs(ins.xScale / ins.yScale) != 1) {
-      p = TagTo(p, 41, std::fabs(ins.xScale / ins.yScale));
+    p = EntityHeadTo(p, "ATTRIB", HandleText(handles.Take()), handle, ins.paperSpace, layer);
+    p = TagTo(p, 100, "AcDbText");
+    p = PointTo(p, 10, at, last.at);
+    p = TagTo(p, 40, height * yScale, last.height);
+    p = TagTo(p, 1, values[a]);
+    if (!plain) {
+      if (ins.rotation != 0) p = TagTo(p, 50, ins.rotation);
+      if (ins.yScale != 0 && std::fabs(ins.xScale / ins.yScale) != 1) {
+        p = TagTo(p, 41, std::fabs(ins.xScale / ins.yScale));
+      }
     }
     p = TagTo(p, 100, "AcDbAttribute");
     p = TagTo(p, 2, "ATTR");
@@ -511,7 +568,7 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
     out.Done(p);
   }
   p = out.Room(kEntityRoom + layer.size());
-  out.Done(EntityHeadTo(p, "SEQEND", handles.Take(), handle, ins.paperSpace, layer));
+  out.Done(EntityHeadTo(p, "SEQEND", HandleText(handles.Take()), handle, ins.paperSpace, layer));
 }
 
 void DxfDrawing::Parts::WriteSheets() {
@@ -572,7 +629,7 @@ void DxfDrawing::Parts::WriteSheets() {
       const std::string_view value = t == 0 ? std::string_view(number) : std::string_view(names);
       CoverText(extents, text, value.size());
       char* p = out.Room(kEntityRoom + sheetLayer.size() + TextTagRoom(value.size()));
-      p = TextEntityTo(p, handles.Take(), modelSpace.record, sheetLayer, text, value);
+      p = TextEntityTo(p, handles.Take(), modelOwner, sheetLayer, text, value);
       out.Done(p);
     }
   }
