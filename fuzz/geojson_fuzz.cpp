@@ -11,6 +11,7 @@
 #include "fixtures/script_env.h"
 #include "formats/sheet_index.h"
 #include "fuzz_limits.h"
+#include "scripts/sheet_format.h"
 #include "settings/ini_file.h"
 #include "settings/section_settings.h"
 #include "uLib/error.h"
@@ -133,6 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const SectionSettings s = LoadSectionSettings(ini, "F", '.', fuzz::CountCap(64));
     if ((static_cast<long long>(s.Xn) + 1) * (static_cast<long long>(s.Yn) + 1) > 16) return 0;
+    // A format's width is taken as it stands ("%1040305001s" pads each name
+    // to a gigabyte, as the scripts would): such names add no paths.
+    if (FormattedCellLength(s.NrFormat, 64) + FormattedCellLength(s.DwgFormat, 64) > 256) return 0;
   } catch (const Error&) {
     return 0;
   } catch (const fuzz::PassOver&) {
