@@ -142,6 +142,95 @@ std::uint64_t CountOf(const std::vector<SheetPlan::LabelClass>& classes, char la
   return 0;
 }
 
+// The kind of a finding, from its message's own words: what stands before
+// its first quote and after its last, each up to its first digit. Names and
+// values are quoted, so the kind does not change with them, whatever quotes
+// they hold themselves.
+std::string KindOf(std::string_view message) {
+  const auto upToDigit = [](std::string_view text) {
+    const std::size_t digit = text.find_first_of("0123456789");
+    return std::string(text.substr(0, digit));
+  };
+  const std::size_t first = message.find('\'');
+  if (first == std::string_view::npos) return upToDigit(message);
+  return upToDigit(message.substr(0, first)) + "'...'" + upToDigit(message.substr(message.rfind('\'') + 1));
+}
+
+// Findings capped as they come, in any order: of each kind (its words and
+// severity) only the first perKind + 1 by line are held, the rest counted, so
+// that a file of millions of lines of junk holds a few findings, not millions.
+// Take gives what CapFindings gives for all of them in line order.
+class FindingCap {
+ public:
+  explicit FindingCap(std::size_t perKind) : perKind_(perKind) {}
+
+  void Add(Finding f) {
+    Kind kind{f.severity, KindOf(f.message)};
+    held_.push_back({std::move(f), std::move(kind)});
+    if (held_.size() >= compactAt_) {
+      Compact();
+      compactAt_ = std::max(kCompactAt, 2 * held_.size());
+    }
+  }
+
+  std::vector<Finding> Take() {
+    Compact();
+    struct Listed {
+      std::size_t count = 0;
+      std::size_t lastLine = 0;
+    };
+    std::map<Kind, Listed> listed;
+    std::vector<Finding> kept;
+    kept.reserve(held_.size());
+    for (Held& h : held_) {
+      Listed& l = listed[h.kind];
+      if (++l.count <= perKind_) {
+        l.lastLine = h.finding.line;
+        kept.push_back(std::move(h.finding));
+      } else {
+        // The first not listed stands for every one not listed.
+        const std::size_t more = dropped_[h.kind] + 1;
+        kept.push_back({h.finding.line,
+                        "and " + std::to_string(more) + " more like the one on line " + std::to_string(l.lastLine) +
+                            ", not listed",
+                        h.finding.severity});
+      }
+    }
+    held_.clear();
+    return kept;
+  }
+
+ private:
+  using Kind = std::pair<Severity, std::string>;
+  struct Held {
+    Finding finding;
+    Kind kind;
+  };
+  static constexpr std::size_t kCompactAt = 4096;
+
+  // Into line order (the order of coming kept for a line), holding of each
+  // kind its first perKind + 1 and counting the others.
+  void Compact() {
+    std::stable_sort(held_.begin(), held_.end(),
+                     [](const Held& a, const Held& b) { return a.finding.line < b.finding.line; });
+    std::map<Kind, std::size_t> count;
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < held_.size(); ++from) {
+      if (++count[held_[from].kind] > perKind_ + 1) {
+        ++dropped_[held_[from].kind];
+      } else if (to++ != from) {
+        held_[to - 1] = std::move(held_[from]);
+      }
+    }
+    held_.resize(to);
+  }
+
+  std::size_t perKind_;
+  std::vector<Held> held_;
+  std::map<Kind, std::size_t> dropped_;
+  std::size_t compactAt_ = kCompactAt;
+};
+
 class Checker {
  public:
   Checker(const CheckRequest& request, std::string_view bytes) : r_(request), ini_(bytes) { Scan(bytes); }
@@ -163,14 +252,12 @@ class Checker {
         if (!s.repeated && !s.name.empty()) CheckLoaded(s.name);
       }
     }
-    std::stable_sort(findings_.begin(), findings_.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    return std::move(findings_);
+    return findings_.Take();
   }
 
  private:
   void Add(std::size_t line, std::string message, Severity severity = Severity::kWarning) {
-    findings_.push_back({line, std::move(message), severity});
+    findings_.Add({line, std::move(message), severity});
   }
 
   void Scan(std::string_view bytes) {
@@ -772,7 +859,7 @@ class Checker {
   // Each name's first section, by folded name: a file of thousands of
   // sections is checked in time that grows with it, not with its square.
   std::unordered_map<std::string, std::size_t> firstOf_;
-  std::vector<Finding> findings_;
+  FindingCap findings_{kFindingsPerKind};
   std::map<std::string, std::optional<SectionSettings>> resolved_;
   bool formatFailed_ = false;
 };
@@ -795,46 +882,12 @@ std::optional<std::string> NotText(std::string_view bytes) {
   return std::to_string(control) + " of its " + std::to_string(bytes.size()) + " bytes are control characters";
 }
 
-// The kind of a finding, from its message's own words: what stands before
-// its first quote and after its last, each up to its first digit. Names and
-// values are quoted, so the kind does not change with them, whatever quotes
-// they hold themselves.
-std::string KindOf(std::string_view message) {
-  const auto upToDigit = [](std::string_view text) {
-    const std::size_t digit = text.find_first_of("0123456789");
-    return std::string(text.substr(0, digit));
-  };
-  const std::size_t first = message.find('\'');
-  if (first == std::string_view::npos) return upToDigit(message);
-  return upToDigit(message.substr(0, first)) + "'...'" + upToDigit(message.substr(message.rfind('\'') + 1));
-}
-
 }  // namespace
 
 std::vector<Finding> CapFindings(std::vector<Finding> findings, std::size_t perKind) {
-  struct Seen {
-    std::size_t count = 0;
-    std::size_t lastListedLine = 0;
-    std::size_t summary = 0;  // index of the "more like it" finding in kept
-  };
-  std::map<std::pair<Severity, std::string>, Seen> kinds;
-  std::vector<Finding> kept;
-  for (Finding& f : findings) {
-    Seen& seen = kinds[{f.severity, KindOf(f.message)}];
-    if (++seen.count <= perKind) {
-      seen.lastListedLine = f.line;
-      kept.push_back(std::move(f));
-    } else if (seen.count == perKind + 1) {
-      seen.summary = kept.size();
-      kept.push_back({f.line, {}, f.severity});
-    }
-  }
-  for (const auto& [kind, seen] : kinds) {
-    if (seen.count <= perKind) continue;
-    kept[seen.summary].message = "and " + std::to_string(seen.count - perKind) + " more like the one on line " +
-                                 std::to_string(seen.lastListedLine) + ", not listed";
-  }
-  return kept;
+  FindingCap cap(perKind);
+  for (Finding& f : findings) cap.Add(std::move(f));
+  return cap.Take();
 }
 
 std::vector<Finding> CheckInput(const CheckRequest& request) {
@@ -846,7 +899,7 @@ std::vector<Finding> CheckInput(const CheckRequest& request) {
   if (std::optional<std::string> why = NotText(*bytes)) {
     return {{1, "the file is not text: " + *why + "; nothing in it is read as meant"}};
   }
-  return CapFindings(Checker(request, *bytes).Run(), kFindingsPerKind);
+  return Checker(request, *bytes).Run();
 }
 
 const char* SeverityWord(Severity severity) { return severity == Severity::kNote ? "note" : "warning"; }

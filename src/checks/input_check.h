@@ -57,9 +57,11 @@ std::vector<Finding> CheckInput(const CheckRequest& request);
 
 inline constexpr std::size_t kFindingsPerKind = 20;
 
-// Findings in line order, of each kind (the message's words outside its
-// quotes and numbers, and the severity) the first perKind, then in place of
-// the next "and N more like the one on line L, not listed".
+// Findings (in any order) in line order, of each kind (the message's words
+// outside its quotes and numbers, and the severity) the first perKind, then
+// in place of the next "and N more like the one on line L, not listed".
+// Findings on one line keep their order. Memory does not grow with the
+// findings beyond a few thousand held at a time.
 std::vector<Finding> CapFindings(std::vector<Finding> findings, std::size_t perKind);
 
 // "warning" or "note".

@@ -274,5 +274,25 @@ TEST(CheckInput, FindingsAreCappedPerKind) {
                              [](const Finding& a, const Finding& b) { return a.line < b.line; }));
 }
 
+// A file of junk gives a finding for nearly every line: they are capped as
+// they come, in any order, and those kept are still the first of each kind.
+TEST(CapFindings, KeepsTheFirstOfEachKindByLineHoweverManyComeInAnyOrder) {
+  std::vector<Finding> findings;
+  for (std::size_t line = 10000; line >= 1; --line) {
+    findings.push_back({line, "key 'k" + std::to_string(line) + "' stands before the first section and is not read"});
+    if (line == 5000) findings.push_back({line, "'xN' is read as 'Xn': keys ignore case", kNote});
+  }
+  const std::vector<Finding> capped = CapFindings(findings, kFindingsPerKind);
+  ASSERT_EQ(capped.size(), kFindingsPerKind + 2);
+  for (std::size_t i = 0; i < kFindingsPerKind; ++i) {
+    EXPECT_EQ(capped[i].line, i + 1);
+    EXPECT_EQ(capped[i].message, findings[findings.size() - 1 - i].message);
+  }
+  EXPECT_EQ(capped[kFindingsPerKind].line, kFindingsPerKind + 1);
+  EXPECT_EQ(capped[kFindingsPerKind].message, "and 9980 more like the one on line 20, not listed");
+  EXPECT_EQ(capped.back().line, 5000u);
+  EXPECT_EQ(capped.back().severity, kNote);
+}
+
 }  // namespace
 }  // namespace tessarin
