@@ -218,9 +218,10 @@ class FindingCap {
     for (std::size_t from = 0; from < held_.size(); ++from) {
       if (++count[held_[from].kind] > perKind_ + 1) {
         ++dropped_[held_[from].kind];
-      } else if (to++ != from) {
-        held_[to - 1] = std::move(held_[from]);
+        continue;
       }
+      if (to != from) held_[to] = std::move(held_[from]);  // never onto itself
+      ++to;
     }
     held_.resize(to);
   }
