@@ -68,8 +68,10 @@ input=$config/Nordvinkel/Tessarin.ini
 cmp "$input" tests/fixtures/sample_input.ini || { echo "the window wrote no sample input to $input" >&2; exit 1; }
 [ "$before" = "$(ls -la --time-style=full-iso "$program")" ] || { echo "the program folder changed" >&2; exit 1; }
 
-run "$tmp/root/usr/bin/tessarin-cli" --help | grep -qF "    $input" ||
-  { echo "tessarin-cli --help does not name $input" >&2; exit 1; }
+# Taken whole first: grep -q leaves at its match, and the rest of the help
+# (more than a pipe's first write) would then meet a closed pipe.
+help=$(run "$tmp/root/usr/bin/tessarin-cli" --help)
+grep -qF "    $input" <<<"$help" || { echo "tessarin-cli --help does not name $input" >&2; exit 1; }
 [ "$(run "$tmp/root/usr/bin/tessarin-cli" sections)" = "$(printf 'R-Test-1:200\nS-Test-1:500')" ] ||
   { echo "tessarin-cli does not read $input" >&2; exit 1; }
 echo "package ok: the window wrote $input, the program folder is unchanged"
