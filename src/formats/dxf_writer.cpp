@@ -154,8 +154,6 @@ struct HandleText {
     std::uint64_t v = h.value;
     for (std::size_t i = size; i-- > 0; v >>= 4) text[i] = "0123456789ABCDEF"[v & 15];
   }
-  std::string_view View() const { return {text, size}; }
-
   char text[16] = {};
   std::size_t size = 0;
 };
