@@ -78,7 +78,15 @@ cmake -S . -B "$win/window" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TY
       -DCMAKE_PREFIX_PATH="$win/qt6-mingw;$win/googletest" \
       -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
 cmake --build "$win/window" -j"$jobs"
-ctest --test-dir "$win/window" --output-on-failure -j"$jobs"
+# A start of wine now and then ends at once with nothing run (a test program
+# "failed" in 0.01 s without a line of output, once in a few runs of this
+# stage, never when run again). The tests that failed run once more, so that
+# such a start does not fail the stage; a failure of a test itself comes
+# back the second time, and both runs stay in the log.
+if ! ctest --test-dir "$win/window" --output-on-failure -j"$jobs"; then
+  echo "== Under wine again, the test programs that failed"
+  ctest --test-dir "$win/window" --output-on-failure --rerun-failed
+fi
 echo "Windows build and tests took $((SECONDS - begin)) s"
 
 # The window is a GUI program (no console opens beside it), the command line a console one.
