@@ -12,6 +12,7 @@
 #include "checks/input_check.h"
 #include "formats/section_preview.h"
 #include "settings/ini_file.h"
+#include "settings/section_settings.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -26,6 +27,8 @@ namespace {
 
 // Remembered beside the main window's state, in the same store.
 constexpr char kGeometryValue[] = "PreviewGeometry";
+// The type of the last Save as, by its ending ("dxf").
+constexpr char kSaveTypeValue[] = "PreviewSaveType";
 
 // A section name trimmed and folded as the section reading compares names.
 std::string SectionKeyOf(std::string_view s) {
@@ -73,7 +76,9 @@ PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* s
   QWidget::setTabOrder(after, button_);
   // The click comes after the focus has moved to the button, so the input
   // pane has been written to the file as for the script buttons.
-  QObject::connect(button_, &QPushButton::clicked, button_, [this] { Open(); });
+  QObject::connect(button_, &QPushButton::clicked, button_, [this] {
+    if (!beforeOpen_ || beforeOpen_()) Open();
+  });
   redrawTimer_ = new QTimer(button_);
   redrawTimer_->setSingleShot(true);
   redrawTimer_->setInterval(kRedrawDelay);
@@ -99,7 +104,9 @@ PreviewControl::~PreviewControl() {
 }
 
 void PreviewControl::SaveState(QSettings& store) {
-  if (window_) WriteStateValue(store, kGeometryValue, window_->saveGeometry());
+  if (!window_) return;
+  WriteStateValue(store, kGeometryValue, window_->saveGeometry());
+  WriteStateValue(store, kSaveTypeValue, window_->LastSaveType());
 }
 
 void PreviewControl::InputFileSaved() {
@@ -116,6 +123,8 @@ void PreviewControl::Open() {
     if (std::unique_ptr<QSettings> store = OpenStateStore(appBaseName_)) {
       const QVariant geometry = store->value(QLatin1String(kGeometryValue));
       if (geometry.typeId() == QMetaType::QByteArray) window_->restoreGeometry(geometry.toByteArray());
+      const QVariant saveType = store->value(QLatin1String(kSaveTypeValue));
+      if (saveType.typeId() == QMetaType::QString) window_->SetLastSaveType(saveType.toString());
     }
   }
   const bool opening = !window_->isVisible();
@@ -141,7 +150,14 @@ void PreviewControl::Redraw() {
   // The checks' findings are listed whether or not the picture could be
   // drawn: they often say why it could not. An error is shown in the
   // picture's place; the window goes on.
-  Guarded([&] { env = environment_(); }, [&](const Error& e) { error = ShownErrorText(e); });
+  // A section the file does not hold is refused as the script buttons
+  // refuse it, not drawn as a grid of defaults.
+  Guarded(
+      [&] {
+        env = environment_();
+        RequireSection(IniFile::Load(env.inputFile), env.section, env.inputFile);
+      },
+      [&](const Error& e) { error = ShownErrorText(e); });
   if (error.isEmpty()) {
     Guarded([&] { drawing = std::make_shared<const Drawing>(PreviewSection(env, PreviewKind::kAll)); },
             [&](const Error& e) { error = ShownErrorText(e); });

@@ -44,6 +44,10 @@ class PreviewControl {
   PreviewControl(const PreviewControl&) = delete;
   PreviewControl& operator=(const PreviewControl&) = delete;
 
+  // Asked before the button opens the window: false keeps it shut (the
+  // input pane could not be saved, or the user went back to it).
+  void SetBeforeOpen(std::function<bool()> beforeOpen) { beforeOpen_ = std::move(beforeOpen); }
+
   // The window wrote the input pane to the file, or loaded it.
   void InputFileSaved();
   // Marks the section box again (its palette may have changed).
@@ -71,6 +75,7 @@ class PreviewControl {
   std::function<NativePath()> inputFile_;
   std::string appBaseName_;
   std::function<void(const Error& error)> errorBox_;
+  std::function<bool()> beforeOpen_;
   QPointer<PreviewWindow> window_;
   QTimer* redrawTimer_;     // restarted by each change of the section box
   QString drawnSection_;    // the section box's text when last drawn

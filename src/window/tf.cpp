@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
@@ -40,6 +41,7 @@
 #include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window/preview_control.h"
+#include "window/question_box.h"
 #include "window/screen_place.h"
 #include "window/script_pane.h"
 #include "window/window_layout.h"
@@ -87,35 +89,17 @@ QString ExpandedFolder(const QString& text) {
          (slash < 0 ? QString() : text.mid(slash));
 }
 
+// "0141" for "\u0141": the code point in hexadecimal, at least four digits.
+QString CodePointText(const QString& letter) {
+  return QString::number(letter.toUcs4().value(0), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
 void ShowErrorBox(QWidget* parent, const QString& message) {
   QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), message, QMessageBox::Ok,
                   parent && parent->isVisible() ? parent : nullptr);
   // Messages quote file names and values as they are: never read as markup.
   box.setTextFormat(Qt::PlainText);
   box.exec();
-}
-
-// A question box: "Yes", "No" and "Cancel" are the platform's own buttons,
-// any other answer a button of that caption.
-int AskBox(QWidget* parent, const QString& question, const QStringList& answers) {
-  QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), question, QMessageBox::NoButton,
-                  parent && parent->isVisible() ? parent : nullptr);
-  box.setTextFormat(Qt::PlainText);
-  std::vector<QAbstractButton*> buttons;
-  for (const QString& answer : answers) {
-    if (answer == QLatin1String("Yes")) {
-      buttons.push_back(box.addButton(QMessageBox::Yes));
-    } else if (answer == QLatin1String("No")) {
-      buttons.push_back(box.addButton(QMessageBox::No));
-    } else if (answer == QLatin1String("Cancel")) {
-      buttons.push_back(box.addButton(QMessageBox::Cancel));
-    } else {
-      buttons.push_back(box.addButton(answer, QMessageBox::AcceptRole));
-    }
-  }
-  box.exec();
-  auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
-  return chosen == buttons.end() ? -1 : static_cast<int>(chosen - buttons.begin());
 }
 
 }  // namespace
@@ -184,6 +168,12 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
   preview_ = std::make_unique<PreviewControl>(
       this, ui->Bplot, ui->CBuse, [this] { return Environment(); }, [this] { return program_.InputFile(); },
       program_.AppBaseName, [this](const Error& error) { ShowError(error); });
+  // PREVIEW draws from the file, so it saves the pane first as the buttons do.
+  preview_->SetBeforeOpen([this] {
+    bool ready = false;
+    Guarded([&] { ready = SaveBeforeUse(); });
+    return ready;
+  });
   QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
   ApplyColours();
   ApplyLayout();
@@ -214,6 +204,13 @@ void TF::FormCreate() {
   if (maximiseWhenShown_) setWindowState(windowState() | Qt::WindowMaximized);
   Guarded([this] { LoadInputFile(); });
   inputPaneKnown_ = PaneText(ui->Mindata);
+  // No section remembered (a first start): the input's first, so the first
+  // click makes a script of a section the file holds.
+  if (ui->CBuse->currentText().isEmpty()) {
+    const std::vector<std::string> sections =
+        IniFile(inputFileKnown_ ? *inputFileKnown_ : FileTextFromPane(ui->Mindata->document()->toRawText())).Sections();
+    if (!sections.empty()) ui->CBuse->setEditText(FromCp1252(sections.front()));
+  }
   // The folder may be missing from the start, whatever the box was given.
   CheckFolder();
   if (preview_) preview_->InputFileSaved();  // the section box's mark, from the file as loaded
@@ -310,6 +307,7 @@ InputLocation TF::InputPlace() const {
 
 void TF::closeEvent(QCloseEvent* e) {
   if (!destroyed_ && HasUnsavedInput()) {
+    wentBack_ = false;
     const int answer =
         Ask(QStringLiteral("Save changes to ") + ShownPathText(program_.InputFile()) + QStringLiteral("?"),
             {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
@@ -435,6 +433,7 @@ bool TF::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::FocusOut: {
       auto reason = static_cast<QFocusEvent*>(e)->reason();
       if (watched == ui->Mindata && IsFocusMoveWithinWindow(ui->Mindata, reason)) {
+        wentBack_ = false;  // a new move away asks anew
         Guarded([this] { MindataExit(); });
       } else if (watched == ui->Eroot) {
         if (IsFocusMoveWithinWindow(ui->Eroot, reason)) Guarded([this] { ErootExit(); });
@@ -538,11 +537,45 @@ void TF::MindataExit() {
   // already, and writing it again would only change its line ends (or write
   // a large file for nothing).
   if (onDisk && InputFileHoldsPane()) return;
+  if (!AcceptUnencodable()) return;
   std::string bytes = FileTextFromPane(ui->Mindata->document()->toRawText());
   WriteInputFile(InputPlace(), bytes);
   inputFileKnown_ = std::move(bytes);
   inputPaneKnown_ = PaneText(ui->Mindata);
   if (preview_) preview_->InputFileSaved();
+}
+
+bool TF::AcceptUnencodable() {
+  // The user went back to the pane for this very text, and the click that
+  // moved the focus away comes now: it is not asked again.
+  if (wentBack_) return false;
+  const Unencodable found = FindUnencodable(PaneText(ui->Mindata));
+  if (found.positions.empty()) return true;
+  const qsizetype more = static_cast<qsizetype>(found.positions.size()) - 1;
+  QString question = QStringLiteral(
+                         "Line %1 holds the letter '%2' (U+%3), which the input file cannot hold: it is "
+                         "written in code page 1252, where the letter would become '?'.")
+                         .arg(found.firstLine)
+                         .arg(found.firstLetter)
+                         .arg(CodePointText(found.firstLetter));
+  if (more > 0) question += QStringLiteral(" So would %1 more letter%2.").arg(more).arg(more == 1 ? "" : "s");
+  question += QStringLiteral(" Go back to the text, or save it with '?'?");
+  if (Ask(question, {QStringLiteral("Go back"), QStringLiteral("Save with ?")}) == 1) {
+    // The pane shows what the file will hold.
+    QTextCursor cursor(ui->Mindata->document());
+    cursor.beginEditBlock();
+    for (auto at = found.positions.rbegin(); at != found.positions.rend(); ++at) {
+      cursor.setPosition(static_cast<int>(*at));
+      cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+      cursor.insertText(QStringLiteral("?"));
+    }
+    cursor.endEditBlock();
+    return true;
+  }
+  // Back to the pane, its text and its unsaved state as they were.
+  wentBack_ = true;
+  ui->Mindata->setFocus(Qt::OtherFocusReason);
+  return false;
 }
 
 void TF::CBuseEnter() {
@@ -659,7 +692,7 @@ void TF::ShowHelpWindow() {
 }
 
 ScriptEnvironment TF::Environment() const {
-  ScriptEnvironment env = LocalEnvironment(program_, program_.InputFile(), ToCp1252(ui->CBuse->currentText()));
+  ScriptEnvironment env = LocalEnvironment(program_, program_.InputFile(), SectionName());
   env.folder = PathOf(ExpandedFolder(ui->Eroot->text()));
   env.lineIndex = false;  // the output pane finds the lines itself
   if (services.adjustEnvironment) services.adjustEnvironment(env);
@@ -679,22 +712,13 @@ void TF::MakeSheetScript() { MakeScript(PlotAfterSave ? ScriptKind::kPlot : Scri
 void TF::MakeScript(ScriptKind kind) {
   // The folder may have been made or removed since the box was last checked.
   CheckFolder();
-  // Scripts are built from the file, so it must hold the pane's text: after
-  // a save that failed (or before the first one) the pane is saved now, and
-  // when that fails too, nothing is built from a file that holds something
-  // else or nothing at all.
-  if (!inputFileUnread_ && !InputFileHoldsPane()) {
-    MindataExit();
-    if (!InputFileHoldsPane()) return;
-  }
-  // An empty box keeps the last load; a name the file does not hold would
-  // give a script of defaults alone.
-  const std::string section = ToCp1252(ui->CBuse->currentText());
-  if (!section.empty()) {
-    const NativePath input = program_.InputFile();
-    RequireSection(IniFile::Load(input), section, input);
-    if (!AcceptWarnings(LocalEnvironment(program_, input, section))) return;
-  }
+  if (!SaveBeforeUse()) return;
+  // An empty box, or a name the file does not hold, would give a script of
+  // defaults alone.
+  const std::string section = SectionName();
+  const NativePath input = program_.InputFile();
+  RequireSection(IniFile::Load(input), section, input);
+  if (!AcceptWarnings(LocalEnvironment(program_, input, section))) return;
   BusyCursor busy;
   std::optional<Script> script = tessarin::MakeScript(kind, SectionSettings, Environment());
   if (!script) {
@@ -706,6 +730,29 @@ void TF::MakeScript(ScriptKind kind) {
   }
   OutputScript(std::move(*script),
                [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
+}
+
+bool TF::SaveBeforeUse() {
+  // Scripts are built from the file, so it must hold the pane's text: after
+  // a save that failed (or before the first one) the pane is saved now, and
+  // when that fails too, or the user went back to the pane, nothing is built
+  // from a file that holds something else or nothing at all.
+  if (!inputFileUnread_ && !InputFileHoldsPane()) {
+    MindataExit();
+    if (!InputFileHoldsPane()) return false;
+  }
+  return true;
+}
+
+std::string TF::SectionName() const {
+  const QString text = ui->CBuse->currentText();
+  // A letter the file cannot hold would name another section ("?" in its place).
+  const Unencodable found = FindUnencodable(text);
+  if (!found.positions.empty()) {
+    throw Error("The section box holds the letter U+" + CodePointText(found.firstLetter).toStdString() +
+                ", which no section name of the input file can hold (it is code page 1252)");
+  }
+  return ToCp1252(text);
 }
 
 bool TF::AcceptWarnings(const ScriptEnvironment& env) {
@@ -727,7 +774,7 @@ bool TF::AcceptWarnings(const ScriptEnvironment& env) {
       warnings.size() == 1 ? std::string("1 warning") : std::to_string(warnings.size()) + " warnings";
   const int answer = Ask(FromCp1252(count + "; the first: line " + std::to_string(warnings.front().line) + ": " +
                                     warnings.front().message + "; make the script anyway?"),
-                         {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Show in preview")});
+                         {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Show in &preview")});
   if (answer == 2 && preview_) preview_->Open();
   return answer == 0;
 }

@@ -113,6 +113,12 @@ class TF : public QWidget {
   // Asks before a script of a section with warnings from the check is made:
   // true for Yes; the third answer opens the preview with its findings.
   bool AcceptWarnings(const ScriptEnvironment& env);
+  // The pane saved if the file does not hold it (the rule of every action
+  // that reads the file); false when it could not be, or the user went back.
+  bool SaveBeforeUse();
+  // The section box's text as the file spells names; raises Error for a
+  // letter code page 1252 lacks.
+  std::string SectionName() const;
   void LoadWindowState();
   void SaveWindowState();
   void OpenHelpPage();
@@ -142,6 +148,10 @@ class TF : public QWidget {
   // The input file on disk holds what the pane shows (it was loaded or
   // saved, and the pane is unchanged since).
   bool InputFileHoldsPane() const;
+  // Before the pane is written: true when it holds only letters code page
+  // 1252 has, or the user chose to save the others as "?" (the pane then
+  // shows them so); false when the user went back to the pane.
+  bool AcceptUnencodable();
   // Where the pane is saved.
   InputLocation InputPlace() const;
   void ShowInputText(const std::string& bytes);
@@ -169,6 +179,9 @@ class TF : public QWidget {
   // Set when the input file exists but could not be read at start: the pane
   // does not hold it, so the pane must never be written over it.
   bool inputFileUnread_ = false;
+  // The user went back to the pane from the code page question; the click
+  // that moved the focus away does not ask again.
+  bool wentBack_ = false;
   // The input file's bytes as last loaded or saved (nullopt: there was no
   // file), and the pane's text at that moment (the sample before either).
   std::optional<std::string> inputFileKnown_;

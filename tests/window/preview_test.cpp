@@ -91,18 +91,20 @@ TEST_F(PreviewTest, DrawsTheSectionFromTheSavedPaneAndRedrawsOnChanges) {
   EXPECT_EQ(Canvas()->CurrentDrawing()->lines.size(), 7u);
   EXPECT_EQ(FindingTexts(), QStringList{FromCp1252("No findings / inga anm\xE4rkningar")});
 
-  // So does the section box, once the typing pauses; a section the file lacks
-  // gives the default grid and says so.
-  const std::size_t shown = Preview()->Shown();
-  CBuse()->setEditText(QStringLiteral("Nope"));
-  EXPECT_EQ(Preview()->Shown(), shown);
-  WaitForRedraw();
-  EXPECT_EQ(Preview()->Shown(), shown + 1);
-  ASSERT_NE(Canvas()->CurrentDrawing(), nullptr) << FindingTexts().join('|').toStdString();
-  EXPECT_EQ(Canvas()->CurrentDrawing()->lines.size(), 4u);
-  ASSERT_FALSE(FindingTexts().isEmpty());
-  EXPECT_EQ(FindingTexts()[0],
-            QStringLiteral("1: warning: section 'Nope' is not in the file, so every value takes its default"));
+  // So does the section box, once the typing pauses; a section the file
+  // lacks, or none, is refused as the script buttons refuse it: no grid of
+  // defaults, no finding on a line that has nothing to do with it.
+  for (const char* section : {"Nope", ""}) {
+    SCOPED_TRACE(section);
+    const std::size_t shown = Preview()->Shown();
+    CBuse()->setEditText(QString::fromLatin1(section));
+    EXPECT_EQ(Preview()->Shown(), shown);
+    WaitForRedraw();
+    EXPECT_EQ(Preview()->Shown(), shown + 1);
+    EXPECT_EQ(Canvas()->CurrentDrawing(), nullptr);
+    EXPECT_EQ(FindingTexts(), QStringList{QStringLiteral("error: Section '%1' is not in %2; its sections are New:1.")
+                                              .arg(QString::fromLatin1(section), QString::fromStdString(InputFile()))});
+  }
   EXPECT_TRUE(errors.empty());
 }
 

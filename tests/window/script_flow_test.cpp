@@ -51,7 +51,7 @@ TEST_F(ScriptFlowTest, AScriptOfASectionWithWarningsIsMadeOnlyWhenAsked) {
   EXPECT_TRUE(questions[0].endsWith(QStringLiteral("; make the script anyway?")));
   EXPECT_EQ(scripts(), 0);
 
-  answers = {QStringLiteral("Show in preview")};
+  answers = {QStringLiteral("Show in &preview")};
   QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
   EXPECT_EQ(scripts(), 0);
   auto* preview = window->findChild<PreviewWindow*>();
