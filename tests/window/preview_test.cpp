@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -281,6 +282,97 @@ TEST_F(PreviewTest, SaveAsWritesTheDrawingTheSheetIndexOrThePictureByTheFilesEnd
   EXPECT_EQ(QDir(named).entryList(QDir::Files).filter(QStringLiteral("?")), QStringList());
 }
 
+// The name's own ending chooses the type, whatever type the dialog had; a
+// name without one of the endings gets the chosen type's.
+TEST_F(PreviewTest, SaveAsTakesTheTypeFromATypedEndingAndRemembersTheLastType) {
+  using Kind = PreviewWindow::SaveKind;
+  Open();
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  ASSERT_NE(Canvas()->CurrentDrawing(), nullptr);
+  struct Case {
+    const char* name;
+    Kind chosen;
+    const char* written;
+    const char* begins;  // the written file's first bytes
+  };
+  const Case cases[] = {
+      {"plan.svg", Kind::kDxf, "plan.svg", "<?xml"},
+      {"plan", Kind::kSvg, "plan.svg", "<?xml"},
+      {"karta.JSON", Kind::kDxf, "karta.JSON", "{"},
+      {"blad.CSV", Kind::kIndex, "blad.CSV", "\xEF\xBB\xBFpage,"},
+      {"blad.txt", Kind::kRegister, "blad.txt.csv", "\xEF\xBB\xBFpage,"},
+      {"ritning", Kind::kDxf, "ritning.dxf", "999\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = scriptFolder.path() + QStringLiteral("/") + QString::number(&c - cases);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(Preview()->SaveAs(folder + QStringLiteral("/") + QString::fromLatin1(c.name), c.chosen));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QString::fromLatin1(c.written)});
+    EXPECT_EQ(
+        ReadBytes((folder + QStringLiteral("/") + QString::fromLatin1(c.written)).toStdString()).rfind(c.begins, 0),
+        0u);
+  }
+  // The last type written is the next dialog's, in this run and the next.
+  ASSERT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/last.svg")));
+  EXPECT_EQ(Preview()->LastSaveType(), QStringLiteral("svg"));
+  Close();
+  EXPECT_EQ(State()->value(QStringLiteral("PreviewSaveType")).toString(), QStringLiteral("svg"));
+  Open();
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  EXPECT_EQ(Preview()->LastSaveType(), QStringLiteral("svg"));
+  ASSERT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/again")));
+  EXPECT_TRUE(QFileInfo::exists(scriptFolder.path() + QStringLiteral("/again.svg")));
+  EXPECT_TRUE(errors.empty());
+}
+
+// What the dialog offers: the last type chosen, and without a picture only
+// what needs none, so no name is asked for a picture that is not there.
+TEST_F(PreviewTest, SaveAsOffersThePicturesTypesOnlyWithAPicture) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system's own file dialog";
+#endif
+  struct Offer {
+    QStringList filters;
+    QString selected;
+  };
+  // Answers the file dialog once it has opened: it is cancelled, after what
+  // it offered is noted.
+  auto look = [](Offer& offer) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &offer] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      poll->stop();
+      poll->deleteLater();
+      offer = {dialog->nameFilters(), dialog->selectedNameFilter()};
+      dialog->reject();
+    });
+    poll->start();
+  };
+  Open();
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  ASSERT_NE(Canvas()->CurrentDrawing(), nullptr);
+  ASSERT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/index.geojson")));
+  Offer offer;
+  look(offer);
+  EXPECT_FALSE(Preview()->SaveAs());
+  EXPECT_EQ(offer.filters, (QStringList{"DXF drawing (*.dxf)", "SVG picture (*.svg)", "GeoJSON sheet index (*.geojson)",
+                                        "Drawing register (*.csv)"}));
+  EXPECT_EQ(offer.selected, QStringLiteral("GeoJSON sheet index (*.geojson)"));
+
+  ASSERT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/plan.dxf")));
+  CBuse()->setEditText(QStringLiteral("Nope"));
+  WaitForRedraw();
+  ASSERT_EQ(Canvas()->CurrentDrawing(), nullptr);
+  look(offer);
+  EXPECT_FALSE(Preview()->SaveAs());
+  EXPECT_EQ(offer.filters, (QStringList{"GeoJSON sheet index (*.geojson)", "Drawing register (*.csv)"}));
+  EXPECT_EQ(offer.selected, QStringLiteral("GeoJSON sheet index (*.geojson)"));
+  EXPECT_TRUE(errors.empty());
+}
+
 // The neighbour marks as the preview draws them: every side whose neighbour
 // the script saves too, with that sheet's number.
 TEST_F(PreviewTest, DrawsTheNeighbourMarksOfEverySheet) {
@@ -336,6 +428,14 @@ TEST_F(PreviewTest, SaveAsOffersTheSectionsNameInTheScriptFolderSaysWhereItWrote
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_TRUE(errors[0].contains(QStringLiteral("x.dxf"))) << errors[0].toStdString();
   EXPECT_TRUE(saved->text().isEmpty());
+
+  // Another section drawn: the line no longer speaks of it.
+  ASSERT_TRUE(Preview()->SaveAs(written));
+  ASSERT_FALSE(saved->text().isEmpty());
+  CBuse()->setEditText(QStringLiteral("S-Test-1:500"));
+  WaitForRedraw();
+  ASSERT_NE(Canvas()->CurrentDrawing(), nullptr);
+  EXPECT_TRUE(saved->text().isEmpty()) << saved->text().toStdString();
 
   // Names that keep nothing fall back to the program's.
   CBuse()->setEditText(QStringLiteral("::"));
