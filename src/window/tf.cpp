@@ -750,7 +750,7 @@ std::string TF::SectionName() const {
   const Unencodable found = FindUnencodable(text);
   if (!found.positions.empty()) {
     throw Error("The section box holds the letter U+" + CodePointText(found.firstLetter).toStdString() +
-                ", which no section name of the input file can hold (it is code page 1252)");
+                ", which no section name of the input file can hold: it is written in code page 1252");
   }
   return ToCp1252(text);
 }

@@ -18,15 +18,30 @@ using ScriptFlowTest = WindowTest;
 TEST_F(ScriptFlowTest, ASectionTheFileDoesNotHoldIsRefusedWithTheFilesSections) {
   Open();
   Eroot()->setText(FolderText(scriptFolder.path()));
-  CBuse()->setEditText(QStringLiteral("R-Tset-1:200"));  // a typo
   OutputPane()->setPlainText(QStringLiteral("earlier"));
-  for (const char* button : {"Bblad", "Bkryss", "Bsave", "Bplot"}) {
-    SCOPED_TRACE(button);
-    errors.clear();
-    QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], FromCp1252("Section 'R-Tset-1:200' is not in " + InputFile() +
-                                    "; its sections are R-Test-1:200, S-Test-1:500."));
+  const std::string sections = InputFile() + "; its sections are R-Test-1:200, S-Test-1:500.";
+  struct Case {
+    const char16_t* section;
+    std::string message;
+  };
+  const Case cases[] = {
+      {u"R-Tset-1:200", "Section 'R-Tset-1:200' is not in " + sections},  // a typo
+      // Empty: no script of defaults (nor of the last section loaded).
+      {u"", "Section '' is not in " + sections},
+      // Not matched as "?-Test-1:200", which the file might hold.
+      {u"\u0158-Test-1:200",
+       "The section box holds the letter U+0158, which no section name of the input file can hold: it is written in "
+       "code page 1252."},
+  };
+  for (const Case& c : cases) {
+    CBuse()->setEditText(QString::fromUtf16(c.section));
+    for (const char* button : {"Bblad", "Bkryss", "Bsave", "Bplot"}) {
+      SCOPED_TRACE(button);
+      errors.clear();
+      QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0], FromCp1252(c.message));
+    }
   }
   EXPECT_TRUE(QDir(scriptFolder.path()).isEmpty());
   EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("earlier"));
