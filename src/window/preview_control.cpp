@@ -37,28 +37,15 @@ std::string SectionKeyOf(std::string_view s) {
   return FoldedName(s);
 }
 
-// The names the section reading finds, folded as it compares them. Only an
-// ordinary file is read (a pipe under the name would block).
-std::vector<std::string> FoldedSections(const NativePath& inputFile) {
-  std::vector<std::string> names;
-  if (platform::KindOf(inputFile.Spelling()) != platform::FileKind::kRegular) return names;
-  try {
-    for (const std::string& name : IniFile::Load(inputFile).Sections()) names.push_back(SectionKeyOf(name));
-  } catch (const Error&) {
-    // Unreadable now: no section is known, so any name is marked.
-  }
-  return names;
-}
-
 }  // namespace
 
 PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
-                               std::function<ScriptEnvironment()> environment, std::function<NativePath()> inputFile,
+                               std::function<ScriptEnvironment()> environment, std::function<InputRead()> readInput,
                                std::string appBaseName, std::function<void(const Error& error)> errorBox)
     : main_(window),
       sectionBox_(sectionBox),
       environment_(std::move(environment)),
-      inputFile_(std::move(inputFile)),
+      readInput_(std::move(readInput)),
       appBaseName_(std::move(appBaseName)),
       errorBox_(std::move(errorBox)) {
   // In the free space right of the script buttons, in their row and height.
@@ -77,7 +64,9 @@ PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* s
   // The click comes after the focus has moved to the button, so the input
   // pane has been written to the file as for the script buttons.
   QObject::connect(button_, &QPushButton::clicked, button_, [this] {
-    if (!beforeOpen_ || beforeOpen_()) Open();
+    InputRead input;
+    if (beforeOpen_ && !(input = beforeOpen_())) return;
+    Open(std::move(input));
   });
   redrawTimer_ = new QTimer(button_);
   redrawTimer_->setSingleShot(true);
@@ -109,13 +98,14 @@ void PreviewControl::SaveState(QSettings& store) {
   WriteStateValue(store, kSaveTypeValue, window_->LastSaveType());
 }
 
-void PreviewControl::InputFileSaved() {
-  sections_ = FoldedSections(inputFile_());
+void PreviewControl::InputFileSaved(InputRead input) {
+  sections_.clear();
+  for (const std::string& name : input->ini.Sections()) sections_.push_back(SectionKeyOf(name));
   MarkSection();
-  Redraw();
+  Redraw(std::move(input));
 }
 
-void PreviewControl::Open() {
+void PreviewControl::Open(InputRead input) {
   if (!window_) {
     window_ = new PreviewWindow(main_);
     window_->setAttribute(Qt::WA_QuitOnClose, false);
@@ -132,10 +122,10 @@ void PreviewControl::Open() {
   window_->show();
   window_->raise();
   window_->activateWindow();
-  Redraw();
+  Redraw(std::move(input));
 }
 
-void PreviewControl::Redraw() {
+void PreviewControl::Redraw(InputRead input) {
   redrawTimer_->stop();  // drawn now, whatever the box did before
   if (!window_ || !window_->isVisible()) return;
   // A busy cursor while the scripts are made and read back, as for the script buttons.
@@ -151,30 +141,26 @@ void PreviewControl::Redraw() {
   // drawn: they often say why it could not. An error is shown in the
   // picture's place; the window goes on.
   // A section the file does not hold is refused as the script buttons
-  // refuse it, not drawn as a grid of defaults.
+  // refuse it, not drawn as a grid of defaults. The file is read once, for
+  // the refusal, the picture and the findings.
   Guarded(
       [&] {
         env = environment_();
-        RequireSection(IniFile::Load(env.inputFile), env.section, env.inputFile);
+        env.input = input ? std::move(input) : readInput_();
+        RequireSection(env.input->ini, env.section, env.inputFile);
       },
       [&](const Error& e) { error = ShownErrorText(e); });
   if (error.isEmpty()) {
     Guarded([&] { drawing = std::make_shared<const Drawing>(PreviewSection(env, PreviewKind::kAll)); },
             [&](const Error& e) { error = ShownErrorText(e); });
     QString checkError;
-    Guarded(
-        [&] {
-          CheckRequest request;
-          request.inputFile = env.inputFile;
-          request.section = env.section;
-          request.sectionGiven = true;
-          request.decimalSeparator = env.decimalSeparator;
-          findings = CheckInput(request);
-        },
-        [&](const Error& e) { checkError = ShownErrorText(e); });
+    Guarded([&] { findings = CheckInput(SectionCheckRequest(env)); },
+            [&](const Error& e) { checkError = ShownErrorText(e); });
     if (!checkError.isEmpty() && checkError != error)
       error = error.isEmpty() ? checkError : error + QStringLiteral(" / ") + checkError;
   }
+  // Save as reads the file when it writes, as the command line does.
+  env.input = nullptr;
   window_->SetSection(env);
   window_->Show(FromCp1252("F\xF6rhandsvisa / Preview - ") + sectionBox_->currentText(), std::move(drawing), findings,
                 error, newSection);

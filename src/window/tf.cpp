@@ -38,6 +38,7 @@
 #include "version.h"
 #include "window/busy_cursor.h"
 #include "window/designed_font.h"
+#include "window/input_document.h"
 #include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window/preview_control.h"
@@ -60,21 +61,6 @@ QString PaneText(const QPlainTextEdit* pane) {
   QString text = pane->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   return text;
-}
-
-enum class InputFileState { Missing, Regular, Unreadable };
-
-// "Exists" as a file, not a folder. Anything that stands under the name but
-// cannot be read as an ordinary file (a pipe that would block, a link loop)
-// exists and is unreadable, so it is never written over.
-InputFileState StateOf(const NativePath& path) {
-  switch (platform::KindOf(path.Spelling())) {
-    case platform::FileKind::kMissing:
-    case platform::FileKind::kFolder: return InputFileState::Missing;
-    case platform::FileKind::kRegular: return InputFileState::Regular;
-    case platform::FileKind::kOther: break;
-  }
-  return InputFileState::Unreadable;
 }
 
 // The folder box's text with a leading "~" or "~user" expanded as a shell
@@ -166,13 +152,13 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
   connect(ui->Bplot, &QPushButton::clicked, this, [this] { Guarded([this] { BplotClick(); }); });
 
   preview_ = std::make_unique<PreviewControl>(
-      this, ui->Bplot, ui->CBuse, [this] { return Environment(); }, [this] { return program_.InputFile(); },
+      this, ui->Bplot, ui->CBuse, [this] { return Environment(); }, [this] { return document_.Read(); },
       program_.AppBaseName, [this](const Error& error) { ShowError(error); });
   // PREVIEW draws from the file, so it saves the pane first as the buttons do.
   preview_->SetBeforeOpen([this] {
-    bool ready = false;
-    Guarded([&] { ready = SaveBeforeUse(); });
-    return ready;
+    InputRead input;
+    Guarded([&] { input = SaveBeforeUse(); });
+    return input;
   });
   QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
   ApplyColours();
@@ -202,18 +188,19 @@ void TF::FormCreate() {
   placedSize_ = size();
   // Shown maximised; restored, it takes the remembered normal place and size.
   if (maximiseWhenShown_) setWindowState(windowState() | Qt::WindowMaximized);
-  Guarded([this] { LoadInputFile(); });
-  inputPaneKnown_ = PaneText(ui->Mindata);
+  InputRead loaded;
+  Guarded([&] { loaded = LoadInputFile(); });
   // No section remembered (a first start): the input's first, so the first
   // click makes a script of a section the file holds.
   if (ui->CBuse->currentText().isEmpty()) {
-    const std::vector<std::string> sections =
-        IniFile(inputFileKnown_ ? *inputFileKnown_ : FileTextFromPane(ui->Mindata->document()->toRawText())).Sections();
+    const InputRead shown = loaded ? loaded : LoadedInput::Of(FileTextFromPane(ui->Mindata->document()->toRawText()));
+    const std::vector<std::string> sections = shown->ini.Sections();
     if (!sections.empty()) ui->CBuse->setEditText(FromCp1252(sections.front()));
   }
   // The folder may be missing from the start, whatever the box was given.
   CheckFolder();
-  if (preview_) preview_->InputFileSaved();  // the section box's mark, from the file as loaded
+  // The section box's mark, from the file as loaded.
+  if (preview_) preview_->InputFileSaved(loaded ? loaded : LoadedInput::Of(std::nullopt));
 }
 
 void TF::FormDestroy() {
@@ -261,56 +248,48 @@ void TF::ApplyCaptions() {
   MutdataClear();
 }
 
-void TF::LoadInputFile() {
-  const NativePath path = program_.InputFile();
-  InputFileState state = StateOf(path);
-  if (state == InputFileState::Missing) {
-    // The user's own file is made at the first save; until then the pane
-    // shows the file beside the program (a firm's template), else the sample.
-    const NativePath& first = program_.Input.firstText;
-    if (first.empty() || StateOf(first) != InputFileState::Regular) return;
-    std::optional<std::string> bytes = ReadWholeFile(first);
-    if (!bytes) throw Error("Cannot open file ", first);
-    QString text = PaneTextFromFile(*bytes);
+InputRead TF::LoadInputFile() {
+  std::optional<InputDocument::StartText> start;
+  try {
+    start = document_.Load();
+  } catch (const Error&) {
+    if (document_.Unreadable()) {
+      // Typing here could never be saved, so none is taken.
+      ui->Mindata->clear();
+      ui->Mindata->setReadOnly(true);
+      ui->Mindata->setPlaceholderText(QStringLiteral("The input file could not be read: ") +
+                                      ShownPathText(document_.Path()));
+    }
+    document_.Shown(PaneText(ui->Mindata));
+    throw;
+  }
+  if (start && start->inputFile) return ShowInputText(std::move(start->bytes));
+  // The sample, or the template: the user's own file is still to be made.
+  if (start) {
+    const QString text = PaneTextFromFile(start->bytes);
     if (text != PaneText(ui->Mindata)) ui->Mindata->setPlainText(text);
-    return;
   }
-  std::optional<std::string> bytes;
-  if (state == InputFileState::Regular) bytes = ReadWholeFile(path);
-  if (!bytes) {
-    // Typing here could never be saved, so none is taken.
-    inputFileUnread_ = true;
-    ui->Mindata->clear();
-    ui->Mindata->setReadOnly(true);
-    ui->Mindata->setPlaceholderText(QStringLiteral("The input file could not be read: ") + ShownPathText(path));
-    throw Error("Cannot open file ", path);
-  }
-  ShowInputText(*bytes);
+  document_.Shown(PaneText(ui->Mindata));
+  return nullptr;
 }
 
-void TF::ShowInputText(const std::string& bytes) {
-  QString text = PaneTextFromFile(bytes);
+InputRead TF::ShowInputText(std::string bytes) {
+  const QString text = PaneTextFromFile(bytes);
   if (text != PaneText(ui->Mindata)) ui->Mindata->setPlainText(text);
-  inputFileKnown_ = bytes;
-  inputPaneKnown_ = PaneText(ui->Mindata);
+  InputRead shown = LoadedInput::Of(bytes);
+  document_.Known(std::move(bytes), PaneText(ui->Mindata));
+  return shown;
 }
 
-bool TF::HasUnsavedInput() const { return !inputFileUnread_ && PaneText(ui->Mindata) != inputPaneKnown_; }
+bool TF::HasUnsavedInput() const { return document_.Unsaved(PaneText(ui->Mindata)); }
 
-bool TF::InputFileHoldsPane() const { return inputFileKnown_ && PaneText(ui->Mindata) == inputPaneKnown_; }
-
-InputLocation TF::InputPlace() const {
-  InputLocation place = program_.Input;
-  if (place.file.empty()) place = {program_.InputFile(), true, {}};
-  return place;
-}
+bool TF::InputFileHoldsPane() const { return document_.FileHolds(PaneText(ui->Mindata)); }
 
 void TF::closeEvent(QCloseEvent* e) {
   if (!destroyed_ && HasUnsavedInput()) {
     wentBack_ = false;
-    const int answer =
-        Ask(QStringLiteral("Save changes to ") + ShownPathText(program_.InputFile()) + QStringLiteral("?"),
-            {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
+    const int answer = Ask(QStringLiteral("Save changes to ") + ShownPathText(document_.Path()) + QStringLiteral("?"),
+                           {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
     if (answer == 0) {
       Guarded([this] { MindataExit(); });
       // A failed save, or a question left open, keeps the window.
@@ -512,37 +491,35 @@ bool TF::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-void TF::MindataExit() {
-  if (inputFileUnread_) return;
-  const NativePath path = program_.InputFile();
+void TF::MindataExit() { SavePane(); }
+
+InputRead TF::SavePane() {
+  if (document_.Unreadable()) return nullptr;
   // Another program (or another copy of this one) may have changed the file
   // since it was loaded or saved: that text is not written over unasked.
-  std::optional<std::string> onDisk;
-  if (StateOf(path) == InputFileState::Regular) onDisk = ReadWholeFile(path);
-  if (onDisk && onDisk != inputFileKnown_) {
+  InputRead onDisk = document_.Read();
+  if (document_.ChangedElsewhere(*onDisk)) {
     int answer = 1;  // not edited here: the file's text is the newer
     if (HasUnsavedInput()) {
-      answer = Ask(QStringLiteral("The file ") + ShownPathText(path) +
+      answer = Ask(QStringLiteral("The file ") + ShownPathText(document_.Path()) +
                        QStringLiteral(" was changed by another program since it was loaded or saved here."),
                    {QStringLiteral("Keep my text"), QStringLiteral("Load the file")});
     }
     if (answer == 1) {
-      ShowInputText(*onDisk);
-      if (preview_) preview_->InputFileSaved();  // the file on disk is new to the picture too
-      return;
+      InputRead shown = ShowInputText(*onDisk->bytes);
+      if (preview_) preview_->InputFileSaved(shown);  // the file on disk is new to the picture too
+      return shown;
     }
-    if (answer != 0) return;  // no answer: neither text is lost
+    if (answer != 0) return nullptr;  // no answer: neither text is lost
   }
   // Nothing typed since the file was loaded or saved: it holds the pane
   // already, and writing it again would only change its line ends (or write
   // a large file for nothing).
-  if (onDisk && InputFileHoldsPane()) return;
-  if (!AcceptUnencodable()) return;
-  std::string bytes = FileTextFromPane(ui->Mindata->document()->toRawText());
-  WriteInputFile(InputPlace(), bytes);
-  inputFileKnown_ = std::move(bytes);
-  inputPaneKnown_ = PaneText(ui->Mindata);
-  if (preview_) preview_->InputFileSaved();
+  if (onDisk->bytes && InputFileHoldsPane()) return onDisk;
+  if (!AcceptUnencodable()) return nullptr;
+  InputRead saved = document_.Save(ui->Mindata->document()->toRawText(), PaneText(ui->Mindata));
+  if (preview_) preview_->InputFileSaved(saved);
+  return saved;
 }
 
 bool TF::AcceptUnencodable() {
@@ -583,11 +560,7 @@ void TF::CBuseEnter() {
   const QString text = box->currentText();
   const int cursor = box->lineEdit()->cursorPosition();
   box->clear();
-  // Only an ordinary file is read: a pipe under the name would block.
-  const NativePath path = program_.InputFile();
-  if (StateOf(path) == InputFileState::Regular) {
-    for (const std::string& name : IniFile::Load(path).Sections()) box->addItem(FromCp1252(name));
-  }
+  for (const std::string& name : document_.Read()->ini.Sections()) box->addItem(FromCp1252(name));
   // Refilling the list may pick an item; the box's text stays as it was.
   box->setCurrentIndex(-1);
   box->setEditText(text);
@@ -692,7 +665,7 @@ void TF::ShowHelpWindow() {
 }
 
 ScriptEnvironment TF::Environment() const {
-  ScriptEnvironment env = LocalEnvironment(program_, program_.InputFile(), SectionName());
+  ScriptEnvironment env = LocalEnvironment(program_, document_.Path(), SectionName());
   env.folder = PathOf(ExpandedFolder(ui->Eroot->text()));
   env.lineIndex = false;  // the output pane finds the lines itself
   if (services.adjustEnvironment) services.adjustEnvironment(env);
@@ -712,15 +685,19 @@ void TF::MakeSheetScript() { MakeScript(PlotAfterSave ? ScriptKind::kPlot : Scri
 void TF::MakeScript(ScriptKind kind) {
   // The folder may have been made or removed since the box was last checked.
   CheckFolder();
-  if (!SaveBeforeUse()) return;
+  const InputRead input = SaveBeforeUse();
+  if (!input) return;
+  // Read once: the refusal, the check and the script all see this text.
+  std::optional<BusyCursor> busy(std::in_place);
+  ScriptEnvironment env = Environment();
+  env.input = input;
   // An empty box, or a name the file does not hold, would give a script of
   // defaults alone.
-  const std::string section = SectionName();
-  const NativePath input = program_.InputFile();
-  RequireSection(IniFile::Load(input), section, input);
-  if (!AcceptWarnings(LocalEnvironment(program_, input, section))) return;
-  BusyCursor busy;
-  std::optional<Script> script = tessarin::MakeScript(kind, SectionSettings, Environment());
+  RequireSection(input->ini, env.section, env.inputFile);
+  busy.reset();  // the check has its own, and a question comes without one
+  if (!AcceptWarnings(env)) return;
+  busy.emplace();
+  std::optional<Script> script = tessarin::MakeScript(kind, SectionSettings, env);
   if (!script) {
     // No cross spacing: nothing shown, nothing written; a note by the
     // button says so, as the pane keeps its text.
@@ -732,16 +709,17 @@ void TF::MakeScript(ScriptKind kind) {
                [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
 }
 
-bool TF::SaveBeforeUse() {
+InputRead TF::SaveBeforeUse() {
   // Scripts are built from the file, so it must hold the pane's text: after
   // a save that failed (or before the first one) the pane is saved now, and
   // when that fails too, or the user went back to the pane, nothing is built
   // from a file that holds something else or nothing at all.
-  if (!inputFileUnread_ && !InputFileHoldsPane()) {
-    MindataExit();
-    if (!InputFileHoldsPane()) return false;
+  if (!document_.Unreadable() && !InputFileHoldsPane()) {
+    InputRead saved = SavePane();
+    if (!InputFileHoldsPane()) return nullptr;
+    if (saved) return saved;
   }
-  return true;
+  return document_.Read();
 }
 
 std::string TF::SectionName() const {
@@ -756,15 +734,10 @@ std::string TF::SectionName() const {
 }
 
 bool TF::AcceptWarnings(const ScriptEnvironment& env) {
-  CheckRequest request;
-  request.inputFile = env.inputFile;
-  request.section = env.section;
-  request.sectionGiven = true;
-  request.decimalSeparator = env.decimalSeparator;
   std::vector<Finding> warnings;
   {
     BusyCursor busy;
-    for (Finding& f : CheckInput(request)) {
+    for (Finding& f : CheckInput(SectionCheckRequest(env))) {
       if (f.severity == Severity::kWarning) warnings.push_back(std::move(f));
     }
   }

@@ -19,7 +19,7 @@ void WhenTheBoxOpens(const std::function<void(QMessageBox&)>& act) {
   poll->setInterval(10);
   QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible()) return;
+    if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box) return;
     poll->stop();
     poll->deleteLater();
     act(*box);
