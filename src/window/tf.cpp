@@ -120,7 +120,28 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
 
   // Long reference lines scroll sideways.
   ui->Mbild->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ConnectControls();
 
+  preview_ = std::make_unique<PreviewControl>(
+      this, ui->Bplot, ui->CBuse, [this] { return Environment(); }, [this] { return document_.Read(); },
+      program_.AppBaseName, [this](const Error& error) { ShowError(error); });
+  // PREVIEW draws from the file, so it saves the pane first as the buttons do.
+  preview_->SetBeforeOpen([this] {
+    InputRead input;
+    Guarded([&] { input = SaveBeforeUse(); });
+    return input;
+  });
+  QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
+  ApplyColours();
+  ApplyLayout();
+
+  ui->Mindata->setFocus();
+  FormCreate();
+}
+
+TF::~TF() { FormDestroy(); }
+
+void TF::ConnectControls() {
   ui->Linput->setBuddy(ui->Mindata);
   ui->Luse->setBuddy(ui->CBuse);
   ui->Lroot->setBuddy(ui->Eroot);
@@ -150,25 +171,7 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
   connect(ui->Bkryss, &QPushButton::clicked, this, [this] { Guarded([this] { BkryssClick(); }); });
   connect(ui->Bsave, &QPushButton::clicked, this, [this] { Guarded([this] { BsaveClick(); }); });
   connect(ui->Bplot, &QPushButton::clicked, this, [this] { Guarded([this] { BplotClick(); }); });
-
-  preview_ = std::make_unique<PreviewControl>(
-      this, ui->Bplot, ui->CBuse, [this] { return Environment(); }, [this] { return document_.Read(); },
-      program_.AppBaseName, [this](const Error& error) { ShowError(error); });
-  // PREVIEW draws from the file, so it saves the pane first as the buttons do.
-  preview_->SetBeforeOpen([this] {
-    InputRead input;
-    Guarded([&] { input = SaveBeforeUse(); });
-    return input;
-  });
-  QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
-  ApplyColours();
-  ApplyLayout();
-
-  ui->Mindata->setFocus();
-  FormCreate();
 }
-
-TF::~TF() { FormDestroy(); }
 
 // ---------------------------------------------------------------------------
 // Start-up and shut-down
@@ -409,60 +412,18 @@ bool TF::IsFocusMoveWithinWindow(const QWidget* from, Qt::FocusReason reason) co
 bool TF::eventFilter(QObject* watched, QEvent* e) {
   if (destroyed_) return false;
   switch (e->type()) {
-    case QEvent::FocusOut: {
-      auto reason = static_cast<QFocusEvent*>(e)->reason();
-      if (watched == ui->Mindata && IsFocusMoveWithinWindow(ui->Mindata, reason)) {
-        wentBack_ = false;  // a new move away asks anew
-        Guarded([this] { MindataExit(); });
-      } else if (watched == ui->Eroot) {
-        if (IsFocusMoveWithinWindow(ui->Eroot, reason)) Guarded([this] { ErootExit(); });
-        // The folder may have come or gone while the box had the focus.
-        CheckFolder();
-      } else if (watched == ui->Lhelp) {
-        ui->Lhelp->setAutoFillBackground(false);
-        ApplyLinkColour();
-      }
+    case QEvent::FocusOut: FocusLeft(watched, static_cast<QFocusEvent*>(e)->reason()); break;
+    case QEvent::FocusIn: FocusEntered(watched, static_cast<QFocusEvent*>(e)->reason()); break;
+    case QEvent::KeyPress:
+      if (KeyPressed(watched, *static_cast<QKeyEvent*>(e))) return true;
       break;
-    }
-    case QEvent::FocusIn: {
-      auto reason = static_cast<QFocusEvent*>(e)->reason();
-      // Not when the window is reactivated or the box's own list closes.
-      if (watched == ui->CBuse && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-          reason != Qt::MenuBarFocusReason) {
-        Guarded([this] { CBuseEnter(); });
-      } else if (watched == ui->Eroot) {
-        CheckFolder();
-      } else if (watched == ui->Lhelp) {
-        // The link shows that it has the focus as a selection would.
-        QPalette focused = ui->Lhelp->palette();
-        focused.setColor(QPalette::Window, focused.color(QPalette::Highlight));
-        focused.setColor(QPalette::WindowText, focused.color(QPalette::HighlightedText));
-        ui->Lhelp->setPalette(focused);
-        ui->Lhelp->setAutoFillBackground(true);
-      }
-      break;
-    }
-    case QEvent::KeyPress: {
-      const int key = static_cast<QKeyEvent*>(e)->key();
-      if (helpWindow_ && (watched == helpWindow_ || watched->parent() == helpWindow_) &&
-          IsEscape(*static_cast<QKeyEvent*>(e))) {
-        helpWindow_->close();
-        return true;
-      }
-      if (watched == ui->Lhelp && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-        Guarded([this] { LhelpClick(); });
-        return true;
-      }
-      break;
-    }
-    case QEvent::Shortcut: {
+    case QEvent::Shortcut:
       // The script label's access key moves to its button without pressing it.
       if (watched == ui->Lscript) {
         ui->Bblad->setFocus(Qt::ShortcutFocusReason);
         return true;
       }
       break;
-    }
     case QEvent::MouseButtonRelease: {
       auto* mouse = static_cast<QMouseEvent*>(e);
       if (watched == ui->Lhelp && mouse->button() == Qt::LeftButton &&
@@ -474,6 +435,50 @@ bool TF::eventFilter(QObject* watched, QEvent* e) {
     default: break;
   }
   return QWidget::eventFilter(watched, e);
+}
+
+void TF::FocusLeft(QObject* control, Qt::FocusReason reason) {
+  if (control == ui->Mindata && IsFocusMoveWithinWindow(ui->Mindata, reason)) {
+    wentBack_ = false;  // a new move away asks anew
+    Guarded([this] { MindataExit(); });
+  } else if (control == ui->Eroot) {
+    if (IsFocusMoveWithinWindow(ui->Eroot, reason)) Guarded([this] { ErootExit(); });
+    // The folder may have come or gone while the box had the focus.
+    CheckFolder();
+  } else if (control == ui->Lhelp) {
+    ui->Lhelp->setAutoFillBackground(false);
+    ApplyLinkColour();
+  }
+}
+
+void TF::FocusEntered(QObject* control, Qt::FocusReason reason) {
+  // Not when the window is reactivated or the box's own list closes.
+  if (control == ui->CBuse && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+      reason != Qt::MenuBarFocusReason) {
+    Guarded([this] { CBuseEnter(); });
+  } else if (control == ui->Eroot) {
+    CheckFolder();
+  } else if (control == ui->Lhelp) {
+    // The link shows that it has the focus as a selection would.
+    QPalette focused = ui->Lhelp->palette();
+    focused.setColor(QPalette::Window, focused.color(QPalette::Highlight));
+    focused.setColor(QPalette::WindowText, focused.color(QPalette::HighlightedText));
+    ui->Lhelp->setPalette(focused);
+    ui->Lhelp->setAutoFillBackground(true);
+  }
+}
+
+bool TF::KeyPressed(QObject* control, const QKeyEvent& key) {
+  if (helpWindow_ && (control == helpWindow_ || control->parent() == helpWindow_) && IsEscape(key)) {
+    helpWindow_->close();
+    return true;
+  }
+  if (control == ui->Lhelp &&
+      (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Space)) {
+    Guarded([this] { LhelpClick(); });
+    return true;
+  }
+  return false;
 }
 
 bool TF::event(QEvent* e) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QIcon>
+#include <QKeyEvent>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -92,6 +93,13 @@ class TF : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The access keys, event filters and signals of the stored controls.
+  void ConnectControls();
+  // What eventFilter does with focus moves and keys of the window's controls.
+  void FocusLeft(QObject* control, Qt::FocusReason reason);
+  void FocusEntered(QObject* control, Qt::FocusReason reason);
+  bool KeyPressed(QObject* control, const QKeyEvent& key);
+
   // Event handlers.
   void CBuseEnter();
   void MindataExit();
