@@ -193,17 +193,22 @@ void TF::FormCreate() {
   if (maximiseWhenShown_) setWindowState(windowState() | Qt::WindowMaximized);
   InputRead loaded;
   Guarded([&] { loaded = LoadInputFile(); });
+  // What the file holds, or will hold at the first save: the sample or the
+  // template the pane shows (nothing when the file could not be read).
+  const InputRead shown = loaded ? loaded
+                          : document_.Unreadable()
+                              ? LoadedInput::Of(std::nullopt)
+                              : LoadedInput::Of(FileTextFromPane(ui->Mindata->document()->toRawText()));
   // No section remembered (a first start): the input's first, so the first
   // click makes a script of a section the file holds.
   if (ui->CBuse->currentText().isEmpty()) {
-    const InputRead shown = loaded ? loaded : LoadedInput::Of(FileTextFromPane(ui->Mindata->document()->toRawText()));
     const std::vector<std::string> sections = shown->ini.Sections();
     if (!sections.empty()) ui->CBuse->setEditText(FromCp1252(sections.front()));
   }
   // The folder may be missing from the start, whatever the box was given.
   CheckFolder();
-  // The section box's mark, from the file as loaded.
-  if (preview_) preview_->InputFileSaved(loaded ? loaded : LoadedInput::Of(std::nullopt));
+  // The section box's mark.
+  if (preview_) preview_->InputFileSaved(shown);
 }
 
 void TF::FormDestroy() {

@@ -33,6 +33,9 @@ TEST_F(StartTest, FirstStartShowsTheDesignedWindow) {
   // script of a section the file holds.
   EXPECT_EQ(CBuse()->currentText(), QStringLiteral("R-Test-1:200"));
   EXPECT_EQ(CBuse()->count(), 0);
+  // Not marked as a section the input lacks: the pane's text becomes the file.
+  EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text),
+            QApplication::palette(CBuse()->lineEdit()).color(QPalette::Text));
   EXPECT_EQ(Eroot()->text(), DesignedFolder());
   // The folder is checked at start: the designed one is red where it is missing.
   if (QDir(DesignedFolder()).exists()) {
