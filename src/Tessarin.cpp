@@ -49,8 +49,9 @@ std::string Help(const tessarin::ProgramInfo& program) {
          "\n"
          "(" +
          tessarin::QuotedText(program.AppBaseName) +
-         ".ini beside this program where that may be written, else\n"
-         "the user's own file in the Nordvinkel settings folder).\n"
+         ".ini beside this program where that may be written and the program\n"
+         "is not an installed one (an unpacked zip, a copied folder), else the user's\n"
+         "own file in the Nordvinkel settings folder).\n"
          "tessarin-cli writes the same scripts without a window: tessarin-cli --help.\n";
 }
 
