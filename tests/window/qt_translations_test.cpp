@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -38,6 +41,25 @@ QStringList ContextMenuTexts(QWidget& pane) {
     if (!action->isSeparator()) texts << action->text().section(QLatin1Char('\t'), 0, 0);
   }
   return texts.mid(0, 2);
+}
+
+// Qt's own file dialog for saving (the preview's Save as on Linux): its
+// labels and buttons.
+QStringList FileDialogTexts() {
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  QStringList texts;
+  for (const char* name : {"fileNameLabel", "fileTypeLabel"}) {
+    auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
+    texts << (label != nullptr ? label->text() : QStringLiteral("(no %1)").arg(QString::fromLatin1(name)));
+  }
+  QStringList buttons;  // in their order on this platform
+  if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
+    for (QAbstractButton* b : box->buttons()) buttons << b->text();
+  }
+  buttons.sort();
+  return texts + buttons;
 }
 
 // Where the catalogue is for this build: beside the program on Windows (as
@@ -74,6 +96,8 @@ TEST_F(QtTranslationsTest, SwedishFirstGivesSwedishButtonsAndMenus) {
     const QStringList undoRedo = c.swedish ? QStringList{"&\u00C5ngra", "&G\u00F6r om"} : QStringList{"&Undo", "&Redo"};
     EXPECT_EQ(ContextMenuTexts(line), undoRedo);
     EXPECT_EQ(ContextMenuTexts(pane), undoRedo);
+    EXPECT_EQ(FileDialogTexts(), (c.swedish ? QStringList{"Fil&namn:", "Filer av typen:", "&Spara", "Avbryt"}
+                                            : QStringList{"File &name:", "Files of type:", "&Save", "Cancel"}));
     RemoveQtTranslations();
   }
   EXPECT_EQ(StandardButtonTexts(), english);
