@@ -551,9 +551,12 @@ bool TF::AcceptUnencodable() {
     // The pane shows what the file will hold.
     QTextCursor cursor(ui->Mindata->document());
     cursor.beginEditBlock();
+    const QString text = PaneText(ui->Mindata);
     for (auto at = found.positions.rbegin(); at != found.positions.rend(); ++at) {
+      // One letter, a surrogate pair whole, not a cluster with the marks after it.
+      const int length = text.at(*at).isHighSurrogate() && *at + 1 < text.size() ? 2 : 1;
       cursor.setPosition(static_cast<int>(*at));
-      cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+      cursor.setPosition(static_cast<int>(*at) + length, QTextCursor::KeepAnchor);
       cursor.insertText(QStringLiteral("?"));
     }
     cursor.endEditBlock();
@@ -758,7 +761,7 @@ bool TF::AcceptWarnings(const ScriptEnvironment& env) {
   const int answer = Ask(FromCp1252(count + "; the first: line " + std::to_string(warnings.front().line) + ": " +
                                     warnings.front().message + "; make the script anyway?"),
                          {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Show in &preview")});
-  if (answer == 2 && preview_) preview_->Open();
+  if (answer == 2 && preview_) preview_->Open(env.input);  // drawn from the same read
   return answer == 0;
 }
 

@@ -189,6 +189,22 @@ TEST_F(InputPaneTest, LettersTheCodePageLacksBecomeQuestionMarksOnlyWhenTheUserS
   EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
+// Each letter becomes one "?": a letter of two UTF-16 units, and a mark
+// that combines with the letter before it (which the code page has).
+TEST_F(InputPaneTest, SavingWithQuestionMarksReplacesEachLetterByOne) {
+  Open();
+  Pane("Mindata")->setPlainText(QString::fromUtf16(u"[A]\nDwgPrefix=e\u0301\U0001F600x\u0142\n"));
+  answers = {QStringLiteral("Save with ?")};
+  Tab();
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_EQ(InputFileBytes(), std::string("[A]\r\nDwgPrefix=e??x?\r\n"));
+  EXPECT_EQ(TextOf(Pane("Mindata")), QStringLiteral("[A]\nDwgPrefix=e??x?\n"));
+  // The pane now holds what the file holds: nothing to save, nothing asked.
+  questions.clear();
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(questions.empty());
+}
+
 TEST_F(InputPaneTest, ClosingWithTheFocusInThePaneDoesNotSave) {
   Open();
   Tab();  // the sample is saved
