@@ -143,13 +143,17 @@ void PreviewControl::Redraw(InputRead input) {
   // A section the file does not hold is refused as the script buttons
   // refuse it, not drawn as a grid of defaults. The file is read once, for
   // the refusal, the picture and the findings.
+  std::optional<Error> refused;
   Guarded(
       [&] {
         env = environment_();
         env.input = input ? std::move(input) : readInput_();
         RequireSection(env.input->ini, env.section, env.inputFile);
       },
-      [&](const Error& e) { error = ShownErrorText(e); });
+      [&](const Error& e) {
+        error = ShownErrorText(e);
+        refused = e;
+      });
   if (error.isEmpty()) {
     Guarded([&] { drawing = std::make_shared<const Drawing>(PreviewSection(env, PreviewKind::kAll)); },
             [&](const Error& e) { error = ShownErrorText(e); });
@@ -161,7 +165,7 @@ void PreviewControl::Redraw(InputRead input) {
   }
   // Save as reads the file when it writes, as the command line does.
   env.input = nullptr;
-  window_->SetSection(env);
+  window_->SetSection(env, std::move(refused));
   window_->Show(FromCp1252("F\xF6rhandsvisa / Preview - ") + sectionBox_->currentText(), std::move(drawing), findings,
                 error, newSection);
 }

@@ -551,7 +551,8 @@ const Drawing& PreviewWindow::PictureToSave() const {
   return *drawing;
 }
 
-void PreviewWindow::SetSection(const ScriptEnvironment& env) {
+void PreviewWindow::SetSection(const ScriptEnvironment& env, std::optional<Error> refused) {
+  refused_ = std::move(refused);
   if (env.section != section_.section || !(env.inputFile == section_.inputFile)) {
     saved_->clear();
     saved_->setToolTip(QString());
@@ -568,6 +569,12 @@ QString PreviewWindow::SuggestedPath(const QString& ending) const {
 }
 
 bool PreviewWindow::SaveAs(const QString& given, std::optional<SaveKind> chosen) {
+  // Said before a name is asked for: no type of file can be written.
+  if (refused_) {
+    saved_->clear();
+    Report(*refused_);
+    return false;
+  }
   if (!given.isEmpty()) return SaveTo(given, chosen.value_or(lastType_));
   const std::vector<SaveType> types = SaveTypes();
   // Without a picture only what needs none is offered, so no name is asked
@@ -606,20 +613,21 @@ bool PreviewWindow::SaveTo(QString path, SaveKind chosen) {
   }
   saved_->clear();
   const NativePath file = PathOf(path);
-  const bool written = Guarded([&] { types[*type].write(file); },
-                               [this](const Error& e) {
-                                 if (errorBox_) {
-                                   errorBox_(e);
-                                 } else {
-                                   QMessageBox::critical(this, QStringLiteral("Tessarin"), ShownErrorText(e));
-                                 }
-                               });
+  const bool written = Guarded([&] { types[*type].write(file); }, [this](const Error& e) { Report(e); });
   if (!written) return false;
   lastType_ = static_cast<SaveKind>(*type);
   saveFolder_ = QFileInfo(path).absolutePath();
   saved_->setText(FromCp1252("Sparad / saved: ") + QDir::toNativeSeparators(path));
   saved_->setToolTip(QDir::toNativeSeparators(path));
   return true;
+}
+
+void PreviewWindow::Report(const Error& e) {
+  if (errorBox_) {
+    errorBox_(e);
+  } else {
+    QMessageBox::critical(this, QStringLiteral("Tessarin"), ShownErrorText(e));
+  }
 }
 
 void PreviewWindow::Show(const QString& title, std::shared_ptr<const Drawing> drawing,

@@ -114,8 +114,10 @@ class PreviewWindow : public QWidget {
   // What the sheet index of "Save as..." is made from: the section and
   // input file the picture was drawn from.
   // Another section's picture clears the line that says where the last
-  // Save as wrote.
-  void SetSection(const ScriptEnvironment& env);
+  // Save as wrote. refused: why the section itself was refused (a section
+  // the file lacks, an empty box), which Save as then says before it asks
+  // for a name, as nothing of it can be written.
+  void SetSection(const ScriptEnvironment& env, std::optional<Error> refused = std::nullopt);
   // The types Save as writes, in the order its dialog offers them.
   enum class SaveKind { kDxf, kSvg, kIndex, kRegister };
   // "Save as..." (Ctrl+S): the picture as a DXF drawing or an SVG picture, or
@@ -162,11 +164,13 @@ class PreviewWindow : public QWidget {
   };
   std::vector<SaveType> SaveTypes() const;
   bool SaveTo(QString path, SaveKind chosen);
+  void Report(const Error& e);
   // Raises Error when there is no picture.
   const Drawing& PictureToSave() const;
 
   std::size_t shown_ = 0;
   ScriptEnvironment section_;
+  std::optional<Error> refused_;
   std::function<void(const Error& error)> errorBox_;
   QString saveFolder_;  // where the last Save as wrote
   SaveKind lastType_ = SaveKind::kDxf;

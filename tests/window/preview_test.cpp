@@ -2,6 +2,7 @@
 // disk and redrawn on changes, zoom and pan, the level of detail, its
 // remembered place, and the section box's amber mark.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -327,7 +328,8 @@ TEST_F(PreviewTest, SaveAsTakesTheTypeFromATypedEndingAndRemembersTheLastType) {
 }
 
 // What the dialog offers: the last type chosen, and without a picture only
-// what needs none, so no name is asked for a picture that is not there.
+// what needs none, so no name is asked for a picture that is not there; a
+// section that is refused itself is said before any dialog.
 TEST_F(PreviewTest, SaveAsOffersThePicturesTypesOnlyWithAPicture) {
 #ifdef _WIN32
   GTEST_SKIP() << "the system's own file dialog";
@@ -336,41 +338,67 @@ TEST_F(PreviewTest, SaveAsOffersThePicturesTypesOnlyWithAPicture) {
     QStringList filters;
     QString selected;
   };
-  // Answers the file dialog once it has opened: it is cancelled, after what
-  // it offered is noted.
+  // Cancels the next file dialog once it has opened, noting what it offered.
   auto look = [](Offer& offer) {
-    auto* poll = new QTimer;
+    auto poll = std::make_unique<QTimer>();
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, &offer] {
+    QObject::connect(poll.get(), &QTimer::timeout, poll.get(), [timer = poll.get(), &offer] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (dialog == nullptr) return;
-      poll->stop();
-      poll->deleteLater();
+      timer->stop();
       offer = {dialog->nameFilters(), dialog->selectedNameFilter()};
       dialog->reject();
     });
     poll->start();
+    return poll;
   };
+  // Crosses far too many for a picture; the sheets are as any.
+  WriteInputFile(
+      "[Fine]\r\nXn=2\r\nYn=1\r\nXd=100\r\nYd=50\r\n"
+      "[Dense]\r\nXn=2\r\nYn=1\r\nXd=1000000\r\nYd=1000000\r\nXs=1\r\nYs=1\r\n");
   Open();
+  CBuse()->setEditText(QStringLiteral("Fine"));
   QTest::mouseClick(Button(), Qt::LeftButton);
   ASSERT_NE(Canvas()->CurrentDrawing(), nullptr);
   ASSERT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/index.geojson")));
   Offer offer;
-  look(offer);
-  EXPECT_FALSE(Preview()->SaveAs());
+  {
+    auto poll = look(offer);
+    EXPECT_FALSE(Preview()->SaveAs());
+  }
   EXPECT_EQ(offer.filters, (QStringList{"DXF drawing (*.dxf)", "SVG picture (*.svg)", "GeoJSON sheet index (*.geojson)",
                                         "Drawing register (*.csv)"}));
   EXPECT_EQ(offer.selected, QStringLiteral("GeoJSON sheet index (*.geojson)"));
-
   ASSERT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/plan.dxf")));
-  CBuse()->setEditText(QStringLiteral("Nope"));
+
+  // No picture: the index and the register are offered and written.
+  CBuse()->setEditText(QStringLiteral("Dense"));
   WaitForRedraw();
   ASSERT_EQ(Canvas()->CurrentDrawing(), nullptr);
-  look(offer);
-  EXPECT_FALSE(Preview()->SaveAs());
+  {
+    auto poll = look(offer);
+    EXPECT_FALSE(Preview()->SaveAs());
+  }
   EXPECT_EQ(offer.filters, (QStringList{"GeoJSON sheet index (*.geojson)", "Drawing register (*.csv)"}));
   EXPECT_EQ(offer.selected, QStringLiteral("GeoJSON sheet index (*.geojson)"));
+  EXPECT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/dense.csv")));
   EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/dense.svg")));
+  EXPECT_EQ(errors, std::vector<QString>{QStringLiteral("There is no picture to save.")});
+
+  // A section the file lacks: said at once, no dialog, nothing written.
+  errors.clear();
+  CBuse()->setEditText(QStringLiteral("Nope"));
+  WaitForRedraw();
+  offer = {};
+  {
+    auto poll = look(offer);
+    EXPECT_FALSE(Preview()->SaveAs());
+  }
+  EXPECT_TRUE(offer.filters.isEmpty());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Section 'Nope' is not in "))) << errors[0].toStdString();
+  EXPECT_EQ(QDir(scriptFolder.path()).entryList(QDir::Files), (QStringList{"dense.csv", "index.geojson", "plan.dxf"}));
 }
 
 // The neighbour marks as the preview draws them: every side whose neighbour
