@@ -172,8 +172,10 @@ void PreviewControl::Redraw(InputRead input) {
 
 void PreviewControl::MarkSection() {
   const QString text = sectionBox_->currentText();
-  const bool unknown =
-      !text.isEmpty() && std::find(sections_.begin(), sections_.end(), SectionKeyOf(ToCp1252(text))) == sections_.end();
+  // A letter the file cannot hold names no section, whatever "?" would match.
+  const bool unknown = !text.isEmpty() &&
+                       (!FindUnencodable(text).positions.empty() ||
+                        std::find(sections_.begin(), sections_.end(), SectionKeyOf(ToCp1252(text))) == sections_.end());
   QLineEdit* edit = sectionBox_->lineEdit();
   if (!edit) return;
   const QPalette normal = QApplication::palette(edit);

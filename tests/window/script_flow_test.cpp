@@ -5,7 +5,9 @@
 #include <QTest>
 #include <QtGlobal>
 
+#include "fixtures/sample_input.h"
 #include "uLib/cp1252.h"
+#include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window/preview_window.h"
 #include "window_fixture.h"
@@ -16,10 +18,12 @@ namespace {
 using ScriptFlowTest = WindowTest;
 
 TEST_F(ScriptFlowTest, ASectionTheFileDoesNotHoldIsRefusedWithTheFilesSections) {
+  // The file holds a section the last name below would match with "?" for its letter.
+  WriteInputFile(FixtureBytes(TESSARIN_SAMPLE_INPUT) + "[?-Test-1:200]\r\n");
   Open();
   Eroot()->setText(FolderText(scriptFolder.path()));
   OutputPane()->setPlainText(QStringLiteral("earlier"));
-  const std::string sections = InputFile() + "; its sections are R-Test-1:200, S-Test-1:500.";
+  const std::string sections = InputFile() + "; its sections are R-Test-1:200, S-Test-1:500, ?-Test-1:200.";
   struct Case {
     const char16_t* section;
     std::string message;
@@ -35,6 +39,9 @@ TEST_F(ScriptFlowTest, ASectionTheFileDoesNotHoldIsRefusedWithTheFilesSections) 
   };
   for (const Case& c : cases) {
     CBuse()->setEditText(QString::fromUtf16(c.section));
+    // Marked as no section of the file, as the buttons refuse it.
+    EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text) == AmberColour(QApplication::palette()),
+              c.section[0] != u'\0');
     for (const char* button : {"Bblad", "Bkryss", "Bsave", "Bplot"}) {
       SCOPED_TRACE(button);
       errors.clear();
