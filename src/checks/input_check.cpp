@@ -190,10 +190,10 @@ class FindingCap {
       } else {
         // The first not listed stands for every one not listed.
         const std::size_t more = dropped_[h.kind] + 1;
-        kept.push_back({h.finding.line,
-                        "and " + std::to_string(more) + " more like the one on line " + std::to_string(l.lastLine) +
-                            ", not listed",
-                        h.finding.severity});
+        kept.push_back({.line = h.finding.line,
+                        .message = "and " + std::to_string(more) + " more like the one on line " +
+                                   std::to_string(l.lastLine) + ", not listed",
+                        .severity = h.finding.severity});
       }
     }
     held_.clear();
@@ -232,6 +232,77 @@ class FindingCap {
   std::size_t compactAt_ = kCompactAt;
 };
 
+constexpr ScriptKinds kSheetScripts = KindBit(ScriptKind::kSave) | KindBit(ScriptKind::kPlot);
+// The scripts that print the cells' names.
+constexpr ScriptKinds kNamingScripts = KindBit(ScriptKind::kGrid) | kSheetScripts;
+
+// The scripts whose making reads a key, its value or a default taken from it.
+ScriptKinds ScriptsReading(std::string_view key) {
+  constexpr ScriptKinds grid = KindBit(ScriptKind::kGrid), cross = KindBit(ScriptKind::kCross);
+  static constexpr std::pair<std::string_view, ScriptKinds> kReaders[] = {
+      {"Rot", grid | cross},
+      {"Prefix", kNamingScripts},
+      {"Xs", cross},
+      {"Ys", cross},
+      {"Xl", kNamingScripts},
+      {"Yl", kNamingScripts},
+      {"Labels", kNamingScripts},
+      {"LayL", grid},
+      {"LayC", grid},
+      {"TextC", grid},
+      {"RotC", grid},
+      {"PrefixC", kNamingScripts},
+      {"LayB", grid},
+      {"TextB", grid},
+      {"LayK", grid},
+      {"TextK", grid},
+      {"RotK", grid},
+      {"PrefixK", grid},
+      {"DivK", grid | cross},
+      {"DecK", grid | cross},
+      {"DivS", cross},
+      {"DecS", cross},
+      {"LayH", grid},
+      {"TextH", grid},
+      {"RotH", grid},
+      {"PrefixH", grid},
+      {"LayR", grid},
+      {"TextR", grid},
+      {"RotR", grid},
+      {"LayS", cross},
+      {"RotS", cross},
+      {"SkalaS", cross},
+      {"LayT", cross},
+      {"SkalaT", cross},
+      {"PrefixSX", cross},
+      {"PrefixSY", cross},
+      {"UCS", kSheetScripts},
+      {"UCS-PS", kSheetScripts},
+      {"UCS-PS-Skala", kSheetScripts},
+      {"BlockKeyplanNr", kSheetScripts},
+      {"BlockStamp", kSheetScripts},
+      {"BlockStampX", kSheetScripts},
+      {"BlockStampY", kSheetScripts},
+      {"BlockNeighbour", kSheetScripts},
+      {"KK", cross},
+      {"KKLB", cross},
+      {"KKLT", cross},
+      {"KKRB", cross},
+      {"KKRT", cross},
+      {"DwgPrefix", kSheetScripts},
+      {"DwgSuffix", kSheetScripts},
+      {"DwgFormat", kSheetScripts},
+      {"NrPrefix", kSheetScripts},
+      {"NrSuffix", kSheetScripts},
+      {"NrFormat", kSheetScripts},
+      {"NrUrval", kSheetScripts},
+  };
+  for (const auto& [name, scripts] : kReaders) {
+    if (SameName(name, key)) return scripts;
+  }
+  return kEveryScript;  // the grid's origin, size and counts; Default
+}
+
 class Checker {
  public:
   Checker(const CheckRequest& request, std::string_view bytes) : r_(request), ini_(bytes) { Scan(bytes); }
@@ -257,8 +328,9 @@ class Checker {
   }
 
  private:
-  void Add(std::size_t line, std::string message, Severity severity = Severity::kWarning) {
-    findings_.Add({line, std::move(message), severity});
+  void Add(std::size_t line, std::string message, Severity severity = Severity::kWarning,
+           ScriptKinds scripts = kEveryScript) {
+    findings_.Add({.line = line, .message = std::move(message), .severity = severity, .scripts = scripts});
   }
 
   void Scan(std::string_view bytes) {
@@ -398,7 +470,8 @@ class Checker {
     } else {
       message += "; it is ignored";
     }
-    Add(k.line, message);
+    // Meant for the nearest key, it would have mattered to what that key does.
+    Add(k.line, message, Severity::kWarning, nearest != nullptr ? ScriptsReading(nearest->key) : kEveryScript);
   }
 
   void CheckValue(const SectionBlock& s, const KeyLine& k, const SectionKey& known) {
@@ -414,7 +487,7 @@ class Checker {
               ", fewer than the " + count + (columns ? " columns" : " rows") + ", so generated labels are used instead";
         }
       }
-      Add(k.line, message);
+      Add(k.line, message, Severity::kWarning, ScriptsReading(known.key));
     }
     if (known.parent) {
       const std::string_view parent = Trim(v, IsBlank);
@@ -428,8 +501,10 @@ class Checker {
     }
     const std::string keyValue = Quoted(k.key + "=" + v);
     if (known.kind == KeyKind::kInteger && !ReadInteger(v)) {
-      Add(k.line, keyValue + " does not read as a whole number; " + std::string(known.key) + " is " +
-                      Resolved(s.name, known.key) + " instead");
+      Add(k.line,
+          keyValue + " does not read as a whole number; " + std::string(known.key) + " is " +
+              Resolved(s.name, known.key) + " instead",
+          Severity::kWarning, ScriptsReading(known.key));
     } else if (known.kind == KeyKind::kRegionalNumber && !ReadsAsNumber(v, r_.decimalSeparator)) {
       const char other = r_.decimalSeparator == ',' ? '.' : ',';
       std::string message;
@@ -440,11 +515,14 @@ class Checker {
       } else {
         message = keyValue + " does not read as a number";
       }
-      Add(k.line, message + "; " + std::string(known.key) + " is " + Resolved(s.name, known.key) + " instead");
+      Add(k.line, message + "; " + std::string(known.key) + " is " + Resolved(s.name, known.key) + " instead",
+          Severity::kWarning, ScriptsReading(known.key));
     } else if (known.kind == KeyKind::kNumber &&
                ReadNumber(v, {.separators = ",.", .bareSeparator = true}).status == NumberStatus::kNotANumber) {
-      Add(k.line, keyValue + " does not read as a number; " + std::string(known.key) + " is " +
-                      std::string(known.defaultText) + " instead");
+      Add(k.line,
+          keyValue + " does not read as a number; " + std::string(known.key) + " is " + std::string(known.defaultText) +
+              " instead",
+          Severity::kWarning, ScriptsReading(known.key));
     } else if (!known.cadNumber.empty()) {
       CheckCadNumber(k, known);
     }
@@ -480,7 +558,7 @@ class Checker {
       message = keyValue + " is not a number: the CAD program refuses " + Quoted(v) + " as the " + what +
                 " and takes the script's next answers for the wrong prompts";
     }
-    Add(k.line, message);
+    Add(k.line, message, Severity::kWarning, ScriptsReading(number.key));
   }
 
   // The findings about what a load of the section gives.
@@ -504,8 +582,11 @@ class Checker {
         CheckScriptRun(kind, s);
       } catch (const Error& e) {
         refused[static_cast<int>(kind)] = true;
-        Add(SizeLine(section, s, kind),
-            "the " + std::string(word) + " script of section " + Quoted(section) + " would be refused: " + e.Message());
+        findings_.Add({.line = SizeLine(section, s, kind),
+                       .message = "the " + std::string(word) + " script of section " + Quoted(section) +
+                                  " would be refused: " + e.Message(),
+                       .scripts = KindBit(kind),
+                       .refusal = e.Message()});
       }
     }
     NeighbourBlockName(section, s);
@@ -556,7 +637,7 @@ class Checker {
     } else {
       return;
     }
-    Add(LineOf(section, "BlockNeighbour"), message);
+    Add(LineOf(section, "BlockNeighbour"), message, Severity::kWarning, kSheetScripts);
   }
 
   // BlockNeighbour set where no sheet has a neighbour the script saves.
@@ -570,7 +651,7 @@ class Checker {
     Add(LineOf(section, "BlockNeighbour"),
         Quoted("BlockNeighbour=" + Shortened(s.BlockNeighbour)) +
             " is set, but no sheet of the SAVE script has a neighbour the script saves too, so no mark is inserted",
-        Severity::kNote);
+        Severity::kNote, kSheetScripts);
   }
 
   static bool NamesFit(const SectionSettings& s, const SheetPlan& plan) {
@@ -599,7 +680,7 @@ class Checker {
     Add(LineOf(section, key),
         Quoted(std::string(key) + "=" + Shortened(given)) + " has " + std::to_string(given.size()) + " labels for " +
             std::to_string(labels.Count()) + " " + what + ", so " + key + " is " + Quoted(labels.Start()) + " instead",
-        Severity::kNote);
+        Severity::kNote, kNamingScripts);
   }
 
   // The cells of a loaded section, by the characters of their labels: two
@@ -689,16 +770,18 @@ class Checker {
     std::string message = "the labels run out: " + Plural(cells, "cell is", "cells are") + " named with '?'";
     if (first != nullptr) message += ", the first " + CellText(sheets.pairs[first->pair], *first);
     message += "; give Xl and Yl a label for every column and row";
-    Add(line, message);
+    Add(line, message, Severity::kWarning, kNamingScripts);
   }
 
   void Selection(const std::string& section, const SectionSettings& s, const Sheets& sheets) {
     if (s.NrUrval.empty()) return;
     const std::size_t line = LineOf(section, "NrUrval");
     if (sheets.selected == 0) {
-      Add(line, Quoted("NrUrval=" + Shortened(s.NrUrval)) +
-                    " selects no cell of the grid, so the SAVE script saves no sheet (names are compared with "
-                    "their case)");
+      Add(line,
+          Quoted("NrUrval=" + Shortened(s.NrUrval)) +
+              " selects no cell of the grid, so the SAVE script saves no sheet (names are compared with "
+              "their case)",
+          Severity::kWarning, kSheetScripts);
       return;
     }
     // The names between separators; a name selects each cell whose name it holds.
@@ -719,9 +802,10 @@ class Checker {
     std::string names;
     for (std::size_t i = 0; i < unmatched.size() && i < 5; ++i) names += (i ? ", " : "") + Quoted(unmatched[i]);
     if (unmatched.size() > 5) names += " and " + std::to_string(unmatched.size() - 5) + " more";
-    Add(line, "NrUrval names " + names + (unmatched.size() == 1 ? ", which is" : ", which are") +
-                  " no cell of the grid; the SAVE script saves no sheet for " +
-                  (unmatched.size() == 1 ? "it" : "them"));
+    Add(line,
+        "NrUrval names " + names + (unmatched.size() == 1 ? ", which is" : ", which are") +
+            " no cell of the grid; the SAVE script saves no sheet for " + (unmatched.size() == 1 ? "it" : "them"),
+        Severity::kWarning, kSheetScripts);
   }
 
   // The drawing name the SAVE script gives a cell; nullopt when a format
@@ -737,8 +821,10 @@ class Checker {
         FormatCellName(format, cell);
       } catch (const Error& e) {
         if (!formatFailed_) {
-          Add(LineOf(section, key), "the SAVE script of section " + Quoted(section) +
-                                        " stops at its first sheet with the error: " + e.Message());
+          Add(LineOf(section, key),
+              "the SAVE script of section " + Quoted(section) +
+                  " stops at its first sheet with the error: " + e.Message(),
+              Severity::kWarning, kSheetScripts);
         }
         formatFailed_ = true;
         return std::nullopt;
@@ -838,7 +924,8 @@ class Checker {
               (*names[overFirst->pair] == *names[over->pair]
                    ? ", both saved as " + Quoted(*names[over->pair])
                    : ", saved as " + Quoted(*names[overFirst->pair]) + " and " + Quoted(*names[over->pair]) +
-                         ", one file on Windows"));
+                         ", one file on Windows"),
+          Severity::kWarning, kSheetScripts);
     }
     if (refused != nullptr) {
       const Pair& p = sheets.pairs[refused->pair];
@@ -850,7 +937,7 @@ class Checker {
           end ? std::string(" ends in ") + (c == '.' ? "a dot" : "a blank") + ", which Windows drops from a file name"
               : " holds " + CharText(c) + ", which Windows does not allow in a file name";
       if (bad > 1) message += "; " + std::to_string(bad) + " sheets have such names";
-      Add(CharLine(section, s, c, p, columns, rows), message);
+      Add(CharLine(section, s, c, p, columns, rows), message, Severity::kWarning, kSheetScripts);
     }
   }
 
@@ -894,11 +981,11 @@ std::vector<Finding> CapFindings(std::vector<Finding> findings, std::size_t perK
 std::vector<Finding> CheckInput(const CheckRequest& request) {
   std::optional<std::string> bytes = request.inputText ? request.inputText : ReadWholeFile(request.inputFile);
   if (!bytes) {
-    return {{1, "the file cannot be read, so every section takes its defaults"}};
+    return {{.line = 1, .message = "the file cannot be read, so every section takes its defaults"}};
   }
   // Random bytes would give a finding for nearly every line of them.
   if (std::optional<std::string> why = NotText(*bytes)) {
-    return {{1, "the file is not text: " + *why + "; nothing in it is read as meant"}};
+    return {{.line = 1, .message = "the file is not text: " + *why + "; nothing in it is read as meant"}};
   }
   return Checker(request, *bytes).Run();
 }

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/native_path.h"
+#include "scripts/generators.h"
 
 namespace tessarin {
 
@@ -13,12 +15,23 @@ namespace tessarin {
 // (or lose a file), a note where nothing is lost.
 enum class Severity { kWarning, kNote };
 
+// The scripts a finding matters to: one bit per ScriptKind.
+using ScriptKinds = std::uint8_t;
+constexpr ScriptKinds KindBit(ScriptKind kind) { return static_cast<ScriptKinds>(1u << static_cast<unsigned>(kind)); }
+inline constexpr ScriptKinds kEveryScript = 0x0F;
+
 // One thing the input file says that is not read the way it looks.
 struct Finding {
   std::size_t line = 1;  // from 1; findings about the whole file name line 1
   std::string message;   // code page 1252
   Severity severity = Severity::kWarning;
+  ScriptKinds scripts = kEveryScript;  // whose making it concerns
+  // Not empty when the scripts of `scripts` are refused: the refusal's error.
+  std::string refusal{};
 };
+
+// Whether the finding concerns the script of that kind.
+inline bool MattersTo(const Finding& finding, ScriptKind kind) { return (finding.scripts & KindBit(kind)) != 0; }
 
 struct CheckRequest {
   NativePath inputFile;                  // as ReadWholeFile takes it

@@ -410,9 +410,9 @@ TEST(FormatsCliErrors, ASectionWhoseScriptFailsWritesNothingAndSaysWhatTheScript
            {"register", "--section", "R-Bad", "--input", input, "--csv", old}}) {
     CliRun run = RunCli(args, folder);
     EXPECT_EQ(run.status, save.status) << args[0];
-    // The drawings say the script's own error, without the warnings the
-    // script commands print first.
-    EXPECT_EQ(run.err, tessarin::testing::ErrorAfterWarnings(save.err)) << args[0];
+    // The drawings say the warnings and the script's own error, as the
+    // script commands do.
+    EXPECT_EQ(run.err, save.err) << args[0];
     EXPECT_EQ(ReadBytes(old), "a good file") << args[0];
   }
   EXPECT_EQ(tessarin::testing::SortedEntries(folder.Path()),
