@@ -340,6 +340,7 @@ class Checker {
     while (lines.Next(line)) {
       if (line.kind == IniLine::Kind::kBlank || line.comment) continue;
       if (line.kind == IniLine::Kind::kSection) {
+        AfterSectionName(line);
         SectionBlock block{line.number, std::string(line.name), {}};
         const auto [first, isNew] = firstOf_.try_emplace(FoldedName(block.name), sections_.size());
         if (!isNew) {
@@ -365,11 +366,27 @@ class Checker {
     }
   }
 
+  // "[R]Xn=5" opens R and reads nothing of the rest: pasted lines lose
+  // their ends without a word. A comment after "]" is what it looks like.
+  void AfterSectionName(const IniLine& line) {
+    const std::string_view rest = Trim(line.text.substr(line.text.find(']') + 1), IsBlank);
+    if (rest.empty() || rest.front() == ';') return;
+    const bool key = rest.find('=') != std::string_view::npos;
+    Add(line.number, "the text after the ']' of section " + Quoted(Shortened(line.name)) + " is ignored" +
+                         (key ? ", keys included; each key goes on a line of its own: " : ": ") +
+                         Quoted(Shortened(rest)));
+  }
+
   bool Holds(std::string_view name) const { return Section(name) != nullptr; }
 
   const SectionBlock* Section(std::string_view name) const {
     const auto first = firstOf_.find(FoldedName(name));
     return first == firstOf_.end() ? nullptr : &sections_[first->second];
+  }
+
+  // Whether the section or its parent gives a value for the key.
+  bool Gives(const std::string& section, std::string_view key) const {
+    return ini_.Value(section, key).has_value() || ini_.Value(Trim(ParentOf(section), IsBlank), key).has_value();
   }
 
   // The parent a load of that section reads.
@@ -590,6 +607,8 @@ class Checker {
       }
     }
     NeighbourBlockName(section, s);
+    TextHeights(section, s);
+    ScriptNames(section);
     // The cells' names matter to the grid and the sheets, the drawing names
     // to the SAVE script; what is refused is never made.
     const bool grid = !refused[static_cast<int>(ScriptKind::kGrid)];
@@ -610,6 +629,50 @@ class Checker {
     Selection(section, s, sheets);
     DrawingNames(section, s, plan, sheets);
     NoNeighbours(section, s, plan);
+  }
+
+  // The CAD program refuses a text height that is not above 0 and takes the
+  // script's next answers for the wrong prompts. A height that does not read
+  // as a number is said where it is given.
+  void TextHeights(const std::string& section, const SectionSettings& s) {
+    for (const SectionKey& key : SectionKeys()) {
+      if (key.cadNumber != "text height" || key.text == nullptr) continue;
+      const std::string& value = s.*key.text;
+      const NumberReading reading = ReadNumber(value, {.separators = "."});
+      if (reading.status != NumberStatus::kValue || reading.value > 0) continue;
+      const bool fromXd = key.defaultFrom == KeyDefault::kFourTenthsOfXd && !Gives(section, key.key);
+      std::string message = "the " + std::string(key.key) + " text height of section " + Quoted(section) + " is " +
+                            value + (fromXd ? " (four tenths of Xd=" + std::to_string(s.Xd) + ")" : "") +
+                            ": the CAD program refuses it and takes the grid script's next answers for the wrong "
+                            "prompts";
+      Add(fromXd ? LineOf(section, "Xd") : LineOf(section, key.key), message, Severity::kWarning,
+          ScriptsReading(key.key));
+    }
+  }
+
+  // A script's file name from a long section name: more than a file name
+  // may hold, so no script of it can be written.
+  void ScriptNames(const std::string& section) {
+    constexpr std::size_t kLongestFileName = 255;
+    static constexpr std::pair<ScriptKind, std::string_view> kTags[] = {{ScriptKind::kGrid, "_Blad_"},
+                                                                        {ScriptKind::kCross, "_Kryss_"},
+                                                                        {ScriptKind::kSave, "_Save_"},
+                                                                        {ScriptKind::kPlot, "_Save_"}};
+    ScriptKinds refused = 0;
+    std::size_t longest = 0;
+    for (const auto& [kind, tag] : kTags) {
+      const std::size_t size = PathText(ScriptFileName(NativePath(), section, tag, DateTime{})).size();
+      if (size <= kLongestFileName) continue;
+      refused |= KindBit(kind);
+      longest = std::max(longest, size);
+    }
+    if (refused == 0) return;
+    const SectionBlock* block = Section(section);
+    Add(block == nullptr ? 1 : block->line,
+        "the scripts of section " + Quoted(Shortened(section)) + " would be named by files of up to " +
+            std::to_string(longest) + " characters, and no system takes a file name of more than " +
+            std::to_string(kLongestFileName) + ": give the section a shorter name",
+        Severity::kWarning, refused);
   }
 
   // BlockNeighbour as the sheet script hands it to -INSERT: a name the CAD

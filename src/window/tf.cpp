@@ -97,7 +97,7 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
 
 // A question box: "Yes", "No" and "Cancel" are the platform's own buttons,
 // any other answer a button of that caption.
-int AskBox(QWidget* parent, const QString& question, const QStringList& answers) {
+int AskBox(QWidget* parent, const QString& question, const QStringList& answers, int defaultAnswer) {
   QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), question, QMessageBox::NoButton,
                   parent && parent->isVisible() ? parent : nullptr);
   box.setTextFormat(Qt::PlainText);
@@ -112,6 +112,9 @@ int AskBox(QWidget* parent, const QString& question, const QStringList& answers)
     } else {
       buttons.push_back(box.addButton(answer, QMessageBox::AcceptRole));
     }
+  }
+  if (defaultAnswer >= 0 && defaultAnswer < static_cast<int>(buttons.size())) {
+    box.setDefaultButton(qobject_cast<QPushButton*>(buttons[static_cast<std::size_t>(defaultAnswer)]));
   }
   box.exec();
   auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
@@ -325,8 +328,8 @@ void TF::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
-int TF::Ask(const QString& question, const QStringList& answers) {
-  return services.ask ? services.ask(question, answers) : AskBox(this, question, answers);
+int TF::Ask(const QString& question, const QStringList& answers, int defaultAnswer) {
+  return services.ask ? services.ask(question, answers) : AskBox(this, question, answers, defaultAnswer);
 }
 
 void TF::ApplyLayout() {
@@ -693,7 +696,7 @@ void TF::MakeScript(ScriptKind kind) {
   if (!section.empty()) {
     const NativePath input = program_.InputFile();
     RequireSection(IniFile::Load(input), section, input);
-    if (!AcceptWarnings(LocalEnvironment(program_, input, section))) return;
+    if (!AcceptWarnings(LocalEnvironment(program_, input, section), kind)) return;
   }
   BusyCursor busy;
   std::optional<Script> script = tessarin::MakeScript(kind, SectionSettings, Environment());
@@ -708,7 +711,7 @@ void TF::MakeScript(ScriptKind kind) {
                [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
 }
 
-bool TF::AcceptWarnings(const ScriptEnvironment& env) {
+bool TF::AcceptWarnings(const ScriptEnvironment& env, ScriptKind kind) {
   CheckRequest request;
   request.inputFile = env.inputFile;
   request.section = env.section;
@@ -718,16 +721,21 @@ bool TF::AcceptWarnings(const ScriptEnvironment& env) {
   {
     BusyCursor busy;
     for (Finding& f : CheckInput(request)) {
-      if (f.severity == Severity::kWarning) warnings.push_back(std::move(f));
+      if (f.severity == Severity::kWarning && MattersTo(f, kind)) warnings.push_back(std::move(f));
     }
   }
-  // Notes are harmless and never asked about.
+  // Notes are harmless and never asked about. A script that will be refused
+  // is refused now, not after a question.
   if (warnings.empty()) return true;
+  for (const Finding& f : warnings) {
+    if (!f.refusal.empty()) throw Error(f.refusal);
+  }
   const std::string count =
       warnings.size() == 1 ? std::string("1 warning") : std::to_string(warnings.size()) + " warnings";
   const int answer = Ask(FromCp1252(count + "; the first: line " + std::to_string(warnings.front().line) + ": " +
                                     warnings.front().message + "; make the script anyway?"),
-                         {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Show in preview")});
+                         {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Show in preview")},
+                         1);  // Enter keeps the script back
   if (answer == 2 && preview_) preview_->Open();
   return answer == 0;
 }

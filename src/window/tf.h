@@ -110,9 +110,11 @@ class TF : public QWidget {
   void MakeCrossScript();
   void MakeSheetScript();
   void MakeScript(ScriptKind kind);
-  // Asks before a script of a section with warnings from the check is made:
-  // true for Yes; the third answer opens the preview with its findings.
-  bool AcceptWarnings(const ScriptEnvironment& env);
+  // Asks before a script of a section with warnings from the check about
+  // scripts of that kind is made: true for Yes (No is the default); the third
+  // answer opens the preview with its findings. Raises the refusal when the
+  // check knows the script will be refused.
+  bool AcceptWarnings(const ScriptEnvironment& env, ScriptKind kind);
   void LoadWindowState();
   void SaveWindowState();
   void OpenHelpPage();
@@ -145,7 +147,7 @@ class TF : public QWidget {
   // Where the pane is saved.
   InputLocation InputPlace() const;
   void ShowInputText(const std::string& bytes);
-  int Ask(const QString& question, const QStringList& answers);
+  int Ask(const QString& question, const QStringList& answers, int defaultAnswer = -1);
   ScriptEnvironment Environment() const;
 
   // The output pane, kept behind these so its widget can be swapped.

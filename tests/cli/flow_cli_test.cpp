@@ -65,7 +65,7 @@ TEST_F(FlowCliTest, ASectionTheFileDoesNotHoldIsRefusedWithTheFilesSections) {
 // The check's warnings (not its notes) on stderr, in its own form, and the
 // script written; with --strict the warnings and nothing written.
 TEST_F(FlowCliTest, WarningsComeBeforeTheScriptAndStrictRefuses) {
-  const std::string input = work_.Write("in.ini", "[R]\r\nXn=37\r\nxN=37\r\n[Notes]\r\nyN=2\r\n");
+  const std::string input = work_.Write("in.ini", "[R]\r\nXn=37\r\nxN=37\r\nXd=100\r\n[Notes]\r\nyN=2\r\nXd=100\r\n");
   CliRun check = RunCli({"check", "--input", input, "--section", "R"}, work_);
   ASSERT_EQ(check.status, 1);
   std::string warnings;  // the check's warning lines
