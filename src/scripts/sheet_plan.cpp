@@ -247,12 +247,15 @@ SheetPlan::Mark SheetPlan::NeighbourMark(SheetCell cell, Side side) const {
     mark.x = CentreX(cell.column);
     mark.y = LineY(side == Side::kNorth ? r + 1 : r);
   }
-  // Facing the neighbour: a cell size below zero turns the grid's columns
-  // (rows) the other way.
-  const bool reversed = alongX ? s_.Xd < 0 : s_.Yd < 0;
-  mark.rotation = 90 * static_cast<int>(side);
-  if (reversed) mark.rotation = (mark.rotation + 180) % 360;
+  mark.rotation = 90 * static_cast<int>(Facing(side));
   return mark;
+}
+
+Side SheetPlan::Facing(Side side) const {
+  // A cell size below zero turns the grid's columns (rows) the other way.
+  const bool alongX = side == Side::kEast || side == Side::kWest;
+  const bool reversed = alongX ? s_.Xd < 0 : s_.Yd < 0;
+  return reversed ? static_cast<Side>((static_cast<int>(side) + 2) % 4) : side;
 }
 
 PlannedSheet SheetPlan::Sheet(SheetCell cell) const {
@@ -263,7 +266,7 @@ PlannedSheet SheetPlan::Sheet(SheetCell cell) const {
   sheet.number = NumberText(sheet.name);
   sheet.drawing = DrawingName(sheet.name);
   sheet.outline = Outline(cell);
-  for (Side side : kSides) sheet.neighbours[static_cast<std::size_t>(side)] = Neighbour(cell, side);
+  for (Side side : kSides) sheet.neighbours[static_cast<std::size_t>(Facing(side))] = Neighbour(cell, side);
   return sheet;
 }
 

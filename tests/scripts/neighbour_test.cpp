@@ -126,8 +126,12 @@ TEST(SheetPlan, OutlinesNeighboursAndSelection) {
   EXPECT_EQ(sheets[2].name, "P2C");
   EXPECT_EQ(sheets[2].outline.yMin, -6);
   EXPECT_EQ(sheets[2].outline.yMax, -2);
-  EXPECT_EQ(sheets[1].neighbours[static_cast<std::size_t>(Side::kNorth)], (SheetCell{2, 1}));
-  EXPECT_EQ(sheets[2].neighbours[static_cast<std::size_t>(Side::kSouth)], (SheetCell{2, 0}));
+  // Neighbours by where they lie: with Yd below zero the next row is south.
+  EXPECT_EQ(sheets[1].neighbours[static_cast<std::size_t>(Side::kSouth)], (SheetCell{2, 1}));
+  EXPECT_EQ(sheets[2].neighbours[static_cast<std::size_t>(Side::kNorth)], (SheetCell{2, 0}));
+  EXPECT_FALSE(sheets[1].neighbours[static_cast<std::size_t>(Side::kNorth)].has_value());
+  EXPECT_EQ(plan.Facing(Side::kNorth), Side::kSouth);
+  EXPECT_EQ(plan.Facing(Side::kEast), Side::kEast);
 }
 
 }  // namespace
