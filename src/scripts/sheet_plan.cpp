@@ -133,7 +133,19 @@ void SheetPlan::ForEachChosen(const std::function<void(const std::string&, std::
 
 void SheetPlan::Visit(const std::function<void(std::int32_t)>& column,
                       const std::function<void(SheetCell)>& cell) const {
-  if (count_ == 0) return;
+  Walk(column, [&](SheetCell c) {
+    cell(c);
+    return true;
+  });
+}
+
+bool SheetPlan::VisitWhile(const std::function<bool(SheetCell)>& cell) const {
+  return Walk([](std::int32_t) {}, cell);
+}
+
+bool SheetPlan::Walk(const std::function<void(std::int32_t)>& column,
+                     const std::function<bool(SheetCell)>& cell) const {
+  if (count_ == 0) return true;
   // The selected rows of a column of each class, made on first use; their
   // number is at most the sheet count, which the size check bounds.
   std::array<std::vector<std::int32_t>, kClasses> rowsOf;
@@ -157,8 +169,11 @@ void SheetPlan::Visit(const std::function<void(std::int32_t)>& column,
       }
     }
     column(c);
-    for (std::int32_t r : rows) cell({c, r});
+    for (std::int32_t r : rows) {
+      if (!cell({c, r})) return false;
+    }
   }
+  return true;
 }
 
 void SheetPlan::Visit(const std::function<void(SheetCell)>& cell) const {

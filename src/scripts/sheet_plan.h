@@ -96,6 +96,8 @@ class SheetPlan {
   // rows of each. column(c) once before the cells of each column that has any.
   void Visit(const std::function<void(std::int32_t)>& column, const std::function<void(SheetCell)>& cell) const;
   void Visit(const std::function<void(SheetCell)>& cell) const;
+  // The same until cell returns false; false when it did.
+  bool VisitWhile(const std::function<bool(SheetCell)>& cell) const;
 
   bool IsSheet(SheetCell cell) const;
   std::string Name(SheetCell cell) const;
@@ -136,6 +138,8 @@ class SheetPlan {
   std::vector<PlannedSheet> Sheets() const;
 
  private:
+  bool Walk(const std::function<void(std::int32_t)>& column, const std::function<bool(SheetCell)>& cell) const;
+
   const SectionSettings& s_;
   std::vector<LabelClass> columnClasses_, rowClasses_;
   std::vector<bool> chosen_ = std::vector<bool>(kClasses * kClasses);  // [column class * kClasses + row class]

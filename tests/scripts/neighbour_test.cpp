@@ -134,5 +134,27 @@ TEST(SheetPlan, OutlinesNeighboursAndSelection) {
   EXPECT_EQ(plan.Facing(Side::kEast), Side::kEast);
 }
 
+// A visit that stops where it is told, in the script's order.
+TEST(SheetPlan, VisitWhileStopsWhereItIsTold) {
+  SectionSettings s;
+  s.Xn = 3;
+  s.Yn = 2;
+  s.Xl = "ABC";
+  s.Yl = "12";
+  s.Labels = "XY";
+  s.PrefixC = "P";
+  s.NrUrval = "PA1 PA2 PB2 PC1";
+  const SheetPlan plan(s);
+  std::vector<SheetCell> all, some;
+  plan.Visit([&](SheetCell cell) { all.push_back(cell); });
+  EXPECT_EQ(all, (std::vector<SheetCell>{{0, 0}, {0, 1}, {1, 1}, {2, 0}}));
+  EXPECT_FALSE(plan.VisitWhile([&](SheetCell cell) {
+    some.push_back(cell);
+    return some.size() < 3;
+  }));
+  EXPECT_EQ(some, (std::vector<SheetCell>(all.begin(), all.begin() + 3)));
+  EXPECT_TRUE(plan.VisitWhile([](SheetCell) { return true; }));
+}
+
 }  // namespace
 }  // namespace tessarin
