@@ -414,6 +414,15 @@ std::string FindingText(const Input& input, const Finding& f) {
   return ShownPath(input.shownName) + ShownText(FindingLine({}, f)) + "\n";
 }
 
+// The folder the scripts are written to: --folder completed as the folder
+// box completes its text when it loses the focus, else the current folder.
+NativePath ScriptFolder(const Options& options) {
+  if (!options.Has("--folder")) return NativePath();
+  NativePath folder = options.Path("--folder");
+  if (folder.back() != kPathDelimiter) folder += kPathDelimiter;
+  return folder;
+}
+
 // The check's findings about the input (about one section with --section).
 std::vector<Finding> Findings(const Options& options, const Input& input) {
   CheckRequest request;
@@ -422,6 +431,7 @@ std::vector<Finding> Findings(const Options& options, const Input& input) {
   request.sectionGiven = options.Has("--section");
   request.section = options.Get("--section");
   request.decimalSeparator = DecimalSeparator(options);
+  if (ScriptKindNamed(options.command)) request.scriptFolder = ScriptFolder(options);
   return CheckInput(request);
 }
 
@@ -502,11 +512,7 @@ int Run(const Options& options) {
 
   ScriptEnvironment env = LocalEnvironment(InitProgramInfo(ProgramPath()), input.file, options.Get("--section"));
   env.inputText = input.text;
-  if (options.Has("--folder")) {
-    // Completed as the folder box completes its text when it loses the focus.
-    env.folder = options.Path("--folder");
-    if (env.folder.back() != kPathDelimiter) env.folder += kPathDelimiter;
-  }
+  if (options.Has("--folder")) env.folder = ScriptFolder(options);
   env.decimalSeparator = DecimalSeparator(options);
   if (options.Has("--time")) {
     DateTime fixed = ParseTime(options.Get("--time"));

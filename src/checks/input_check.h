@@ -34,11 +34,12 @@ struct Finding {
 inline bool MattersTo(const Finding& finding, ScriptKind kind) { return (finding.scripts & KindBit(kind)) != 0; }
 
 struct CheckRequest {
-  NativePath inputFile;                  // as ReadWholeFile takes it
-  std::optional<std::string> inputText;  // the input itself, when it comes from no file
-  std::string section;                   // with sectionGiven: the section to be used
-  bool sectionGiven = false;             // then only it and its parent are looked into
-  char decimalSeparator = '.';           // regional, for Xo and Yo
+  NativePath inputFile;                    // as ReadWholeFile takes it
+  std::optional<std::string> inputText;    // the input itself, when it comes from no file
+  std::string section;                     // with sectionGiven: the section to be used
+  bool sectionGiven = false;               // then only it and its parent are looked into
+  char decimalSeparator = '.';             // regional, for Xo and Yo
+  std::optional<NativePath> scriptFolder;  // where the scripts go, when they are to be written
 };
 
 // Findings about the input file, in line order. Each names the line that

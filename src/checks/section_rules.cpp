@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform.h"
 #include "scripts/generators.h"
 #include "scripts/sheet_format.h"
 #include "scripts/sheet_plan.h"
@@ -162,12 +163,32 @@ class SectionRules {
       refused |= KindBit(kind);
       longest = std::max(longest, size);
     }
-    if (refused == 0) return;
     const SectionBlock* block = input_.Section(section);
-    findings_.Add(block == nullptr ? 1 : block->line,
-                  "the scripts of section " + Quoted(Shortened(section)) + " would be named by files of up to " +
-                      std::to_string(longest) + " characters, and no system takes a file name of more than " +
-                      std::to_string(kLongestFileName) + ": give the section a shorter name",
+    const std::size_t line = block == nullptr ? 1 : block->line;
+    if (refused != 0) {
+      findings_.Add(line,
+                    "the scripts of section " + Quoted(Shortened(section)) + " would be named by files of up to " +
+                        std::to_string(longest) + " characters, and no system takes a file name of more than " +
+                        std::to_string(kLongestFileName) + ": give the section a shorter name",
+                    Severity::kWarning, refused);
+      return;
+    }
+    if (!r_.scriptFolder) return;
+    // The whole path, where the folder is known.
+    const std::size_t most = platform::LongestPath();
+    for (const auto& [kind, tag] : kTags) {
+      const std::size_t size =
+          platform::PathLength(ScriptFileName(*r_.scriptFolder, section, tag, DateTime{}).Spelling());
+      if (size <= most) continue;
+      refused |= KindBit(kind);
+      longest = std::max(longest, size);
+    }
+    if (refused == 0) return;
+    findings_.Add(line,
+                  "the scripts of section " + Quoted(Shortened(section)) + " would be written as paths of up to " +
+                      std::to_string(longest) + " characters in the folder " +
+                      Quoted(Shortened(PathText(*r_.scriptFolder))) + ", and this system takes at most " +
+                      std::to_string(most) + ": give the section a shorter name or choose a shorter folder",
                   Severity::kWarning, refused);
   }
 

@@ -696,7 +696,9 @@ void TF::MakeScript(ScriptKind kind) {
   if (!section.empty()) {
     const NativePath input = program_.InputFile();
     RequireSection(IniFile::Load(input), section, input);
-    if (!AcceptWarnings(LocalEnvironment(program_, input, section), kind)) return;
+    ScriptEnvironment checked = LocalEnvironment(program_, input, section);
+    checked.folder = PathOf(ExpandedFolder(ui->Eroot->text()));
+    if (!AcceptWarnings(checked, kind)) return;
   }
   BusyCursor busy;
   std::optional<Script> script = tessarin::MakeScript(kind, SectionSettings, Environment());
@@ -717,6 +719,7 @@ bool TF::AcceptWarnings(const ScriptEnvironment& env, ScriptKind kind) {
   request.section = env.section;
   request.sectionGiven = true;
   request.decimalSeparator = env.decimalSeparator;
+  request.scriptFolder = env.folder;
   std::vector<Finding> warnings;
   {
     BusyCursor busy;

@@ -9,6 +9,7 @@
 #include "checks/input_check.h"
 #include "fixtures/sample_input.h"
 #include "fixtures/temp_folder.h"
+#include "platform/platform.h"
 #include "uLib/sample_input.h"
 
 namespace tessarin {
@@ -261,6 +262,40 @@ TEST(CheckInput, FindingsNameTheScriptsTheyConcern) {
   EXPECT_EQ(findings[0].refusal, "Script too large: 80400777 lines, at most 50000000");
   EXPECT_TRUE(MattersTo(findings[0], ScriptKind::kCross));
   EXPECT_FALSE(MattersTo(findings[0], ScriptKind::kGrid));
+}
+
+// Where the scripts' folder is known, a path longer than the system takes
+// is found before anything is built; the folder alone is no finding.
+TEST(CheckInput, AScriptPathTooLongForTheSystemIsFound) {
+  CheckRequest request;
+  request.inputFile = "in.ini";
+  request.inputText = "[R]\r\nXd=10\r\n";
+  const std::size_t most = platform::LongestPath();
+  const std::string delimiter(1, platform::kPathDelimiter);
+  const std::string root = platform::CurrentFolder() + delimiter;
+  // "R_Kryss_yymmddhhnnss.scr" is the longest name: 24 characters.
+  const std::size_t room = most - platform::PathLength(root + "R_Kryss_000000000000.scr");
+  for (const std::size_t over : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+    SCOPED_TRACE(over);
+    request.scriptFolder = NativePath(root + std::string(room - 1 + over, 'd') + delimiter);
+    const std::vector<Finding> findings = CheckInput(request);
+    if (over == 0) {
+      EXPECT_TRUE(findings.empty()) << findings[0].message;
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].line, 1u);
+    EXPECT_EQ(findings[0].message.rfind(
+                  "the scripts of section 'R' would be written as paths of up to " + std::to_string(most + over), 0),
+              0u)
+        << findings[0].message;
+    EXPECT_NE(findings[0].message.find(", and this system takes at most " + std::to_string(most) +
+                                       ": give the section a shorter name or choose a shorter folder"),
+              std::string::npos)
+        << findings[0].message;
+    // Only the crosses' tag is that long, at first.
+    EXPECT_EQ(findings[0].scripts, over == 1 ? KindBit(ScriptKind::kCross) : kEveryScript);
+  }
 }
 
 TEST(CheckInput, HugeCountsAreFoundWithoutCompletingTheirLabels) {
