@@ -48,8 +48,9 @@ struct CheckRequest {
 //
 // Lines and keys: keys that no section uses (with the nearest known key),
 // keys spelt in another case (a note: keys ignore case), keys given twice in
-// a section, sections given twice, keys before the first section, lines that
-// are neither section, key, comment nor blank, a Default that names no
+// a section, sections given twice, text after a section line's "]" (which the
+// reader ignores), keys before the first section, lines that are neither
+// section, key, comment nor blank, a Default that names no
 // section of the file or the section itself (a note), values cut at 2,047
 // bytes.
 // Values: integers and regional numbers that do not read (with the value used
@@ -58,11 +59,14 @@ struct CheckRequest {
 // CAD program as numbers (heights, rotation, scales, the stamp's point) when
 // it would not read them as that number.
 // Sections: a requested section the file does not hold, scripts that would be
-// refused as too large (on the line of the count), cell names with "?" as the
+// refused as too large (on the line of the count), text heights not above 0,
+// section names that make script file names no system takes (and, with
+// scriptFolder, paths longer than this one takes), cell names with "?" as the
 // labels run out, label texts replaced by generated ones (a note), drawing
 // names of the SAVE script that several sheets share or that Windows does not
 // take as file names, sheet formats that stop the SAVE script, and NrUrval
-// names that match no cell or select nothing.
+// names that match no cell or select nothing. Each finding names the scripts
+// it concerns: those that read its key, or every one.
 // Nothing is built or written. A file that cannot be read is one finding.
 // A file that is not text (a NUL byte, or mostly control bytes) is one
 // finding. Of each kind of finding the first kFindingsPerKind are listed,
