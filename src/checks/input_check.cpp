@@ -441,8 +441,10 @@ class Checker {
         message = keyValue + " does not read as a number";
       }
       Add(k.line, message + "; " + std::string(known.key) + " is " + Resolved(s.name, known.key) + " instead");
-    } else if (known.kind == KeyKind::kNumber &&
-               ReadNumber(v, {.separators = ",.", .bareSeparator = true}).status == NumberStatus::kNotANumber) {
+    } else if (const NumberStatus status = ReadNumber(v, {.separators = ",.", .bareSeparator = true}).status;
+               known.kind == KeyKind::kNumber && (status != NumberStatus::kValue) &&
+               // An empty drawing key means its default.
+               (known.drawingOnly ? !v.empty() : status == NumberStatus::kNotANumber)) {
       Add(k.line, keyValue + " does not read as a number; " + std::string(known.key) + " is " +
                       std::string(known.defaultText) + " instead");
     } else if (!known.cadNumber.empty()) {
