@@ -459,7 +459,7 @@ TEST(SectionSettingsListing, SampleSectionSpellsKeysAsTheFileDoes) {
     EXPECT_NE(listing.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(listing.rfind("Xo=", 0), 0u);
-  EXPECT_EQ(listing.substr(listing.size() - 55), "NrUrval=R34,R35,R36,R44,R45,R46\nLayU=\nMargU=0\nSnapU=0\n");
+  EXPECT_EQ(listing.substr(listing.size() - 54), "NrUrval=R34,R35,R36,R44,R45,R46\nLayU=\nMargU=0\nSnapU=0\n");
   s.Xo = -1710.25;
   s.DecK = -3;
   s.UCS_PS_Skala = 1.0 / 3;
