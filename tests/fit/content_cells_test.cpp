@@ -85,9 +85,10 @@ TEST(ContentCells, EachDrawingHoldsContentInItsCells) {
       {"diagonal the other way, from outside the grid",
        {On("A", PieceKind::kPath, {{-50, 75}, {75, -50}})},
        {{0, 2}, {1, 1}, {2, 0}, {0, 1}, {1, 0}}},
-      {"open outline: the cells it passes through",
+      // Three sides of the square: the fourth is not drawn.
+      {"open chain: the cells it passes through",
        {On("A", PieceKind::kPath, square)},
-       {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}, {1, 2}}},
+       {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}}},
       {"hatch: the middle cell too, with no line in it",
        {On("A", PieceKind::kArea, square)},
        {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}, {1, 2}, {2, 2}}},
