@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "checks/drawing_check.h"
 #include "checks/input_check.h"
 #include "drawing/script_reader.h"
+#include "fit/drawing_content.h"
+#include "fit/proposals.h"
 #include "formats/dxf_writer.h"
 #include "formats/section_preview.h"
 #include "formats/sheet_index.h"
@@ -16,6 +20,7 @@
 #include "platform/platform.h"
 #include "scripts/generators.h"
 #include "scripts/regional.h"
+#include "settings/ini_edit.h"
 #include "settings/ini_file.h"
 #include "settings/section_settings.h"
 #include "uLib/cp1252.h"
@@ -83,6 +88,33 @@ std::string Usage() {
          "        print what the input file says that is not read as it looks, one\n"
          "        finding a line as FILE:LINE: warning|note: message; exit 1 only\n"
          "        with warnings (notes are harmless)\n"
+         "        With --dxf FILE (and --section) the user's drawing is read too: a\n"
+         "        sheet the save script saves that holds nothing of it is a note, a\n"
+         "        cell with content that no sheet saves a warning naming the cell\n"
+         "  fit --section NAME --dxf FILE [--input FILE] [--decimal-separator C]\n"
+         "        [--apply]\n"
+         "        print the grid fitted round the drawing's content, for the section's\n"
+         "        Xd and Yd, as the input file holds it: Xo=, Yo=, Xn=, Yn=, one a\n"
+         "        line. The content is what lies on the layers LayU selects (AutoCAD's\n"
+         "        wildcards, e.g. ~RAM,~TITEL*; empty: every layer) that are on and\n"
+         "        thawed, widened by MargU, the corner on whole multiples of SnapU\n"
+         "        (empty or 0: the cell size); a negative Xd or Yd grows the grid\n"
+         "        leftwards or down from it\n"
+         "  sheets --section NAME --dxf FILE [--input FILE] [--decimal-separator C]\n"
+         "        [--apply]\n"
+         "        print NrUrval= with the sheets of the grid as it stands that hold\n"
+         "        content, in the order the save script visits them (empty when every\n"
+         "        cell does). A cell holds content when a line or curve passes through\n"
+         "        its inside, an area, closed outline or text's box covers it, or a\n"
+         "        point lies in it; touching only its edge is not enough. When no\n"
+         "        NrUrval selects exactly those cells (names the labels do not tell\n"
+         "        apart), or it would be longer than the 2,047 bytes the input file's\n"
+         "        reader keeps, that is said and nothing is printed or written\n"
+         "        --apply writes the printed keys into the section's own lines of the\n"
+         "        input file (changed there, or added at the section's end); every\n"
+         "        other byte of the file stays as it was\n"
+         "  index and register take --dxf FILE too: each sheet then carries the\n"
+         "  count of the drawing's counted entities in it (\"entities\")\n"
          "\n"
          "  --input defaults to the window's input file, here\n"
          "    " +
@@ -136,7 +168,7 @@ void RefuseQuotedPath(const std::string& option, const std::string& value) {
 // The options that name a file or folder: kept as the system spelt them.
 bool IsPathOption(const std::string& option) {
   return option == "--input" || option == "--folder" || option == "--svg" || option == "--script" ||
-         option == "--out" || option == "--geojson" || option == "--csv";
+         option == "--out" || option == "--geojson" || option == "--csv" || option == "--dxf";
 }
 
 struct Options {
@@ -171,6 +203,17 @@ void CheckDrawingOptions(const Options& options) {
   }
 }
 
+// The commands on the user's drawing need the section and the drawing; the
+// check's drawing findings are about one section.
+void CheckUserDrawingOptions(const Options& options) {
+  if (options.command == "check") {
+    if (options.Has("--dxf") && !options.Has("--section")) throw UsageError{"check --dxf needs --section NAME"};
+    return;
+  }
+  if (!options.Has("--section")) throw UsageError{options.command + " needs --section NAME"};
+  if (!options.Has("--dxf")) throw UsageError{options.command + " needs --dxf FILE"};
+}
+
 Options ParseArguments(const std::vector<std::string>& argv) {
   const int argc = static_cast<int>(argv.size());
   static const std::map<std::string, std::vector<std::string>> allowed = {
@@ -181,10 +224,12 @@ Options ParseArguments(const std::vector<std::string>& argv) {
       {"save", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
       {"plot", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
       {"preview", {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator", "--all-values"}},
-      {"check", {"--section", "--input", "--decimal-separator"}},
+      {"check", {"--section", "--input", "--decimal-separator", "--dxf"}},
       {"dxf", {"--section", "--input", "--kind", "--out", "--decimal-separator"}},
-      {"index", {"--section", "--input", "--crs", "--geojson", "--decimal-separator"}},
-      {"register", {"--section", "--input", "--csv", "--decimal-separator"}},
+      {"index", {"--section", "--input", "--crs", "--geojson", "--decimal-separator", "--dxf"}},
+      {"register", {"--section", "--input", "--csv", "--decimal-separator", "--dxf"}},
+      {"fit", {"--section", "--input", "--dxf", "--decimal-separator", "--apply"}},
+      {"sheets", {"--section", "--input", "--dxf", "--decimal-separator", "--apply"}},
   };
   if (argc < 2) throw UsageError{"no command given"};
   Options options;
@@ -204,7 +249,7 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     if (std::find(names.begin(), names.end(), arg) == names.end()) {
       throw UsageError{"unknown option '" + arg + "' for " + options.command};
     }
-    if (arg == "--all-values" || arg == "--strict") {
+    if (arg == "--all-values" || arg == "--strict" || arg == "--apply") {
       // A switch: it takes no value.
       if (inlineValue) throw UsageError{"option " + arg + " takes no value"};
     } else if (!inlineValue) {
@@ -231,6 +276,10 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     }
   } else if (options.command == "dxf" || options.command == "index" || options.command == "register") {
     CheckDrawingOptions(options);
+  } else if (options.command == "fit" || options.command == "sheets") {
+    CheckUserDrawingOptions(options);
+  } else if (options.command == "check") {
+    CheckUserDrawingOptions(options);
   } else if (options.command != "sections" && options.command != "check" && !options.Has("--section")) {
     throw UsageError{options.command + " needs --section NAME"};
   }
@@ -387,15 +436,91 @@ int Dxf(const Options& options, const Input& input) {
   return 0;
 }
 
+// The section as the commands on the user's drawing load it: as the save
+// script does, with its size checks.
+SectionSettings UserDrawingSection(const Options& options, const Input& input) {
+  return LoadSectionSettings(input.Load(), options.Get("--section"), DecimalSeparator(options), CheckLabelSizes);
+}
+
+// With --dxf, each sheet's count of the drawing's counted entities.
+SheetEntities SheetEntitiesOf(const Options& options, const Input& input) {
+  if (!options.Has("--dxf")) return {};
+  auto content = std::make_shared<fit::DrawingContent>(
+      fit::ReadDrawingContent(options.Path("--dxf"), UserDrawingSection(options, input)));
+  return [content](SheetCell cell) { return content->EntitiesIn(cell); };
+}
+
+// Writes the keys into the section's own lines of the input file, atomically.
+void ApplyKeys(const Options& options, const Input& input,
+               const std::vector<std::pair<std::string, std::string>>& keys) {
+  if (input.text) {
+    throw Error(
+        "--apply writes into the input file, and yours does not exist yet: give --input FILE, or save the "
+        "window's input first");
+  }
+  const std::optional<std::string> bytes = ReadWholeFile(input.file);
+  if (!bytes) throw Error("Cannot open file ", input.file);
+  const std::string changed = WithSectionKeys(*bytes, options.Get("--section"), keys);
+  if (changed != *bytes) WriteFileAtomically(input.file, changed);
+  std::string names;
+  for (const auto& key : keys) names += (names.empty() ? "" : ", ") + key.first;
+  platform::WriteText(platform::StandardStream::kError, "tessarin-cli: " + names + " written into section '" +
+                                                            Cp1252ToUtf8(options.Get("--section")) + "' of " +
+                                                            ShownPath(input.shownName) + "\n");
+}
+
+// The grid fitted round the drawing's content.
+int Fit(const Options& options, const Input& input) {
+  const SectionSettings s = UserDrawingSection(options, input);
+  const fit::DrawingContent content = fit::ReadDrawingContent(options.Path("--dxf"), s, false);
+  const auto keys = fit::GridKeys(fit::FitGrid(content.extent, s), DecimalSeparator(options));
+  std::string lines;
+  for (const auto& [key, value] : keys) lines += key + "=" + value + "\n";
+  PrintListing(lines);
+  if (options.Has("--apply")) ApplyKeys(options, input, keys);
+  return 0;
+}
+
+// The sheets of the grid as it stands that hold content.
+int Sheets(const Options& options, const Input& input) {
+  const SectionSettings s = UserDrawingSection(options, input);
+  if (!fit::Grid::Of(s).HasCells()) {
+    throw Error("section '" + options.Get("--section") + "' has no cells (Xd=" + std::to_string(s.Xd) +
+                ", Yd=" + std::to_string(s.Yd) + ", Xn=" + std::to_string(s.Xn) + ", Yn=" + std::to_string(s.Yn) +
+                "), so no sheet can hold content");
+  }
+  const fit::DrawingContent content = fit::ReadDrawingContent(options.Path("--dxf"), s);
+  const fit::SelectionProposal proposal = fit::ProposeSelection(s, content.cells);
+  if (!proposal.problem.empty()) throw Error("no NrUrval is proposed: " + proposal.problem);
+  PrintListing("NrUrval=" + proposal.text + "\n");
+  if (options.Has("--apply")) ApplyKeys(options, input, {{"NrUrval", proposal.text}});
+  return 0;
+}
+
+// With --dxf, what the drawing says about the section's sheets.
+std::vector<Finding> DrawingFindingsOf(const Options& options, const Input& input) {
+  if (!options.Has("--dxf")) return {};
+  const SectionSettings s = UserDrawingSection(options, input);
+  const fit::DrawingContent content = fit::ReadDrawingContent(options.Path("--dxf"), s);
+  std::string bytes;
+  if (input.text) {
+    bytes = *input.text;
+  } else if (std::optional<std::string> read = ReadWholeFile(input.file)) {
+    bytes = std::move(*read);
+  }
+  return DrawingFindings(bytes, options.Get("--section"), s, content);
+}
+
 // The sheets of the section's save script as a GeoJSON index.
 int Index(const Options& options, const Input& input) {
-  WriteSheetIndex(DrawingEnvironment(options, input), options.Get("--crs"), options.Path("--geojson"));
+  WriteSheetIndex(DrawingEnvironment(options, input), options.Get("--crs"), options.Path("--geojson"),
+                  SheetEntitiesOf(options, input));
   return 0;
 }
 
 // The drawing register of the section's save script as CSV.
 int Register(const Options& options, const Input& input) {
-  WriteDrawingRegister(DrawingEnvironment(options, input), options.Path("--csv"));
+  WriteDrawingRegister(DrawingEnvironment(options, input), options.Path("--csv"), SheetEntitiesOf(options, input));
   return 0;
 }
 
@@ -465,8 +590,13 @@ int Run(const Options& options) {
   if (options.command == "dxf") return Dxf(options, input);
   if (options.command == "index") return Index(options, input);
   if (options.command == "register") return Register(options, input);
+  if (options.command == "fit") return Fit(options, input);
+  if (options.command == "sheets") return Sheets(options, input);
   if (options.command == "check") {
     std::vector<Finding> findings = Findings(options, input);
+    for (Finding& f : DrawingFindingsOf(options, input)) findings.push_back(std::move(f));
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
     for (const Finding& f : findings) Print(FindingText(input, f));
     return AnyWarning(findings) ? 1 : 0;  // notes alone leave the status 0
   }

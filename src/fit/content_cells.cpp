@@ -39,7 +39,7 @@ struct TextHash {
 
 // Up to this many cells a grid's counts are kept in an array per layer group;
 // beyond, only the cells that hold content are kept.
-constexpr std::uint64_t kDenseCells = 1u << 18;
+constexpr std::uint64_t kDenseCells = 1u << 14;
 
 // How many entities of one layer group have geometry in each cell.
 class CellCounts {
@@ -63,7 +63,7 @@ class CellCounts {
   }
 
  private:
-  std::vector<std::uint64_t> dense_;
+  std::vector<std::uint32_t> dense_;
   std::unordered_map<std::uint64_t, std::uint64_t> sparse_;
 };
 
