@@ -3,6 +3,9 @@
 // (content_cells.py): every cell the content certainly enters is found, and
 // none it does not come near.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -46,20 +49,25 @@ class WithoutTexts : public dxf_in::EntitySink {
 };
 
 struct Reference {
+  int status = 0;  // the script's: 3 when ezdxf is missing
   Grid grid;
   Cells sure, possible;
 };
 
-std::optional<Reference> FromEzdxf(const std::string& file, int n) {
+Reference FromEzdxf(const std::string& file, int n) {
   const std::string command =
       "/usr/bin/python3 '" TESSARIN_FIT_TESTS "/content_cells.py' '" + file + "' " + std::to_string(n) + " 2>/dev/null";
+  Reference ref;
   FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
+  if (!pipe) {
+    ref.status = 3;
+    return ref;
+  }
   std::string out;
   char buf[4096];
   for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, got);
-  if (pclose(pipe) != 0) return std::nullopt;
-  Reference ref;
+  const int raw = pclose(pipe);
+  ref.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   std::istringstream lines(out);
   std::string word;
   while (lines >> word) {
@@ -82,11 +90,12 @@ TEST_P(CorpusContent, CellsAgreeWithEzdxf) {
 #else
   const std::string file = std::string(TESSARIN_CORPUS "/") + GetParam();
   if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not here";
-  const std::optional<Reference> ref = FromEzdxf(file, 17);
-  if (!ref) GTEST_SKIP() << "ezdxf (/usr/bin/python3) did not read " << file;
-  ASSERT_FALSE(ref->sure.empty());
+  const Reference ref = FromEzdxf(file, 17);
+  if (ref.status == 3) GTEST_SKIP() << "no ezdxf for /usr/bin/python3";
+  ASSERT_EQ(ref.status, 0) << "content_cells.py failed on " << file;
+  ASSERT_FALSE(ref.sure.empty());
 
-  ContentCollector collector(ref->grid);
+  ContentCollector collector(ref.grid);
   WithoutTexts filter(collector);
   dxf_in::ReadOptions options;
   options.pieces = true;
@@ -94,11 +103,11 @@ TEST_P(CorpusContent, CellsAgreeWithEzdxf) {
   Cells found;
   for (const CellContent& c : collector.Result(info.layers, {}).cells) found.insert({c.cell.column, c.cell.row});
 
-  for (const auto& cell : ref->sure) {
+  for (const auto& cell : ref.sure) {
     EXPECT_TRUE(found.count(cell)) << "content in cell " << cell.first << "," << cell.second << " not found";
   }
   for (const auto& cell : found) {
-    EXPECT_TRUE(ref->possible.count(cell)) << "cell " << cell.first << "," << cell.second << " holds nothing";
+    EXPECT_TRUE(ref.possible.count(cell)) << "cell " << cell.first << "," << cell.second << " holds nothing";
   }
 #endif
 }
