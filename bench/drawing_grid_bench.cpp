@@ -38,30 +38,32 @@ const NativePath& Drawing() {
   return file;
 }
 
-// A section of 100 x 100 cells over the drawing's content.
+// The content's extent, and a section of 100 x 100 cells that names them.
+const dxf_in::Box& Extent() {
+  static const dxf_in::Box box = fit::ReadDrawingContent(Drawing(), SectionSettings{}, false).extent;
+  return box;
+}
+
 const SectionSettings& Section100() {
   static const SectionSettings s = [] {
-    SectionSettings probe;
-    probe.Xd = probe.Yd = 1;
-    const fit::DrawingContent content = fit::ReadDrawingContent(Drawing(), probe, false);
     SectionSettings grid;
-    grid.Xd = static_cast<std::int32_t>(std::ceil((content.extent.xmax - content.extent.xmin) / 100));
-    grid.Yd = static_cast<std::int32_t>(std::ceil((content.extent.ymax - content.extent.ymin) / 100));
-    grid.Xd = std::max(grid.Xd, 1);
-    grid.Yd = std::max(grid.Yd, 1);
-    const fit::GridProposal g = fit::FitGrid(content.extent, grid);
-    grid.Xo = g.Xo;
-    grid.Yo = g.Yo;
-    grid.Xn = g.Xn;
-    grid.Yn = g.Yn;
+    grid.Xd = grid.Yd = 1;
+    grid.Xn = grid.Yn = 100;
     grid.PrefixC = "R";
     grid.Labels = "XY";
-    for (int i = 0; i < grid.Xn; ++i) grid.Xl += static_cast<char>(33 + i);
-    for (int i = 0; i < grid.Yn; ++i) grid.Yl += static_cast<char>(33 + i);
-    std::fprintf(stderr, "grid: %d x %d cells of %d x %d\n", grid.Xn, grid.Yn, grid.Xd, grid.Yd);
+    for (int i = 0; i < 100; ++i) grid.Xl += static_cast<char>(33 + i), grid.Yl += static_cast<char>(33 + i);
     return grid;
   }();
   return s;
+}
+
+// 100 x 100 cells over the extent. The drawing's units are small (its cells
+// would be a few units wide), so the cells are laid as the collector takes
+// them, not as whole units of a section.
+fit::Grid Grid100() {
+  const dxf_in::Box& e = Extent();
+  return {
+      .xo = e.xmin, .yo = e.ymin, .xd = (e.xmax - e.xmin) / 100, .yd = (e.ymax - e.ymin) / 100, .xn = 100, .yn = 100};
 }
 
 void SetBytes(benchmark::State& state) {
@@ -91,7 +93,8 @@ BENCHMARK(BM_ReaderWithPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // tessarin-cli fit: the counted content's extent and the grid round it.
 void BM_FitGrid(benchmark::State& state) {
-  const SectionSettings& s = Section100();
+  SectionSettings s;
+  s.Xd = s.Yd = 1;
   for (auto _ : state) {
     const fit::DrawingContent content = fit::ReadDrawingContent(Drawing(), s, false);
     benchmark::DoNotOptimize(fit::FitGrid(content.extent, s).Xn);
@@ -103,12 +106,18 @@ BENCHMARK(BM_FitGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
 // tessarin-cli sheets: the cells of the 100 x 100 grid that hold content and
 // the NrUrval naming them.
 void BM_ContentSheets100(benchmark::State& state) {
-  const SectionSettings& s = Section100();
+  const fit::Grid grid = Grid100();
   std::size_t cells = 0;
   for (auto _ : state) {
-    const fit::DrawingContent content = fit::ReadDrawingContent(Drawing(), s);
+    fit::ContentCollector collector(grid);
+    dxf_in::ReadOptions options;
+    options.pieces = true;
+    const dxf_in::DrawingInfo info = dxf_in::ReadDrawing(Drawing(), &collector, options);
+    const dxf_in::LayerPattern every;
+    const fit::DrawingContent content =
+        collector.Result(info.layers, [&](std::string_view layer) { return every.Selects(layer); });
     cells = content.cells.size();
-    benchmark::DoNotOptimize(fit::ProposeSelection(s, content.cells).text.size());
+    benchmark::DoNotOptimize(fit::ProposeSelection(Section100(), content.cells).text.size());
   }
   state.counters["cells"] = static_cast<double>(cells);
   SetBytes(state);
