@@ -48,6 +48,7 @@ class WithoutTexts : public dxf_in::EntitySink {
   std::vector<dxf_in::Piece> kept_;
 };
 
+#ifndef _WIN32
 struct Reference {
   int status = 0;  // the script's: 3 when ezdxf is missing
   Grid grid;
@@ -81,6 +82,8 @@ Reference FromEzdxf(const std::string& file, int n) {
   }
   return ref;
 }
+
+#endif
 
 class CorpusContent : public ::testing::TestWithParam<const char*> {};
 
