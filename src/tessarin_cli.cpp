@@ -59,9 +59,11 @@ std::string Usage() {
          "        The check's warnings about the section go to stderr first, one a\n"
          "        line; with --strict a warning ends the command and nothing is written\n"
          "  preview --section NAME [--input FILE] [--kind grid|cross|save|plot|all]\n"
-         "        [--decimal-separator C] [--all-values] --svg OUT.svg\n"
+         "        [--decimal-separator C] [--all-values] [--dxf FILE] --svg OUT.svg\n"
          "        draw what the section's scripts draw (default kind: all) as an SVG\n"
-         "        picture, read back from the scripts as the buttons would make them\n"
+         "        picture, read back from the scripts as the buttons would make them;\n"
+         "        with --dxf over the user's drawing in a quiet colour, the layers\n"
+         "        LayU leaves out fainter still\n"
          "  preview --script FILE.scr [--all-values] --svg OUT.svg\n"
          "        draw a script file that this program wrote, as an SVG picture\n"
          "        Blocks' attribute values are drawn up to 25000 of them, so that a\n"
@@ -237,7 +239,8 @@ Options ParseArguments(const std::vector<std::string>& argv) {
       {"cross", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
       {"save", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
       {"plot", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
-      {"preview", {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator", "--all-values"}},
+      {"preview",
+       {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator", "--all-values", "--dxf"}},
       {"check", {"--section", "--input", "--decimal-separator", "--dxf"}},
       {"dxf", {"--section", "--input", "--kind", "--out", "--decimal-separator"}},
       {"index", {"--section", "--input", "--crs", "--geojson", "--decimal-separator", "--dxf"}},
@@ -281,9 +284,9 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     if (options.Has("--section") == options.Has("--script")) {
       throw UsageError{"preview needs either --section NAME or --script FILE"};
     }
-    if (options.Has("--script") &&
-        (options.Has("--input") || options.Has("--kind") || options.Has("--decimal-separator"))) {
-      throw UsageError{"preview --script takes no --input, --kind or --decimal-separator"};
+    if (options.Has("--script") && (options.Has("--input") || options.Has("--kind") ||
+                                    options.Has("--decimal-separator") || options.Has("--dxf"))) {
+      throw UsageError{"preview --script takes no --input, --kind, --decimal-separator or --dxf"};
     }
     if (!options.Has("--svg")) throw UsageError{"preview needs --svg OUT.svg"};
     if (options.Has("--kind") && !PreviewKindNamed(options.Get("--kind"))) {
@@ -405,6 +408,8 @@ std::size_t ValueLimit(const Options& options) {
   return options.Has("--all-values") ? std::numeric_limits<std::size_t>::max() : kValueTextLimit;
 }
 
+SectionSettings UserDrawingSection(const Options& options, const Input& input);
+
 // Draws a script file, or the scripts a section gives, into an SVG file.
 int Preview(const Options& options, const Input& input) {
   if (options.Has("--script")) {
@@ -427,9 +432,14 @@ int Preview(const Options& options, const Input& input) {
   env.inputText = input.text;
   env.decimalSeparator = DecimalSeparator(options);
   const std::string kind = options.Get("--kind", "all");
+  // The user's drawing under the grid, its left-out layers fainter.
+  std::optional<Underlay> underlay;
+  if (options.Has("--dxf")) {
+    underlay = DrawingUnderlay(options.Path("--dxf"), UserDrawingSection(options, input).LayU);
+  }
   // Each script drawn as it is built, never whole in memory.
   WriteSectionSvg(env, *PreviewKindNamed(kind), env.section + " (" + kind + ")", options.Path("--svg"),
-                  ValueLimit(options));
+                  ValueLimit(options), underlay ? &*underlay : nullptr);
   return 0;
 }
 

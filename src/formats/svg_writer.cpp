@@ -313,7 +313,9 @@ struct PictureLayout {
 
 struct SvgPicture::Parts {
   explicit Parts(std::size_t limit) : valueLimit(limit) {}
-  Drawing model;  // names, sheets and the paper-space insertions
+  Drawing model;         // names, sheets and the paper-space insertions
+  std::string underlay;  // the user's drawing, under everything
+  DrawBounds underlayBounds;
   std::vector<LayerPart> layers;
   DrawBounds bounds;  // of the model space, but for the sheets
   // The smallest spacing of consecutive insertion points among the first ones.
@@ -371,6 +373,11 @@ SvgPicture::SvgPicture(std::size_t valueLimit) : parts_(std::make_unique<Parts>(
 SvgPicture::~SvgPicture() = default;
 
 Drawing& SvgPicture::Model() { return parts_->model; }
+
+void SvgPicture::SetUnderlay(std::string svg, const DrawBounds& bounds) {
+  parts_->underlay = std::move(svg);
+  parts_->underlayBounds = bounds;
+}
 
 void SvgPicture::AddLine(const DrawLine& line) {
   Parts& s = *parts_;
@@ -530,6 +537,7 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
   s.WriteHead(out, layout, title);
   // Everything drawn in the drawing's coordinates, y up.
   out << "<g transform=\"scale(1 -1)\">\n";
+  out << s.underlay;
   s.WriteLayers(out, layout);
   s.WriteSheets(out, layout);
   out << "</g>\n";
@@ -548,6 +556,10 @@ PictureLayout SvgPicture::Parts::Layout() const {
     b.Add(sheet.outlined ? sheet.high : sheet.centre);
   }
   l.cross = spacing.Size(b);
+  if (!underlayBounds.empty) {
+    b.Add({underlayBounds.minX, underlayBounds.minY});
+    b.Add({underlayBounds.maxX, underlayBounds.maxY});
+  }
   if (b.empty) b.Add({0, 0}), b.Add({1, 1});
   l.extent = std::max({b.Width(), b.Height(), 1e-6});
   if (!std::isfinite(l.extent * 4)) throw Error("The drawing reaches too far to be drawn");

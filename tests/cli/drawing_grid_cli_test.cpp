@@ -3,6 +3,7 @@
 // what the check, the index and the register say with the drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,28 @@ TEST(DrawingGridCli, CheckIndexAndRegisterKnowTheDrawing) {
   const std::string csv = ReadBytes(folder.File("r.csv"));
   EXPECT_NE(csv.find(",west,entities\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",1\r\n"), std::string::npos) << csv;
+}
+
+TEST(DrawingGridCli, PreviewDrawsTheDrawingUnderTheGrid) {
+  TempFolder folder;
+  const std::string input = folder.Write("in.ini", kInput);
+  const std::string dxf = folder.Write("ritning.dxf", Drawing(kContent));
+  const CliRun run = RunCli({"preview", "--section", kSection, "--kind", "grid", "--dxf", dxf, "--input", input,
+                             "--svg", folder.File("p.svg")},
+                            folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string svg = ReadBytes(folder.File("p.svg"));
+  const std::size_t under = svg.find("<g id=\"user-drawing\"");
+  ASSERT_NE(under, std::string::npos) << svg.substr(0, 2000);
+  // Under the grid's own layers; the counted line and the frame on RAM,
+  // fainter; the frozen layer not at all.
+  EXPECT_LT(under, svg.find("inkscape:groupmode=\"layer\""));
+  const std::string group = svg.substr(under, svg.find("</g>", under) - under);
+  EXPECT_NE(group.find("<path class=\"counted\""), std::string::npos) << group;
+  EXPECT_NE(group.find("<path class=\"left-out\""), std::string::npos) << group;
+  EXPECT_EQ(std::count(group.begin(), group.end(), 'M'), 2) << group;
+  // The frame on RAM reaches far beyond the grid: the picture shows it whole.
+  EXPECT_NE(svg.find("viewBox=\"-5"), std::string::npos) << svg.substr(0, 400);
 }
 
 TEST(DrawingGridCli, WhatCannotBeProposedLeavesTheFileAsItIs) {
