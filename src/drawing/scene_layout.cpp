@@ -1,0 +1,148 @@
+#include "drawing/scene_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tessarin::scene {
+
+void CoverText(DrawBounds& bounds, const DrawText& t, std::size_t chars) {
+  const double h = std::fabs(t.height), width = static_cast<double>(chars) * h * kTextAdvance;
+  // The box from the descenders to the accents, placed by the alignment
+  // (which is taken on the capitals, as CAD programs take it).
+  DrawText box = t;
+  box.height = h;
+  const TextBox b = TextBoxOf(box, width, h, h * kTextDescent);
+  const double top = b.bottom + h * kTextDescent + h * kTextAscent;
+  const std::array<DrawPoint, 4> corners{DrawPoint{b.left, b.bottom}, DrawPoint{b.right, b.bottom},
+                                         DrawPoint{b.right, top}, DrawPoint{b.left, top}};
+  const double angle = t.rotation * std::numbers::pi / 180;
+  const double cs = t.rotation == 0 ? 1 : std::cos(angle), sn = t.rotation == 0 ? 0 : std::sin(angle);
+  for (DrawPoint c : corners) bounds.Add({t.at.x + c.x * cs - c.y * sn, t.at.y + c.x * sn + c.y * cs});
+}
+
+Glyph GlyphOf(const DrawInsertion& insertion) {
+  if (insertion.neighbourMark) return Glyph::kArrow;
+  return insertion.block == 0 ? Glyph::kCross : Glyph::kFramedCross;
+}
+
+namespace {
+
+// The arrow, in cross sizes: its shaft's length, its head's length and half
+// width; its value below the shaft, ending this far behind the tip (clear of
+// the values of a cross standing at the tip, which lie right of it and
+// reach 0.8 above and below it), its baseline this far below the shaft.
+constexpr double kShaft = 2.0, kHeadLength = 0.6, kHeadWidth = 0.3;
+constexpr double kArrowValueEnd = 1.0, kArrowValueBase = 1.7;
+
+// A cross's values: the first above right of it, the others below.
+constexpr double kValueRight = 0.25, kValueRise = 0.2;
+
+}  // namespace
+
+GlyphStrokes StrokesOf(Glyph glyph, double c) {
+  GlyphStrokes s;
+  auto add = [&s](DrawPoint a, DrawPoint b) { s.lines[s.count++] = {a, b}; };
+  if (glyph == Glyph::kArrow) {
+    add({-kShaft * c, 0}, {0, 0});
+    add({0, 0}, {-kHeadLength * c, kHeadWidth * c});
+    add({0, 0}, {-kHeadLength * c, -kHeadWidth * c});
+    return s;
+  }
+  add({-c, 0}, {c, 0});
+  add({0, -c}, {0, c});
+  if (glyph == Glyph::kFramedCross) {
+    const double h = c / 2;
+    add({-h, -h}, {h, -h});
+    add({h, -h}, {h, h});
+    add({h, h}, {-h, h});
+    add({-h, h}, {-h, -h});
+  }
+  return s;
+}
+
+DrawPoint Placed(const DrawInsertion& ins, DrawPoint local) {
+  const double x = local.x * ins.xScale, y = local.y * ins.yScale;
+  if (ins.rotation == 0) return {ins.at.x + x, ins.at.y + y};
+  const double angle = ins.rotation * std::numbers::pi / 180;
+  const double cs = std::cos(angle), sn = std::sin(angle);
+  return {ins.at.x + x * cs - y * sn, ins.at.y + x * sn + y * cs};
+}
+
+DrawText LocalValue(Glyph glyph, std::size_t place, double c) {
+  DrawText t;
+  t.height = c * kValuePerCross;
+  if (glyph == Glyph::kArrow) {
+    t.at = {-kArrowValueEnd * c, -kArrowValueBase * c - t.height * 1.2 * static_cast<double>(place)};
+    t.horizontal = HorizontalAlign::kRight;
+    return t;
+  }
+  t.at = {c * kValueRight, place == 0 ? c * kValueRise : -c * kValueRise - t.height * static_cast<double>(place)};
+  return t;
+}
+
+DrawText PlacedValue(const DrawInsertion& ins, Glyph glyph, std::size_t place, double c) {
+  DrawText t = LocalValue(glyph, place, c);
+  t.at = Placed(ins, t.at);
+  t.height *= std::fabs(ins.yScale) > 0 ? std::fabs(ins.yScale) : 1;
+  t.rotation = ins.rotation;
+  t.layer = ins.layer;
+  return t;
+}
+
+void CoverInsertion(DrawBounds& bounds, const DrawInsertion& ins, double c, std::span<const std::string_view> values) {
+  const Glyph glyph = GlyphOf(ins);
+  const GlyphStrokes strokes = StrokesOf(glyph, c);
+  for (std::size_t i = 0; i < strokes.count; ++i) {
+    bounds.Add(Placed(ins, strokes.lines[i].first));
+    bounds.Add(Placed(ins, strokes.lines[i].second));
+  }
+  for (std::size_t a = 0; a < values.size(); ++a) CoverText(bounds, PlacedValue(ins, glyph, a, c), values[a].size());
+}
+
+namespace {
+
+// The number this part of the sheet's shorter side high, the names this part
+// of the number's height; both this part of the width and height in from
+// their corners; neither wider than this part of the sheet's width.
+constexpr double kNumberPerSide = 0.22, kNamesPerNumber = 0.35, kInset = 0.05, kLabelWidth = 0.4;
+
+double Fit(double height, std::size_t chars, double room) {
+  return chars == 0 ? height : std::min(height, room / (static_cast<double>(chars) * kTextAdvance));
+}
+
+}  // namespace
+
+SheetLabels SheetLabelsOf(const DrawSheet& sheet, std::size_t order, double extent, double markSize) {
+  SheetLabels l;
+  l.numberText = std::to_string(order + 1);
+  l.namesText = sheet.name;
+  if (!sheet.drawingName.empty()) l.namesText += " -> " + sheet.drawingName;
+  if (sheet.plotted) l.namesText += " (plot)";
+  l.number.vertical = VerticalAlign::kTop;
+  if (!sheet.outlined) {
+    l.number.at = sheet.centre;
+    l.number.height = extent / 40;
+    l.names.at = {sheet.centre.x, sheet.centre.y - l.number.height};
+    l.names.height = l.number.height * kNamesPerNumber;
+    l.names.horizontal = HorizontalAlign::kCenter;
+    return l;
+  }
+  const double width = std::fabs(sheet.high.x - sheet.low.x), height = std::fabs(sheet.high.y - sheet.low.y);
+  const double side = std::max(std::min(width, height), 1e-6), room = std::max(width, 1e-6) * kLabelWidth;
+  const double left = std::min(sheet.low.x, sheet.high.x), right = std::max(sheet.low.x, sheet.high.x);
+  const double bottom = std::min(sheet.low.y, sheet.high.y), top = std::max(sheet.low.y, sheet.high.y);
+  // Above (below) the reach of a west (east) mark's value at the middle of
+  // the side, which is the arrow's value place and its height with
+  // descenders from the middle.
+  const double markReach = markSize * (kArrowValueBase + kValuePerCross * kTextDescent);
+  const double rise = std::max(height * (0.5 - kInset) - markReach, height * 0.02) / (1 + kTextDescent);
+  l.number.height = std::min(Fit(side * kNumberPerSide, l.numberText.size(), room), rise);
+  l.number.at = {left + width * kInset, top - height * kInset};
+  l.names.height = std::min(Fit(side * kNumberPerSide * kNamesPerNumber, l.namesText.size(), room), rise / 1.4);
+  l.names.at = {right - width * kInset, bottom + height * kInset + l.names.height * kTextDescent};
+  l.names.horizontal = HorizontalAlign::kRight;
+  return l;
+}
+
+}  // namespace tessarin::scene
