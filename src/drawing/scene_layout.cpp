@@ -6,40 +6,6 @@
 
 namespace tessarin::scene {
 
-void CoverText(DrawBounds& bounds, const DrawText& t, std::size_t chars) {
-  const double h = std::fabs(t.height), width = static_cast<double>(chars) * h * kTextAdvance;
-  // The box from the descenders to the accents, placed by the alignment
-  // (which is taken on the capitals, as CAD programs take it).
-  DrawText box = t;
-  box.height = h;
-  const TextBox b = TextBoxOf(box, width, h, h * kTextDescent);
-  const double top = b.bottom + h * kTextDescent + h * kTextAscent;
-  const std::array<DrawPoint, 4> corners{DrawPoint{b.left, b.bottom}, DrawPoint{b.right, b.bottom},
-                                         DrawPoint{b.right, top}, DrawPoint{b.left, top}};
-  const double angle = t.rotation * std::numbers::pi / 180;
-  const double cs = t.rotation == 0 ? 1 : std::cos(angle), sn = t.rotation == 0 ? 0 : std::sin(angle);
-  for (DrawPoint c : corners) bounds.Add({t.at.x + c.x * cs - c.y * sn, t.at.y + c.x * sn + c.y * cs});
-}
-
-Glyph GlyphOf(const DrawInsertion& insertion) {
-  if (insertion.neighbourMark) return Glyph::kArrow;
-  return insertion.block == 0 ? Glyph::kCross : Glyph::kFramedCross;
-}
-
-namespace {
-
-// The arrow, in cross sizes: its shaft's length, its head's length and half
-// width; its value below the shaft, ending this far behind the tip (clear of
-// the values of a cross standing at the tip, which lie right of it and
-// reach 0.8 above and below it), its baseline this far below the shaft.
-constexpr double kShaft = 2.0, kHeadLength = 0.6, kHeadWidth = 0.3;
-constexpr double kArrowValueEnd = 1.0, kArrowValueBase = 1.7;
-
-// A cross's values: the first above right of it, the others below.
-constexpr double kValueRight = 0.25, kValueRise = 0.2;
-
-}  // namespace
-
 GlyphStrokes StrokesOf(Glyph glyph, double c) {
   GlyphStrokes s;
   auto add = [&s](DrawPoint a, DrawPoint b) { s.lines[s.count++] = {a, b}; };
@@ -59,35 +25,6 @@ GlyphStrokes StrokesOf(Glyph glyph, double c) {
     add({-h, h}, {-h, -h});
   }
   return s;
-}
-
-DrawPoint Placed(const DrawInsertion& ins, DrawPoint local) {
-  const double x = local.x * ins.xScale, y = local.y * ins.yScale;
-  if (ins.rotation == 0) return {ins.at.x + x, ins.at.y + y};
-  const double angle = ins.rotation * std::numbers::pi / 180;
-  const double cs = std::cos(angle), sn = std::sin(angle);
-  return {ins.at.x + x * cs - y * sn, ins.at.y + x * sn + y * cs};
-}
-
-DrawText LocalValue(Glyph glyph, std::size_t place, double c) {
-  DrawText t;
-  t.height = c * kValuePerCross;
-  if (glyph == Glyph::kArrow) {
-    t.at = {-kArrowValueEnd * c, -kArrowValueBase * c - t.height * 1.2 * static_cast<double>(place)};
-    t.horizontal = HorizontalAlign::kRight;
-    return t;
-  }
-  t.at = {c * kValueRight, place == 0 ? c * kValueRise : -c * kValueRise - t.height * static_cast<double>(place)};
-  return t;
-}
-
-DrawText PlacedValue(const DrawInsertion& ins, Glyph glyph, std::size_t place, double c) {
-  DrawText t = LocalValue(glyph, place, c);
-  t.at = Placed(ins, t.at);
-  t.height *= std::fabs(ins.yScale) > 0 ? std::fabs(ins.yScale) : 1;
-  t.rotation = ins.rotation;
-  t.layer = ins.layer;
-  return t;
 }
 
 void CoverInsertion(DrawBounds& bounds, const DrawInsertion& ins, double c, std::span<const std::string_view> values) {

@@ -384,6 +384,7 @@ struct DxfDrawing::Parts {
   std::vector<std::uint32_t> attributesOf;   // by block: the most values one insertion carried
   std::vector<bool> arrows;                  // by block: inserted as a neighbour mark
   std::vector<std::string> attributeTags;    // "ATTR1", "ATTR2", ... by place
+  std::vector<DrawText> plainValues;         // by place: a plain cross\'s values, once the cross size is settled
 
   const std::string& AttributeTag(std::size_t place) {
     while (attributeTags.size() <= place) attributeTags.push_back("ATTR" + std::to_string(attributeTags.size() + 1));
@@ -531,9 +532,25 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
   // The values where the scene puts them, moved, scaled and turned with the
   // insertion, as the stand-in's ATTDEFs define them.
   if (valueNumbers.size() < values.size()) valueNumbers.resize(values.size());
+  const bool plainCross = plain && glyph != scene::Glyph::kArrow;
+  while (plainCross && plainValues.size() < values.size()) {
+    plainValues.push_back(scene::LocalValue(glyph, plainValues.size(), c));
+  }
   for (std::size_t a = 0; a < values.size(); ++a) {
-    const DrawText value = scene::PlacedValue(ins, glyph, a, c);
-    CoverText(bounds, value, values[a].size());
+    // The values of the crosses, hundreds of thousands, from their places
+    // worked out once.
+    DrawText value;
+    if (plainCross) {
+      value = plainValues[a];
+      value.at = {ins.at.x + value.at.x, ins.at.y + value.at.y};
+    } else {
+      value = scene::PlacedValue(ins, glyph, a, c);
+    }
+    if (plainCross) {
+      scene::CoverPlainText(bounds, value.at, value.height, values[a].size());
+    } else {
+      CoverText(bounds, value, values[a].size());
+    }
     ValueNumbers& last = valueNumbers[a];
     const int horizontal = HorizontalCode(value.horizontal);
     p = out.Room(kEntityRoom + layer.size() + TextTagRoom(values[a].size()));
@@ -551,7 +568,10 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
       p = PointTo(p, 11, value.at);
     }
     p = TagTo(p, 100, "AcDbAttribute");
-    p = TagTo(p, 2, Prepared{AttributeTag(a)});
+    // The tag, "ATTR" and the value's place from 1.
+    p = TextTo(CodeTo(p, 2), "ATTR");
+    p = std::to_chars(p, p + 12, a + 1).ptr;
+    *p++ = '\n';
     p = TagTo(p, 70, 0);
     out.Done(p);
   }
