@@ -80,5 +80,7 @@ std::string LayerColour(std::size_t layer);
 // spacing of the insertion points (the blocks' own sizes are not in the
 // script), or a two-hundredth of the drawing's extent without one.
 double CrossSize(const Drawing& drawing);
+// That and what a cross is drawn at, whatever its scale.
+CrossSpacing::Sizes CrossSizes(const Drawing& drawing);
 
 }  // namespace tessarin

@@ -32,7 +32,10 @@ std::string Input() {
          "[R-Bad]\r\nDefault=R-Test-1:200\r\nNrFormat=%d\r\n"
          "[R-Edge]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=2\r\nNrUrval=\r\nYl=AB\r\n"
          "[R-Grann]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=3\r\nXl=123\r\nYl=123\r\nPrefixC=R\r\n"
-         "NrUrval=R11,R21,R31,R12,R33\r\nNrPrefix=\xC5\r\nNrSuffix=,;1\r\nBlockNeighbour=PIL\r\n";
+         "NrUrval=R11,R21,R31,R12,R33\r\nNrPrefix=\xC5\r\nNrSuffix=,;1\r\nBlockNeighbour=PIL\r\n"
+         "[R-Kors]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=3\r\nXl=123\r\nYl=123\r\nPrefixC=R\r\nNrUrval=R11,R21,R31,R12,"
+         "R33\r\n"
+         "NrPrefix=\xC5\r\nNrSuffix=,;1\r\nBlockNeighbour=PIL\r\nXs=30\r\nYs=50\r\nSkalaS=2\r\nSkalaT=2\r\n";
 }
 
 #ifndef _WIN32
@@ -341,32 +344,39 @@ TEST_F(FormatsCli, TheSheetIndexHoldsTheSheetsTheSaveScriptVisits) {
   EXPECT_EQ(order, "R36 R35 R34 R46 R45 R44 ");
 }
 
-// The neighbour marks of a selection with gaps, and the drawing register in
-// both forms, as ezdxf, Python's csv and json read them, against the script.
+// The neighbour marks of a selection with gaps, among the grid and the
+// crosses, and the drawing register in both forms, as ezdxf, Python's csv
+// and json read them, against the script: each mark's value turned with it,
+// inside its own sheet, clear of the sheets' labels and the crosses' values.
 TEST_F(FormatsCli, NeighbourMarksAndTheRegisterAgreeWithTheSaveScript) {
   SKIP_WITHOUT_EZDXF();
-  const std::string scr = work_.File("save.scr");
-  work_.Write("save.scr", Script("save", "R-Grann"));
-  const std::string dxf = work_.File("g.dxf"), svg = work_.File("g.svg"), geojson = work_.File("g.geojson");
-  const std::string comma = work_.File("comma.csv"), semicolon = work_.File("semicolon.csv");
-  const std::vector<std::vector<std::string>> runs = {
-      {"dxf", "--kind", "save", "--out", dxf},
-      {"preview", "--kind", "save", "--svg", svg},
-      {"index", "--geojson", geojson},
-      {"register", "--decimal-separator", ".", "--csv", comma},
-      {"register", "--decimal-separator", ",", "--csv", semicolon},
-  };
-  for (std::vector<std::string> args : runs) {
-    args.insert(args.begin() + 1, {"--section", "R-Grann", "--input", input_});
-    CliRun run = RunCli(args, work_);
-    ASSERT_EQ(run.status, 0) << args[0] << ": " << run.err;
+  // R-Grann's crosses stand 20 apart, R-Kors's at scale 2 beside the marks.
+  for (const char* section : {"R-Grann", "R-Kors"}) {
+    SCOPED_TRACE(section);
+    const std::string scr = work_.File("save.scr");
+    work_.Write("save.scr", Script("save", section));
+    const std::string dxf = work_.File("g.dxf"), svg = work_.File("g.svg"), geojson = work_.File("g.geojson");
+    const std::string comma = work_.File("comma.csv"), semicolon = work_.File("semicolon.csv");
+    const std::vector<std::vector<std::string>> runs = {
+        {"dxf", "--kind", "all", "--out", dxf},
+        {"preview", "--kind", "all", "--svg", svg},
+        {"index", "--geojson", geojson},
+        {"register", "--decimal-separator", ".", "--csv", comma},
+        {"register", "--decimal-separator", ",", "--csv", semicolon},
+    };
+    for (std::vector<std::string> args : runs) {
+      args.insert(args.begin() + 1, {"--section", section, "--input", input_});
+      CliRun run = RunCli(args, work_);
+      ASSERT_EQ(run.status, 0) << args[0] << ": " << run.err;
+    }
+    std::string command = std::string(kPython) + " " + TESSARIN_FORMATS "/sheet_views_check.py";
+    for (const std::string& file : {scr, dxf, svg, geojson, comma, semicolon}) {
+      command += " " + tessarin::testing::ShellQuoted(file);
+    }
+    // Where the crosses leave room, each mark is clear of all their values.
+    Command check = RunTool(command + (std::string(section) == "R-Kors" ? " PIL all" : " PIL"));
+    EXPECT_EQ(check.status, 0) << check.out;
   }
-  std::string command = std::string(kPython) + " " + TESSARIN_FORMATS "/sheet_views_check.py";
-  for (const std::string& file : {scr, dxf, svg, geojson, comma, semicolon}) {
-    command += " " + tessarin::testing::ShellQuoted(file);
-  }
-  Command check = RunTool(command + " PIL");
-  EXPECT_EQ(check.status, 0) << check.out;
 }
 
 TEST_F(FormatsCli, OgrinfoReadsTheSheetIndexWithItsFieldsAndSystem) {
