@@ -528,7 +528,14 @@ int Sheets(const Options& options, const Input& input) {
 // With --dxf, what the drawing says about the section's sheets.
 std::vector<Finding> DrawingFindingsOf(const Options& options, const Input& input) {
   if (!options.Has("--dxf")) return {};
-  const SectionSettings s = UserDrawingSection(options, input);
+  // A section that does not load is the check's own finding; the drawing has
+  // nothing to add to it.
+  SectionSettings s;
+  try {
+    s = UserDrawingSection(options, input);
+  } catch (const Error&) {
+    return {};
+  }
   const fit::DrawingContent content = fit::ReadDrawingContent(options.Path("--dxf"), s);
   std::string bytes;
   if (input.text) {

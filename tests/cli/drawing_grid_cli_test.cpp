@@ -102,6 +102,13 @@ TEST(DrawingGridCli, CheckIndexAndRegisterKnowTheDrawing) {
                          "the SAVE script saves it"),
             std::string::npos)
       << run.out;
+  // A section that does not load: the check says so, the drawing adds nothing.
+  run = RunCli({"check", "--section", "T", "--dxf", dxf, "--input",
+                folder.Write("t.ini", "[T]\r\nXd=100\r\nYd=100\r\nUCS-PS-Skala=1e999\r\n")},
+               folder);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("would stop with the error"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("holds"), std::string::npos) << run.out;
   // Without the drawing the check says nothing of it.
   EXPECT_EQ(RunCli({"check", "--section", kSection, "--input", file}, folder).out.find("holds"), std::string::npos);
 
