@@ -481,7 +481,9 @@ SheetEntities SheetEntitiesOf(const Options& options, const Input& input) {
 // Writes the keys into the section's own lines of the input file, atomically.
 void ApplyKeys(const Options& options, const Input& input,
                const std::vector<std::pair<std::string, std::string>>& keys) {
-  if (input.text) {
+  // Until the user's own file exists the commands read a template or the
+  // sample, neither of which is theirs to change.
+  if (input.text || (!options.Has("--input") && !(input.file == DefaultInputFile()))) {
     throw Error(
         "--apply writes into the input file, and yours does not exist yet: give --input FILE, or save the "
         "window's input first");
