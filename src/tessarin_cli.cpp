@@ -703,9 +703,13 @@ int Run(const Options& options) {
   if (options.command == "sheets") return Sheets(options, input);
   if (options.command == "check") {
     std::vector<Finding> findings = Findings(options, input);
-    for (Finding& f : DrawingFindingsOf(options, input)) findings.push_back(std::move(f));
-    std::stable_sort(findings.begin(), findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    // The drawing's findings among the others, in line order.
+    const std::vector<Finding> drawing = DrawingFindingsOf(options, input);
+    if (!drawing.empty()) {
+      findings.insert(findings.end(), drawing.begin(), drawing.end());
+      std::stable_sort(findings.begin(), findings.end(),
+                       [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    }
     for (const Finding& f : findings) Print(FindingText(input, f));
     return AnyWarning(findings) ? 1 : 0;  // notes alone leave the status 0
   }
