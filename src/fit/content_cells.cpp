@@ -152,53 +152,81 @@ struct ContentCollector::State {
     Hit(static_cast<std::int64_t>(cu), static_cast<std::int64_t>(cv), layer);
   }
 
+  // Moves p along the segment to q onto the box a cell wider than the grid
+  // on every side; false when the whole segment lies beyond one side of it.
+  bool Clip(Uv& p, const Uv& q) const {
+    const double lo = -1, hiU = grid.xn + 1.0, hiV = grid.yn + 1.0;
+    for (int pass = 0; pass < 4; ++pass) {
+      // Halves, so that the differences of far ends stay finite.
+      const double du = q.u / 2 - p.u / 2, dv = q.v / 2 - p.v / 2;
+      if (p.u < lo || p.u > hiU) {
+        const double bound = p.u < lo ? lo : hiU;
+        if ((q.u < lo && p.u < lo) || (q.u > hiU && p.u > hiU)) return false;
+        p.v += (bound / 2 - p.u / 2) / du * dv * 2;
+        p.u = bound;
+      } else if (p.v < lo || p.v > hiV) {
+        const double bound = p.v < lo ? lo : hiV;
+        if ((q.v < lo && p.v < lo) || (q.v > hiV && p.v > hiV)) return false;
+        p.u += (bound / 2 - p.v / 2) / dv * du * 2;
+        p.v = bound;
+      } else {
+        return true;
+      }
+    }
+    return p.u >= lo && p.u <= hiU && p.v >= lo && p.v <= hiV;
+  }
+
   // The cells whose inside the segment passes through, walked one cell to
   // the next along it: a long line costs the cells it crosses, not its box.
   void Segment(Uv a, Uv b, std::uint32_t layer) {
     const double du = b.u - a.u, dv = b.v - a.v;
+    if (!std::isfinite(du) || !std::isfinite(dv)) {
+      // Ends too far apart for their difference: each half is walked.
+      const Uv m{a.u / 2 + b.u / 2, a.v / 2 + b.v / 2};
+      Segment(a, m, layer);
+      Segment(m, b, layer);
+      return;
+    }
     if (du == 0 && dv == 0) {
       PointIn(a, layer);
       return;
     }
     // Along a grid line a segment lies in no cell's inside.
     if ((du == 0 && a.u == std::floor(a.u)) || (dv == 0 && a.v == std::floor(a.v))) return;
-    // Clipped to the grid, so that the walk is bounded by the grid's cells.
-    double t0 = 0, t1 = 1;
-    auto clip = [&](double p, double d, double hi) {
-      if (d == 0) return p > 0 && p < hi;
-      double ta = (0 - p) / d, tb = (hi - p) / d;
-      if (ta > tb) std::swap(ta, tb);
-      t0 = std::max(t0, ta);
-      t1 = std::min(t1, tb);
-      return t0 < t1;
-    };
-    if (!clip(a.u, du, grid.xn) || !clip(a.v, dv, grid.yn)) return;
+    // Clipped to the grid (a cell beyond it on every side), so that the walk
+    // is bounded by the grid's cells. Clipped by coordinates, not by a
+    // parameter along the segment: a segment of 1e300 units keeps the
+    // precision of the part that crosses the grid.
+    if (!Clip(a, b) || !Clip(b, a)) return;
+    if ((a.u == b.u && a.u == std::floor(a.u)) || (a.v == b.v && a.v == std::floor(a.v))) return;
+    const double t0 = 0, t1 = 1;
     constexpr double kNever = std::numeric_limits<double>::infinity();
-    const double u0 = a.u + du * t0, v0 = a.v + dv * t0;
+    const double cu = b.u - a.u, cv = b.v - a.v;
+    const double u0 = a.u, v0 = a.v;
     // The next grid line crossed in u and in v, and where along the segment.
-    const double stepU = du > 0 ? 1 : -1, stepV = dv > 0 ? 1 : -1;
-    double ku = du > 0 ? std::floor(u0) + 1 : std::ceil(u0) - 1;
-    double kv = dv > 0 ? std::floor(v0) + 1 : std::ceil(v0) - 1;
-    double tu = du != 0 ? (ku - a.u) / du : kNever;
-    double tv = dv != 0 ? (kv - a.v) / dv : kNever;
+    const double stepU = cu > 0 ? 1 : -1, stepV = cv > 0 ? 1 : -1;
+    double ku = cu > 0 ? std::floor(u0) + 1 : std::ceil(u0) - 1;
+    double kv = cv > 0 ? std::floor(v0) + 1 : std::ceil(v0) - 1;
+    double tu = cu != 0 ? (ku - a.u) / cu : kNever;
+    double tv = cv != 0 ? (kv - a.v) / cv : kNever;
     double t = t0;
     for (;;) {
       const double next = std::min({tu, tv, t1});
       if (next > t) {
         // Between two crossings the segment is inside one cell.
         const double mid = (t + next) / 2;
-        Hit(static_cast<std::int64_t>(std::floor(a.u + du * mid)),
-            static_cast<std::int64_t>(std::floor(a.v + dv * mid)), layer);
+        Hit(static_cast<std::int64_t>(std::floor(a.u + cu * mid)),
+            static_cast<std::int64_t>(std::floor(a.v + cv * mid)), layer);
       }
       if (next >= t1) break;
       t = next;
       if (tu <= next) {
         ku += stepU;
-        tu = (ku - a.u) / du;
+        tu = (ku - a.u) / cu;
       }
       if (tv <= next) {
         kv += stepV;
-        tv = (kv - a.v) / dv;
+        tv = (kv - a.v) / cv;
       }
     }
   }
@@ -283,7 +311,12 @@ void ContentCollector::Take(const dxf_in::Entity& entity) {
     lastExtent->Add(box);
     if (!walk) continue;
     s.uv.clear();
-    for (const dxf_in::Point& p : piece.points) s.uv.push_back(s.ToGrid(p));
+    bool placed = true;
+    for (const dxf_in::Point& p : piece.points) {
+      s.uv.push_back(s.ToGrid(p));
+      placed = placed && std::isfinite(s.uv.back().u) && std::isfinite(s.uv.back().v);
+    }
+    if (!placed) continue;  // beyond any cell a count can reach
     const bool closed = piece.kind != dxf_in::PieceKind::kPath && piece.kind != dxf_in::PieceKind::kPoint;
     if (s.uv.size() == 1 || piece.kind == dxf_in::PieceKind::kPoint) {
       for (const Uv& p : s.uv) s.PointIn(p, layer);
