@@ -35,7 +35,13 @@ Axis FitAxis(double lo, double hi, std::int32_t size, double snapU, const char* 
     axis.origin = std::ceil(hi / snap) * snap;
     cells = std::ceil((axis.origin - lo) / width);
   }
-  if (!std::isfinite(axis.origin) || !(cells <= std::numeric_limits<std::int32_t>::max())) {
+  // So far out that the snapped corner no longer covers the content (its
+  // rounding is coarser than a cell), or beyond the doubles.
+  if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(axis.origin) || !(cells >= 0)) {
+    throw Error("the drawing's content lies too far out for a grid of " + std::string(sizeKey) + "=" +
+                std::to_string(size) + " to be laid on whole multiples of its snap");
+  }
+  if (!(cells <= std::numeric_limits<std::int32_t>::max())) {
     throw Error("the drawing's content spans more cells of " + std::string(sizeKey) + "=" + std::to_string(size) +
                 " than " + countKey + " can hold");
   }
@@ -57,7 +63,7 @@ GridProposal FitGrid(const dxf_in::Box& extent, const SectionSettings& s) {
   auto widened = [&](double lo, double hi) {
     lo -= s.MargU;
     hi += s.MargU;
-    if (lo > hi) lo = hi = (lo + hi) / 2;
+    if (lo > hi) lo = hi = lo / 2 + hi / 2;
     return std::pair{lo, hi};
   };
   const auto [xlo, xhi] = widened(extent.xmin, extent.xmax);

@@ -75,6 +75,9 @@ TEST(FitGrid, RefusesWhatNoGridFits) {
             "no entity of the drawing lies on a layer that counts, so there is nothing to fit the grid to");
   EXPECT_EQ(message(Extent(0, 0, 1e12, 1), Cells(1, 1)),
             "the drawing's content spans more cells of Xd=1 than Xn can hold");
+  // Rounding at such a distance is coarser than a cell: the corner would not cover the content.
+  EXPECT_EQ(message(Extent(-5.78559e293, 0, -5.78559e293, 1), Cells(-105, 100)),
+            "the drawing's content lies too far out for a grid of Xd=-105 to be laid on whole multiples of its snap");
 }
 
 TEST(GridKeys, AsTheInputFileHoldsThem) {
