@@ -378,6 +378,12 @@ class Reader {
   TextDecoder decoder_;
   DrawingInfo info_;
   std::string version_;
+  bool metric_ = false;  // $MEASUREMENT
+  struct DimGap {
+    std::optional<double> gap;
+    double scale = 1;
+  };
+  std::unordered_map<std::string, DimGap> dimGaps_;
 
   std::vector<LayerState> layers_;
   std::unordered_map<std::string, std::uint32_t> layerByKey_;
@@ -548,6 +554,8 @@ void Reader::Header() {
       var.assign(cur_.text);
     } else if (var == "$ACADVER" && cur_.code == 1) {
       version_.assign(cur_.text);
+    } else if (var == "$MEASUREMENT" && cur_.code == 70) {
+      metric_ = cur_.isNumber ? cur_.number != 0 : cur_.text.find('1') != std::string_view::npos;
     } else if (var == "$DWGCODEPAGE" && cur_.code == 3) {
       codepage.assign(cur_.text);
     } else if (var == "$INSUNITS" && cur_.code == 70) {
@@ -602,6 +610,14 @@ void Reader::Tables() {
         }
       }
       if (!listed) info_.layers.push_back({l.name, l.on, l.frozen});
+    } else if (r.type == "DIMSTYLE") {
+      // The gap between a leader's hook line and its text.
+      std::string name = Upper(decoder_.Decode(r.TextOf(2)));
+      const int gap = r.Find(147), scale = r.Find(40);
+      DimGap d;
+      if (gap >= 0) d.gap = Real(r, r.tags[gap]);
+      if (scale >= 0) d.scale = Real(r, r.tags[scale]);
+      dimGaps_[name] = d;
     } else if (r.type == "BLOCK_RECORD") {
       std::string name = Upper(r.TextOf(2));
       if (name.rfind("*PAPER_SPACE", 0) == 0) paperRecords_.push_back(Upper(r.TextOf(5)));
@@ -984,6 +1000,31 @@ void Reader::HatchGeometry(const Record& r, std::uint32_t layer, Geom& g) {
   }
 }
 
+// Where the edges of two wide segments meet at their common vertex: the
+// patch between their ends (left end, miter, left start, right start, miter,
+// right end), empty when they run (nearly) straight on. Each band is left
+// start, left end, right end, right start.
+std::vector<V3> Miter(const std::vector<V3>& first, const std::vector<V3>& second, V3 at) {
+  auto meet = [](V3 p, V3 d, V3 q, V3 e, V3& out) {
+    const double den = d.x * e.y - d.y * e.x;
+    if (std::fabs(den) < 1e-12) return false;
+    const double t = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / den;
+    out = p + d * t;
+    return std::isfinite(out.x) && std::isfinite(out.y);
+  };
+  const V3 d1 = first[1] - first[0], d2 = second[1] - second[0];
+  const double l1 = Length(d1), l2 = Length(d2);
+  if (!(l1 > 0) || !(l2 > 0)) return {};
+  const double c = std::clamp(Dot(d1, d2) / (l1 * l2), -1.0, 1.0);
+  if (std::acos(c) < 0.031415) return {};
+  V3 left, right;
+  if (!meet(first[0], d1, second[0], d2, left) ||
+      !meet(first[3], first[2] - first[3], second[3], second[2] - second[3], right))
+    return {};
+  (void)at;
+  return {first[1], left, second[0], second[3], right, first[2]};
+}
+
 // The vertices_ with their bulges_ as one chain: each bulge's arc drawn.
 void Reader::Chain(Geom& g, PieceKind kind, std::uint32_t layer, const Affine& ocs, bool closed) {
   g.Begin(kind, layer);
@@ -991,6 +1032,9 @@ void Reader::Chain(Geom& g, PieceKind kind, std::uint32_t layer, const Affine& o
   const bool wide = widths_.size() == count &&
                     std::any_of(widths_.begin(), widths_.end(), [](auto w) { return w.first > 0 || w.second > 0; });
   std::vector<std::vector<V3>> bands;  // a wide polyline's segments as areas
+  std::vector<V3> prevBand, firstBand;
+  bool havePrev = false;
+  std::size_t prevEnd = 0;
   for (std::size_t v = 0; v < count; ++v) {
     const V3 a = vertices_[v];
     g.Add(ocs.Apply(a));
@@ -1004,6 +1048,16 @@ void Reader::Chain(Geom& g, PieceKind kind, std::uint32_t layer, const Affine& o
       if (wide && d > 0) {
         const V3 n{-dy / d, dx / d, 0};
         bands.push_back({a + n * w0, b + n * w1, b + n * -w1, a + n * -w0});
+        // AutoCAD joins two wide straight segments with a miter: where
+        // their offset edges meet.
+        if (havePrev && prevEnd == v) {
+          std::vector<V3> join = Miter(prevBand, bands.back(), a);
+          if (!join.empty()) bands.push_back(std::move(join));
+        }
+        prevBand = {a + n * w0, b + n * w1, b + n * -w1, a + n * -w0};
+        if (v == 0) firstBand = prevBand;
+        havePrev = true;
+        prevEnd = v + 1;
       }
       continue;
     }
@@ -1029,8 +1083,13 @@ void Reader::Chain(Geom& g, PieceKind kind, std::uint32_t layer, const Affine& o
       outer.insert(outer.end(), inner.rbegin(), inner.rend());
       bands.push_back(std::move(outer));
     }
+    havePrev = false;
   }
   g.End();
+  if (closed && havePrev && prevEnd == count && !firstBand.empty()) {
+    std::vector<V3> join = Miter(prevBand, firstBand, vertices_[0]);
+    if (!join.empty()) bands.push_back(std::move(join));
+  }
   // The ink of the width: each segment an area of its own on the same layer.
   for (const std::vector<V3>& band : bands) {
     g.Begin(PieceKind::kArea, layer);
@@ -1158,6 +1217,7 @@ bool Reader::Geometry(const Record& r, std::uint32_t layer, Geom& g) {
       if (r.tags[i].code == 10) g.Add(last = PointAt(r, i)), any = true;
     }
     // The hook line to a text annotation (73 = 0) runs the text's width (41)
+    // and the dimension style's gap (AutoCAD's default, metric or imperial)
     // along the horizontal direction (211), backwards when 74 says so.
     const double textWidth = Num(r, 41, 0);
     if (any && Int(r, 73, 3) == 0 && Int(r, 75, 0) == 1 && textWidth > 0) {
@@ -1165,7 +1225,14 @@ bool Reader::Geometry(const Record& r, std::uint32_t layer, Geom& g) {
       if (Length(dir) > 1e-12) {
         dir = dir * (1 / Length(dir));
         if (Int(r, 74, 0) == 1) dir = dir * -1.0;
-        g.Add(last + dir * textWidth);
+        double gap = metric_ ? 0.625 : 0.0625, scale = 1;
+        std::string style = Upper(decoder_.Decode(r.TextOf(3)));
+        auto it = dimGaps_.find(style.empty() ? std::string("STANDARD") : style);
+        if (it != dimGaps_.end()) {
+          gap = it->second.gap.value_or(gap);
+          if (it->second.scale != 0) scale = it->second.scale;
+        }
+        g.Add(last + dir * (textWidth + gap * scale));
       }
     }
     g.End();
