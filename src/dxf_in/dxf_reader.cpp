@@ -400,6 +400,7 @@ class Reader {
   Geom geom_, attribs_, out_;
   std::vector<V3> vertices_;
   std::vector<double> bulges_;
+  std::vector<double> angles_;
   std::vector<std::pair<double, double>> widths_;  // a wide polyline's start and end widths
   std::vector<std::array<std::int64_t, 4>> faces_;
   std::vector<Point> flat_;
@@ -664,9 +665,9 @@ void Reader::EntitiesOf(Block* into) {
 // ---------------------------------------------------------------------------
 
 void Reader::ArcPoints(Geom& g, const Affine& toSpace, V3 c, double r, double a0, double sweep, bool skipFirst) {
-  const int n = ChordCount(sweep, flatness_);
-  for (int i = skipFirst ? 1 : 0; i <= n; ++i) {
-    const double a = a0 + sweep * i / n;
+  ArcAngles(a0, sweep, flatness_, angles_);
+  for (std::size_t i = skipFirst ? 1 : 0; i < angles_.size(); ++i) {
+    const double a = angles_[i];
     g.Add(toSpace.Apply({c.x + r * std::cos(a), c.y + r * std::sin(a), c.z}));
   }
 }
@@ -1067,14 +1068,15 @@ void Reader::Chain(Geom& g, PieceKind kind, std::uint32_t layer, const Affine& o
     const V3 c{(a.x + b.x) / 2 - dy * k, (a.y + b.y) / 2 + dx * k, a.z};
     const double radius = std::hypot(a.x - c.x, a.y - c.y);
     const double a0 = std::atan2(a.y - c.y, a.x - c.x);
-    const int chords = ChordCount(theta, flatness_);
+    ArcAngles(a0, theta, flatness_, angles_);
+    const std::size_t last = angles_.size() - 1;
     std::vector<V3> outer, inner;
-    for (int s = 0; s <= chords; ++s) {
-      const double ang = a0 + theta * s / chords;
+    for (std::size_t s = 0; s <= last; ++s) {
+      const double ang = angles_[s];
       const V3 dir{std::cos(ang), std::sin(ang), 0};
-      if (s > 0 && s < chords) g.Add(ocs.Apply(c + dir * radius));
+      if (s > 0 && s < last) g.Add(ocs.Apply(c + dir * radius));
       if (wide) {
-        const double w = w0 + (w1 - w0) * s / chords;
+        const double w = w0 + (w1 - w0) * (ang - a0) / theta;
         outer.push_back(c + dir * (radius + w));
         inner.push_back(c + dir * std::max(0.0, radius - w));
       }
