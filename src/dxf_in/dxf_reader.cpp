@@ -288,6 +288,8 @@ constexpr double kLinePitch = 5.0 / 3.0;
 // is given by its outline.
 constexpr std::size_t kPieceBudget = 4'000'000;
 constexpr int kExpandDepth = 64;
+// The most insertions one entity's pieces expand (empty blocks add no points).
+constexpr std::size_t kExpansionBudget = 1'000'000;
 
 // ---------------------------------------------------------------------------
 
@@ -334,6 +336,17 @@ class Reader {
     return i < 0 ? otherwise : PointAt(r, i);
   }
   V3 Extrusion(const Record& r) const { return Pt(r, 210, {0, 0, 1}); }
+
+  // Text of the file as it stands when it is ASCII, else decoded into scratch.
+  std::string_view Utf8(std::string_view raw, std::string& scratch) const {
+    for (char c : raw) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        scratch = decoder_.Decode(raw);
+        return scratch;
+      }
+    }
+    return raw;
+  }
 
   // Sections.
   void Header();
@@ -406,6 +419,8 @@ class Reader {
   std::vector<Point> flat_;
   std::vector<Piece> pieces_;
   std::string textScratch_;
+  std::string typeText_, handleText_;
+  std::size_t expansions_ = 0;
 };
 
 void Reader::ReadRecord(Record& r) {
@@ -1510,8 +1525,9 @@ void Reader::Process(Record& r, std::int64_t into) {
   }
   if (space == Space::kModel) {
     ++info_.modelEntities;
-    ++info_.types[r.type];
-    if (!drawn) ++info_.skipped[r.type];
+    const std::string_view type = Utf8(r.type, typeText_);
+    ++info_.types[std::string(type)];
+    if (!drawn) ++info_.skipped[std::string(type)];
   } else {
     ++info_.paperEntities;
   }
@@ -1547,13 +1563,14 @@ void Reader::Emit(const Record& r, std::uint32_t layer, Space space, const Geom&
   }
   if (sink_ == nullptr) return;
   Entity e;
-  e.handle = r.TextOf(5);
-  e.type = r.type;
+  e.handle = Utf8(r.TextOf(5), handleText_);
+  e.type = Utf8(r.type, typeText_);
   e.layer = layers_[layer].name;
   e.space = space;
   e.box = box;
   if (options_.pieces) {
     out_.Clear();
+    expansions_ = 0;
     AppendGeom(out_, g);
     if (ref != nullptr && !layers_[layer].frozen) {
       const Affine place = Placement(*ref);
@@ -1635,6 +1652,8 @@ void Reader::MakeHull(Block& b) {
           const V3 q = m.Apply(p);
           if (Finite(q)) to.push_back(q);
         }
+        // Many insertions of a large outline: reduced as they come.
+        if (to.size() > 65536) to = Reduce(std::move(to));
       }
     }
   }
@@ -1677,6 +1696,7 @@ void Reader::Outline(const Ref& ref, const Affine& parent, std::uint32_t inherit
 void Reader::Expand(std::uint32_t block, const Affine& m, std::uint32_t inherit, int depth, Geom& out) {
   Block& b = blocks_[block];
   if (!b.defined || b.onPath) return;  // undefined, or inserted inside itself
+  ++expansions_;
   b.onPath = true;
   for (const GPiece& p : b.geom.pieces) {
     out.Begin(p.kind, p.layer == 0 ? inherit : p.layer);
@@ -1688,8 +1708,8 @@ void Reader::Expand(std::uint32_t block, const Affine& m, std::uint32_t inherit,
     if (layers_[ref.layer].frozen) continue;
     const std::uint32_t layer = ref.layer == 0 ? inherit : ref.layer;
     const std::int64_t cells = ref.cols * ref.rows;
-    if (depth >= kExpandDepth || out.pts.size() > kPieceBudget || ref.cols > 1000 || ref.rows > 1000 || cells > 10000 ||
-        blocks_[ref.block].onPath) {
+    if (depth >= kExpandDepth || out.pts.size() > kPieceBudget || expansions_ > kExpansionBudget || ref.cols > 1000 ||
+        ref.rows > 1000 || cells > 10000 || blocks_[ref.block].onPath) {
       if (!blocks_[ref.block].onPath) Outline(ref, m, inherit, out);
       continue;
     }
@@ -1739,7 +1759,8 @@ DrawingInfo ReadDrawing(const NativePath& file, EntitySink* sink, const ReadOpti
 DrawingInfo ReadDrawingBytes(std::string_view bytes, const NativePath& name, EntitySink* sink,
                              const ReadOptions& options) {
   MemorySource source(bytes);
-  Tagger tagger(source, name);
+  // No larger a buffer than the bytes need: small inputs (fuzzing) stay cheap.
+  Tagger tagger(source, name, std::min<std::size_t>(bytes.size() + 1, std::size_t{1} << 20));
   Reader reader(tagger, sink, options);
   return reader.Run();
 }

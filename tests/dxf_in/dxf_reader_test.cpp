@@ -403,6 +403,7 @@ TEST(DxfReader, TextsAreDecodedFromTheirCodePageOrUtf8) {
       {"AC1015", "ANSI_1253", "\xC1", "\xCE\x91"},              // Greek Alpha
       {"AC1015", "ANSI_932", "\x82\xA0", "\xE3\x81\x82"},       // hiragana a
       {"AC1015", "ANSI_936", "\xB0\xA1", "\xE5\x95\x8A"},       // U+554A
+      {"AC1012", "DOS932", "\x82\xA0", "\xE3\x81\x82"},         // the DOS name of the same table
       {"AC1015", "ANSI_1252", "\\U+2205", "\xE2\x88\x85"},      // an escape in any code page
       {"AC1021", "ANSI_1252", "\xE2\x88\x85", "\xE2\x88\x85"},  // from R2007 UTF-8, whatever the header says
       {"AC1021", "ANSI_1252",
