@@ -9,8 +9,8 @@ fraction of a cell) and prints
   sure C R        a cell the content certainly enters (deeper than EPS)
   possible C R    a cell it may enter (it comes within EPS of it)
 so that flattening and rounding may differ by EPS. Texts (whose boxes
-depend on fonts) and what has no finite outline are left out, a polyline is
-its outline (not the band its widths make); layers that
+depend on fonts) and what has no finite outline are left out, a mesh (a wide
+polyline's band, a 3D face) is its faces, each an area; layers that
 are off or frozen never count, and a block's content on layer 0 takes its
 insertion's layer. Exit status 3 when ezdxf is missing.
 """
@@ -19,7 +19,7 @@ import sys
 
 try:
     import ezdxf
-    from ezdxf import disassemble, path as ezpath
+    from ezdxf import disassemble
 except ImportError:
     print("ezdxf is not installed", file=sys.stderr)
     sys.exit(3)
@@ -65,12 +65,13 @@ def leaves(entities, layer_of_zero, out):
         if t == "LEADER":
             out.append((layer, kind, [(v[0], v[1]) for v in e.vertices]))
             continue
-        if t in ("LWPOLYLINE", "POLYLINE") and not (t == "POLYLINE" and (e.is_poly_face_mesh or e.is_polygon_mesh)):
-            # The outline itself: the primitives of a polyline with widths or a
-            # thickness are its band or its extrusion, which a plan view does not show.
-            out.append((layer, kind, [(v.x, v.y) for v in ezpath.make_path(e).flattening(0.001)]))
-            continue
         for p in disassemble.to_primitives([e], max_flattening_distance=0.001):
+            if p.mesh is not None:
+                # A mesh (a wide polyline's band, a 3D face): each face an area.
+                vs = p.mesh.vertices
+                for face in p.mesh.faces:
+                    out.append((layer, "area", [(vs[i].x, vs[i].y) for i in face]))
+                continue
             pts = [(v.x, v.y) for v in p.vertices()]
             if pts:
                 out.append((layer, kind, pts))
