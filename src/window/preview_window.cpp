@@ -1,5 +1,6 @@
 #include "window/preview_window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,6 +29,7 @@
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/number_text.h"
+#include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window/screen_place.h"
 
@@ -61,6 +63,17 @@ void PreviewCanvas::SetDrawing(std::shared_ptr<const Drawing> drawing, bool fit)
   update();
 }
 
+void PreviewCanvas::SetUnderlay(std::shared_ptr<const UnderlayOutlines> underlay) {
+  underlay_ = std::move(underlay);
+  underlayWhole_ = QImage();
+  underlayScale_ = 0;
+  const DrawBounds extent = ExtentOfDrawing();
+  const bool extentChanged = !(extent == extent_);
+  extent_ = extent;
+  if (extentChanged || autoFit_) Fit();
+  update();
+}
+
 void PreviewCanvas::SetMessage(const QString& message) {
   message_ = message;
   update();
@@ -73,6 +86,10 @@ DrawBounds PreviewCanvas::ExtentOfDrawing() const {
   auto add = [&r](double x, double y) {
     if (std::isfinite(x) && std::isfinite(y)) r.Add({x, y});
   };
+  if (underlay_ && !underlay_->bounds.empty) {
+    add(underlay_->bounds.minX, underlay_->bounds.minY);
+    add(underlay_->bounds.maxX, underlay_->bounds.maxY);
+  }
   const DrawBounds b = Bounds(d);
   if (!b.empty) {
     add(b.minX, b.minY);
@@ -227,7 +244,8 @@ void PreviewCanvas::keyPressEvent(QKeyEvent* e) {
 
 void PreviewCanvas::paintEvent(QPaintEvent*) {
   QImage image(size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
+  image.fill(Ground());
+  PaintUnderlay(image);
   PaintDrawing(image);
   QPainter painter(this);
   painter.drawImage(0, 0, image);
@@ -239,6 +257,70 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
     painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
   }
+}
+
+namespace {
+
+// Draws the underlay's runs that reach into a picture of size w x h, where a
+// step (x, y) lies at pixel (a + x k, b - y k): the left-out layers first,
+// the counted ones over them.
+void PaintRuns(QPainter& p, const UnderlayOutlines& u, double a, double b, double k, double w, double h) {
+  const QColor ground = PreviewCanvas::Ground();
+  std::vector<QPointF> points;
+  for (const bool counted : {false, true}) {
+    QPen pen(DrawingColour(ground, counted), 0);
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    for (const UnderlayOutlines::Run& run : u.runs) {
+      if (run.counted != counted) continue;
+      const double left = a + run.low.x * k, right = a + run.high.x * k;
+      const double top = b - run.high.y * k, bottom = b - run.low.y * k;
+      if (right < -1 || left > w + 1 || bottom < -1 || top > h + 1) continue;
+      if (right - left < 1 && bottom - top < 1) {  // a pixel at most
+        p.drawPoint(QPointF(left, top));
+        continue;
+      }
+      points.clear();
+      for (std::uint32_t i = run.begin; i < run.end; ++i)
+        points.emplace_back(a + u.points[i].x * k, b - u.points[i].y * k);
+      if (run.closed) points.push_back(points.front());
+      p.drawPolyline(points.data(), static_cast<int>(points.size()));
+    }
+  }
+}
+
+// The whole underlay's picture at most this many pixels across: its steps
+// are a 4,000th of the extent, so it holds every detail they keep.
+constexpr int kWholeUnderlayPixels = 2000;
+
+}  // namespace
+
+void PreviewCanvas::PaintUnderlay(QImage& image) {
+  if (!underlay_ || underlay_->runs.empty()) return;
+  const UnderlayOutlines& u = *underlay_;
+  const double width = u.bounds.Width(), height = u.bounds.Height();
+  if (underlayWhole_.isNull()) {
+    underlayScale_ = kWholeUnderlayPixels / std::max({width, height, 1e-9});
+    const int w = std::max(1, static_cast<int>(std::ceil(width * underlayScale_)) + 1);
+    const int h = std::max(1, static_cast<int>(std::ceil(height * underlayScale_)) + 1);
+    underlayWhole_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    underlayWhole_.fill(Qt::transparent);
+    QPainter p(&underlayWhole_);
+    const double k = u.unit * underlayScale_;
+    PaintRuns(p, u, (u.x0 - u.bounds.minX) * underlayScale_, (u.bounds.maxY - u.y0) * underlayScale_, k, w, h);
+  }
+  QPainter p(&image);
+  if (scale_ <= underlayScale_) {
+    // The whole picture, scaled down to the view.
+    const QPointF topLeft = Pixel(u.bounds.minX, u.bounds.maxY);
+    const double f = scale_ / underlayScale_;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(topLeft, QSizeF(underlayWhole_.width() * f, underlayWhole_.height() * f)), underlayWhole_);
+    return;
+  }
+  // Closer than the whole picture shows: the lines in view, drawn anew.
+  const QPointF origin = Pixel(u.x0, u.y0);
+  PaintRuns(p, u, origin.x(), origin.y(), u.unit * scale_, image.width(), image.height());
 }
 
 void PreviewCanvas::PaintDrawing(QImage& image) {
@@ -432,6 +514,38 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   findings_ = new QListWidget(this);
   findings_->setObjectName(QStringLiteral("PreviewFindings"));
   findings_->setMaximumHeight(110);
+  // The user's drawing above its picture, and what it proposes.
+  auto* drawingRow = new QHBoxLayout;
+  auto* drawingLabel = new QLabel(QStringLiteral("&Ritning / Drawing:"), this);
+  drawingBox_ = new QLineEdit(this);
+  drawingBox_->setObjectName(QStringLiteral("PreviewDrawing"));
+  drawingBox_->setToolTip(QStringLiteral("A DXF drawing to show under the grid / en DXF-ritning under rutn\u00e4tet"));
+  drawingLabel->setBuddy(drawingBox_);
+  browse_ = new QPushButton(FromCp1252("&Bl\xE4" "ddra\x85 / Browse\x85"), this);
+  browse_->setObjectName(QStringLiteral("PreviewBrowse"));
+  fit_ = new QPushButton(FromCp1252("&Anpassa rutn\xE4t / Fit grid"), this);
+  fit_->setObjectName(QStringLiteral("PreviewFit"));
+  fit_->setToolTip(
+      FromCp1252("Write Xo, Yo, Xn, Yn round the drawing's content into the input / "
+                 "skriv rutn\xE4tet runt ritningen i indata"));
+  pickSheets_ = new QPushButton(FromCp1252("&V\xE4lj blad / Pick sheets"), this);
+  pickSheets_->setObjectName(QStringLiteral("PreviewPickSheets"));
+  pickSheets_->setToolTip(
+      FromCp1252("Write NrUrval with the sheets that hold content into the input / "
+                 "skriv bladen med inneh\xE5ll i indata"));
+  drawingRow->addWidget(drawingLabel);
+  drawingRow->addWidget(drawingBox_, 1);
+  drawingRow->addWidget(browse_);
+  drawingRow->addWidget(fit_);
+  drawingRow->addWidget(pickSheets_);
+  layout->addLayout(drawingRow);
+  connect(browse_, &QPushButton::clicked, this, [this] {
+    const QString now = drawingBox_->text();
+    const QString start = now.isEmpty() ? QString() : QFileInfo(QDir::fromNativeSeparators(now)).absolutePath();
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Ritning / Drawing"), start,
+                                                        QStringLiteral("DXF drawing (*.dxf *.DXF);;All files (*)"));
+    if (!chosen.isEmpty()) drawingBox_->setText(QDir::toNativeSeparators(chosen));
+  });
   layout->addWidget(canvas_, 1);
   layout->addWidget(findings_);
   // "Save as..." under the findings, and Ctrl+S anywhere in the window.
@@ -458,6 +572,16 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   // keys are the picture's own (in the list they move through the findings).
   canvas_->installEventFilter(this);
   findings_->installEventFilter(this);
+}
+
+void PreviewWindow::MarkDrawing(const QString& problem) {
+  const QPalette normal = QApplication::palette(drawingBox_);
+  QPalette p = drawingBox_->palette();
+  p.setColor(QPalette::Text, problem.isEmpty() ? normal.color(QPalette::Text) : MissingColour(normal));
+  drawingBox_->setPalette(p);
+  drawingBox_->setToolTip(problem.isEmpty() ? QStringLiteral("A DXF drawing to show under the grid / en DXF-ritning "
+                                                             "under rutn\u00e4tet")
+                                            : problem);
 }
 
 bool PreviewWindow::PictureKey(const QKeyEvent& e, bool act) {

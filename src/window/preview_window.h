@@ -2,8 +2,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointF>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -14,6 +16,7 @@
 
 #include "checks/input_check.h"
 #include "drawing/drawing.h"
+#include "formats/drawing_underlay.h"
 #include "scripts/script_frame.h"
 #include "uLib/error.h"
 
@@ -45,6 +48,14 @@ class PreviewCanvas : public QWidget {
   void Pan(double right, double up);
   // Shown in place of a picture when there is no drawing.
   void SetMessage(const QString& message);
+  // The user's drawing, painted under the grid; null: none. Painted once
+  // whole into a picture of its own, which the view shows scaled while it
+  // shows no more detail than that picture holds, so panning and zooming a
+  // large drawing never waits for its lines.
+  void SetUnderlay(std::shared_ptr<const UnderlayOutlines> underlay);
+  const UnderlayOutlines* Underlay() const { return underlay_.get(); }
+  // The picture's ground, and the underlay's colours on it.
+  static QColor Ground() { return QColor(Qt::white); }
 
   // The model's extent in drawing units with the texts' full size.
   DrawBounds ExtentOfDrawing() const;
@@ -78,11 +89,15 @@ class PreviewCanvas : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  void PaintUnderlay(QImage& image);
   void PaintDrawing(QImage& image);
   // Scale and origin that show the extent inside area (widget pixels).
   void FitInto(const DrawBounds& extent, QRectF area);
 
   std::shared_ptr<const Drawing> drawing_;
+  std::shared_ptr<const UnderlayOutlines> underlay_;
+  QImage underlayWhole_;      // the whole underlay, painted once
+  double underlayScale_ = 0;  // its pixels per drawing unit
   CrossSpacing::Sizes sizes_;
   double crossSize_ = 1;
   double scale_ = 1;     // pixels per drawing unit
@@ -142,6 +157,17 @@ class PreviewWindow : public QWidget {
   // rule); unset: a box of this window's own.
   void SetErrorBox(std::function<void(const Error& error)> errorBox) { errorBox_ = std::move(errorBox); }
 
+  // The row above the picture: the box for the user's drawing (a DXF file's
+  // path, shown with this system's delimiter), its Browse button, and the
+  // buttons that write the drawing's proposals into the input pane.
+  QLineEdit* DrawingBox() const { return drawingBox_; }
+  QPushButton* BrowseButton() const { return browse_; }
+  QPushButton* FitButton() const { return fit_; }
+  QPushButton* PickSheetsButton() const { return pickSheets_; }
+  // Marks the drawing box: red text while it names no readable DXF (why in
+  // its tool tip).
+  void MarkDrawing(const QString& problem);
+
   PreviewCanvas* Canvas() const { return canvas_; }
   QListWidget* Findings() const { return findings_; }
   // How many pictures Show has been given (for tests).
@@ -176,6 +202,10 @@ class PreviewWindow : public QWidget {
   QString saveFolder_;  // where the last Save as wrote
   SaveKind lastType_ = SaveKind::kDxf;
   QLabel* saved_;
+  QLineEdit* drawingBox_;
+  QPushButton* browse_;
+  QPushButton* fit_;
+  QPushButton* pickSheets_;
   PreviewCanvas* canvas_;
   QListWidget* findings_;
 };

@@ -131,6 +131,8 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
     Guarded([&] { input = SaveBeforeUse(); });
     return input;
   });
+  // The preview window's proposals are edits of the pane, saved as leaving it saves it.
+  preview_->SetPane(ui->Mindata, [this] { Guarded([this] { SavePane(); }); });
   QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
   ApplyColours();
   ApplyLayout();
