@@ -65,8 +65,7 @@ void PreviewCanvas::SetDrawing(std::shared_ptr<const Drawing> drawing, bool fit)
 
 void PreviewCanvas::SetUnderlay(std::shared_ptr<const UnderlayOutlines> underlay) {
   underlay_ = std::move(underlay);
-  underlayWhole_ = QImage();
-  underlayScale_ = 0;
+  underlayLevels_.clear();
   const DrawBounds extent = ExtentOfDrawing();
   const bool extentChanged = !(extent == extent_);
   extent_ = extent;
@@ -299,23 +298,27 @@ void PreviewCanvas::PaintUnderlay(QImage& image) {
   if (!underlay_ || underlay_->runs.empty()) return;
   const UnderlayOutlines& u = *underlay_;
   const double width = u.bounds.Width(), height = u.bounds.Height();
-  if (underlayWhole_.isNull()) {
-    underlayScale_ = kWholeUnderlayPixels / std::max({width, height, 1e-9});
-    const int w = std::max(1, static_cast<int>(std::ceil(width * underlayScale_)) + 1);
-    const int h = std::max(1, static_cast<int>(std::ceil(height * underlayScale_)) + 1);
-    underlayWhole_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    underlayWhole_.fill(Qt::transparent);
-    QPainter p(&underlayWhole_);
-    const double k = u.unit * underlayScale_;
-    PaintRuns(p, u, (u.x0 - u.bounds.minX) * underlayScale_, (u.bounds.maxY - u.y0) * underlayScale_, k, w, h);
-  }
+  const double finest = kWholeUnderlayPixels / std::max({width, height, 1e-9});
   QPainter p(&image);
-  if (scale_ <= underlayScale_) {
-    // The whole picture, scaled down to the view.
+  if (scale_ <= finest) {
+    // The level of least detail that still holds the view's, scaled down to
+    // it by less than half.
+    const int level = std::min(30, static_cast<int>(std::floor(std::log2(finest / scale_))));
+    const double levelScale = std::ldexp(finest, -level);
+    QImage& whole = underlayLevels_[level];
+    if (whole.isNull()) {
+      const int w = std::max(1, static_cast<int>(std::ceil(width * levelScale)) + 1);
+      const int h = std::max(1, static_cast<int>(std::ceil(height * levelScale)) + 1);
+      whole = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+      whole.fill(Qt::transparent);
+      QPainter wp(&whole);
+      PaintRuns(wp, u, (u.x0 - u.bounds.minX) * levelScale, (u.bounds.maxY - u.y0) * levelScale, u.unit * levelScale, w,
+                h);
+    }
     const QPointF topLeft = Pixel(u.bounds.minX, u.bounds.maxY);
-    const double f = scale_ / underlayScale_;
+    const double f = scale_ / levelScale;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(topLeft, QSizeF(underlayWhole_.width() * f, underlayWhole_.height() * f)), underlayWhole_);
+    p.drawImage(QRectF(topLeft, QSizeF(whole.width() * f, whole.height() * f)), whole);
     return;
   }
   // Closer than the whole picture shows: the lines in view, drawn anew.
@@ -521,7 +524,9 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   drawingBox_->setObjectName(QStringLiteral("PreviewDrawing"));
   drawingBox_->setToolTip(QStringLiteral("A DXF drawing to show under the grid / en DXF-ritning under rutn\u00e4tet"));
   drawingLabel->setBuddy(drawingBox_);
-  browse_ = new QPushButton(FromCp1252("&Bl\xE4" "ddra\x85 / Browse\x85"), this);
+  browse_ = new QPushButton(FromCp1252("&Bl\xE4"
+                                       "ddra\x85 / Browse\x85"),
+                            this);
   browse_->setObjectName(QStringLiteral("PreviewBrowse"));
   fit_ = new QPushButton(FromCp1252("&Anpassa rutn\xE4t / Fit grid"), this);
   fit_->setObjectName(QStringLiteral("PreviewFit"));

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,13 +49,13 @@ class PreviewCanvas : public QWidget {
   void Pan(double right, double up);
   // Shown in place of a picture when there is no drawing.
   void SetMessage(const QString& message);
-  // The user's drawing, painted under the grid; null: none. Painted once
-  // whole into a picture of its own, which the view shows scaled while it
-  // shows no more detail than that picture holds, so panning and zooming a
-  // large drawing never waits for its lines.
+  // The user's drawing, painted under the grid; null: none. Painted whole
+  // into pictures of its own, one per halving of the detail, which the view
+  // shows scaled while it shows no more detail than they hold, so panning and
+  // zooming a large drawing does not wait for its lines.
   void SetUnderlay(std::shared_ptr<const UnderlayOutlines> underlay);
   const UnderlayOutlines* Underlay() const { return underlay_.get(); }
-  // The picture's ground, and the underlay's colours on it.
+  // The picture's ground.
   static QColor Ground() { return QColor(Qt::white); }
 
   // The model's extent in drawing units with the texts' full size.
@@ -96,8 +97,10 @@ class PreviewCanvas : public QWidget {
 
   std::shared_ptr<const Drawing> drawing_;
   std::shared_ptr<const UnderlayOutlines> underlay_;
-  QImage underlayWhole_;      // the whole underlay, painted once
-  double underlayScale_ = 0;  // its pixels per drawing unit
+  // The whole underlay painted at the pixels per drawing unit of the most
+  // detail (a 2,000th of its extent) halved level times, each once when first
+  // needed: a view is shown from the level of at least its own detail.
+  std::map<int, QImage> underlayLevels_;
   CrossSpacing::Sizes sizes_;
   double crossSize_ = 1;
   double scale_ = 1;     // pixels per drawing unit
