@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <charconv>
+
 #include "checks/input_check.h"
 #include "drawing/script_reader.h"
+#include "dxf_in/dxf_reader.h"
 #include "formats/dxf_writer.h"
 #include "formats/section_preview.h"
 #include "formats/sheet_index.h"
@@ -79,6 +82,17 @@ std::string Usage() {
          "        x_max, y_max, and the neighbours' sheet numbers north, south, east,\n"
          "        west), UTF-8 with a byte-order mark; fields parted by \",\", or by\n"
          "        \";\" with decimal commas when the decimal separator is \",\"\n"
+         "  drawing --dxf FILE [--layers PATTERN] [--boxes]\n"
+         "        read a DXF drawing (R12 to R2018, ASCII or binary) and print what it\n"
+         "        holds, one key: value a line: file, version, codepage, units,\n"
+         "        entities (model space's count), types, layers, skipped (what has no\n"
+         "        extent of its own, with counts) and extents XMIN YMIN XMAX YMAX of\n"
+         "        model space's content on layers that are on and thawed\n"
+         "        --layers takes AutoCAD's wildcards (* ? # @ . [...] ~ for not, \",\"\n"
+         "        between patterns, ` to escape); extents then hold those layers only\n"
+         "        --boxes prints instead one line per model-space entity: handle, type,\n"
+         "        layer, xmin, ymin, xmax, ymax, parted by tabs (an INSERT's box holds\n"
+         "        all it inserts, its attributes too)\n"
          "  check [--input FILE] [--section NAME] [--decimal-separator C]\n"
          "        print what the input file says that is not read as it looks, one\n"
          "        finding a line as FILE:LINE: warning|note: message; exit 1 only\n"
@@ -137,7 +151,7 @@ void RefuseQuotedPath(const std::string& option, const std::string& value) {
 // The options that name a file or folder: kept as the system spelt them.
 bool IsPathOption(const std::string& option) {
   return option == "--input" || option == "--folder" || option == "--svg" || option == "--script" ||
-         option == "--out" || option == "--geojson" || option == "--csv";
+         option == "--out" || option == "--geojson" || option == "--csv" || option == "--dxf";
 }
 
 struct Options {
@@ -186,6 +200,7 @@ Options ParseArguments(const std::vector<std::string>& argv) {
       {"dxf", {"--section", "--input", "--kind", "--out", "--decimal-separator"}},
       {"index", {"--section", "--input", "--crs", "--geojson", "--decimal-separator"}},
       {"register", {"--section", "--input", "--csv", "--decimal-separator"}},
+      {"drawing", {"--dxf", "--layers", "--boxes"}},
   };
   if (argc < 2) throw UsageError{"no command given"};
   Options options;
@@ -205,7 +220,7 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     if (std::find(names.begin(), names.end(), arg) == names.end()) {
       throw UsageError{"unknown option '" + arg + "' for " + options.command};
     }
-    if (arg == "--all-values" || arg == "--strict") {
+    if (arg == "--all-values" || arg == "--strict" || arg == "--boxes") {
       // A switch: it takes no value.
       if (inlineValue) throw UsageError{"option " + arg + " takes no value"};
     } else if (!inlineValue) {
@@ -215,7 +230,8 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     if (IsPathOption(arg)) RefuseQuotedPath(arg, value);
     // Which of two values was meant is not for us to guess.
     if (options.Has(arg)) throw UsageError{"option " + arg + " given more than once"};
-    options.values[arg] = IsPathOption(arg) ? value : Utf8ToCp1252(value);
+    // Layer names are UTF-8 in a drawing, so the pattern stays UTF-8 too.
+    options.values[arg] = IsPathOption(arg) || arg == "--layers" ? value : Utf8ToCp1252(value);
   }
   if (options.command == "preview") {
     if (options.Has("--section") == options.Has("--script")) {
@@ -232,6 +248,8 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     }
   } else if (options.command == "dxf" || options.command == "index" || options.command == "register") {
     CheckDrawingOptions(options);
+  } else if (options.command == "drawing") {
+    if (!options.Has("--dxf")) throw UsageError{"drawing needs --dxf FILE"};
   } else if (options.command != "sections" && options.command != "check" && !options.Has("--section")) {
     throw UsageError{options.command + " needs --section NAME"};
   }
@@ -432,7 +450,79 @@ void SayWarnings(const Options& options, const Input& input) {
   }
 }
 
+// A number as few digits as read back the same, always with ".".
+std::string NumberText(double v) {
+  if (v == 0) v = 0;  // no "-0"
+  char buf[40];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string("nan");
+}
+
+std::string BoxText(const dxf_in::Box& b, const char* between) {
+  if (b.Empty()) return std::string(between) + between + between;
+  return NumberText(b.xmin) + between + NumberText(b.ymin) + between + NumberText(b.xmax) + between +
+         NumberText(b.ymax);
+}
+
+// One line per model-space entity, as it is read.
+class BoxLines : public dxf_in::EntitySink {
+ public:
+  void Take(const dxf_in::Entity& e) override {
+    if (e.space != dxf_in::Space::kModel) return;
+    line_.clear();
+    line_.append(QuotedText(e.handle)).append("\t").append(QuotedText(e.type)).append("\t");
+    line_.append(QuotedText(e.layer)).append("\t").append(BoxText(e.box, "\t")).append("\n");
+    out_ += line_;
+    if (out_.size() > (1u << 16)) Flush();
+  }
+  void Flush() {
+    Print(out_);
+    out_.clear();
+  }
+
+ private:
+  std::string line_, out_;
+};
+
+int Drawing(const Options& options) {
+  const NativePath file = options.Path("--dxf");
+  dxf_in::ReadOptions read;
+  if (options.Has("--layers")) read.layers = dxf_in::LayerPattern(options.Get("--layers"));
+  if (options.Has("--boxes")) {
+    BoxLines lines;
+    dxf_in::ReadDrawing(file, &lines, read);
+    lines.Flush();
+    return 0;
+  }
+  const dxf_in::DrawingInfo info = dxf_in::ReadDrawing(file, nullptr, read);
+  auto counts = [](const std::map<std::string, std::size_t>& m) {
+    std::string out;
+    for (const auto& [type, count] : m)
+      out += (out.empty() ? "" : ", ") + QuotedText(type) + " " + std::to_string(count);
+    return out;
+  };
+  std::string layers;
+  for (const dxf_in::Layer& l : info.layers) {
+    layers += (layers.empty() ? "" : ", ") + QuotedText(l.name);
+    if (!l.on) layers += " (off)";
+    if (l.frozen) layers += " (frozen)";
+  }
+  std::string text = "file: " + ShownPath(file) + "\n";
+  text += "version: " + QuotedText(info.version) + "\n";
+  text += "codepage: " + QuotedText(info.codepage) + "\n";
+  text += "units: " + std::to_string(info.units) + "\n";
+  text += "entities: " + std::to_string(info.modelEntities) + "\n";
+  text += "types: " + counts(info.types) + "\n";
+  text += "layers: " + layers + "\n";
+  text += "skipped: " + counts(info.skipped) + "\n";
+  text += "extents: " + (info.modelExtents.Empty() ? std::string("none") : BoxText(info.modelExtents, " ")) + "\n";
+  Print(text);
+  return 0;
+}
+
 int Run(const Options& options) {
+  // The drawing command reads a DXF file, no input file.
+  if (options.command == "drawing") return Drawing(options);
   // A mistyped option is a usage error, whether or not the input is there.
   if (options.Has("--decimal-separator")) DecimalSeparator(options);
   if (options.Has("--time")) ParseTime(options.Get("--time"));
