@@ -1,0 +1,237 @@
+// Whole-process figures for reading the user's drawing: tessarin-cli drawing
+// --dxf on a large drawing, against cp of the same bytes (the smallest process
+// that reads them all), GDAL's ogrinfo -al -so and ezdxf (reading the file and
+// taking the extents of its model space), all on the same file and taken in
+// turns. Wall time (median) and peak memory of each, from wait4.
+//
+// The drawing is made here, in FOLDER, by the corpus's tile.py from a real
+// drawing with many kinds of entity, and removed at the end. Then the memory
+// against the size of model space: the same drawing tiled to a tenth of the
+// size and, with --large, its model space written ten times over (ten times
+// the bytes, the same blocks); the peak should stay where it is.
+//
+// Usage: dxf_read_end_to_end PATH-TO-tessarin-cli [FOLDER] [--megabytes N]
+//          [--runs N] [--peer-runs N] [--large] [--no-peers] [--wine PATH-TO-tessarin-cli.exe]
+// (default FOLDER /tmp/tessarin-dxf-read, 80 MB, 5 runs of ours and cp, 1 of each peer)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tiled_drawing.h"
+
+namespace {
+
+using namespace tessarin::bench;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The line of tessarin-cli drawing's output that starts with key.
+std::string Field(const std::string& text, const std::string& key) {
+  const auto at = text.find("\n" + key);
+  const auto from = at == std::string::npos ? (text.rfind(key, 0) == 0 ? 0 : std::string::npos) : at + 1;
+  if (from == std::string::npos) return "?";
+  return text.substr(from, text.find('\n', from) - from);
+}
+
+// ezdxf as a peer: the file read and its model space's extents taken.
+const char* kEzdxf =
+    "import sys, ezdxf\nfrom ezdxf import bbox\n"
+    "doc = ezdxf.readfile(sys.argv[1])\nprint(bbox.extents(doc.modelspace()))\n";
+
+// The drawing with its model space ten times over: the tags of its ENTITIES
+// section written ten times. The handles repeat, which the reader does not
+// look at; the blocks stay as they are. Read line by line and copied in
+// pieces, so this program stays small: a child's peak counts the pages of
+// the process it was forked from.
+bool RepeatModelSpace(const std::string& from, const std::string& to, int times) {
+  std::ifstream in(from, std::ios::binary);
+  std::string code, value;
+  std::uintmax_t at = 0, body = 0, end = 0;
+  bool inEntities = false, sectionStart = false;
+  while (std::getline(in, code) && std::getline(in, value)) {
+    const std::uintmax_t pair = at;
+    at += code.size() + value.size() + 2;
+    auto trim = [](std::string s) {
+      while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
+      return s.substr(std::min(s.size(), s.find_first_not_of(' ')));
+    };
+    const std::string c = trim(code), v = trim(value);
+    if (!inEntities) {
+      if (c == "2" && v == "ENTITIES" && sectionStart) {
+        inEntities = true;
+        body = at;
+      }
+      sectionStart = c == "0" && v == "SECTION";
+    } else if (c == "0" && v == "ENDSEC") {
+      end = pair;
+      break;
+    }
+  }
+  if (end == 0) return false;
+  in.clear();
+  std::ofstream out(to, std::ios::binary);
+  std::vector<char> buffer(1 << 20);
+  auto copy = [&](std::uintmax_t begin, std::uintmax_t stop) {
+    in.seekg(static_cast<std::streamoff>(begin));
+    for (std::uintmax_t left = stop - begin; left > 0 && in;) {
+      const auto n = static_cast<std::streamsize>(std::min<std::uintmax_t>(left, buffer.size()));
+      in.read(buffer.data(), n);
+      out.write(buffer.data(), in.gcount());
+      left -= static_cast<std::uintmax_t>(in.gcount());
+    }
+  };
+  copy(0, body);
+  for (int k = 0; k < times; ++k) copy(body, end);
+  copy(end, fs::file_size(from));
+  return static_cast<bool>(out);
+}
+
+struct Side {
+  const char* name;
+  std::vector<std::string> args;
+  int runs;
+  std::vector<double> seconds, cpu;
+  long peakKb = 0;
+};
+
+void Line(const Side& s, double cpMedian) {
+  const double median = Median(s.seconds);
+  std::printf("  %-22s %8.2f s (cpu %6.2f s, %zu run%s)  %6.1f x cp  peak %8.1f MB\n", s.name, median, Median(s.cpu),
+              s.seconds.size(), s.seconds.size() == 1 ? "" : "s", median / cpMedian,
+              static_cast<double>(s.peakKb) / 1024);
+}
+
+// Every side on the same file, in turns: each round runs each side that still
+// has runs to make, cp between any two, so all meet the machine in the same state.
+void Compare(const std::string& file, const std::string& folder, std::vector<Side>& sides) {
+  const std::string copy = folder + "/copy.dxf";
+  Side cp{"cp", {"/bin/cp", file, copy}, 0, {}, {}, 0};
+  Must(cp.args);  // the file in the page cache for all
+  int rounds = 0;
+  for (const auto& s : sides) rounds = std::max(rounds, s.runs);
+  for (int round = 0; round < rounds; ++round) {
+    for (auto& s : sides) {
+      if (round >= s.runs) continue;
+      fs::remove(copy);
+      Run c = Must(cp.args);
+      cp.seconds.push_back(c.seconds);
+      cp.cpu.push_back(c.cpuSeconds);
+      cp.peakKb = std::max(cp.peakKb, c.peakKb);
+      Run r = Must(s.args);
+      s.seconds.push_back(r.seconds);
+      s.cpu.push_back(r.cpuSeconds);
+      s.peakKb = std::max(s.peakKb, r.peakKb);
+    }
+  }
+  fs::remove(copy);
+  const double cpMedian = Median(cp.seconds);
+  std::printf("%s, %.1f MB:\n", fs::path(file).filename().c_str(), static_cast<double>(fs::file_size(file)) / 1e6);
+  Line(cp, cpMedian);
+  for (const auto& s : sides) Line(s, cpMedian);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr,
+                 "usage: %s PATH-TO-tessarin-cli [FOLDER] [--megabytes N] [--runs N] [--peer-runs N] [--large] "
+                 "[--no-peers] [--wine PATH-TO-tessarin-cli.exe]\n",
+                 argv[0]);
+    return 2;
+  }
+  const std::string cli = argv[1];
+  std::string folder = "/tmp/tessarin-dxf-read", wineCli;
+  double megabytes = 80;
+  int runs = 5, peerRuns = 1;
+  bool large = false, peers = true;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--megabytes" && hasValue) {
+      megabytes = std::atof(argv[++i]);
+    } else if (a == "--runs" && hasValue) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--peer-runs" && hasValue) {
+      peerRuns = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--wine" && hasValue) {
+      wineCli = argv[++i];
+    } else if (a == "--large") {
+      large = true;
+    } else if (a == "--no-peers") {
+      peers = false;
+    } else if (a.rfind("--", 0) != 0) {
+      folder = a;
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", a.c_str());
+      return 2;
+    }
+  }
+  fs::create_directories(folder);
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3) std::printf("load average %.1f %.1f %.1f\n", load[0], load[1], load[2]);
+
+  const std::string drawing = folder + "/drawing.dxf";
+  MakeDrawing(folder, drawing, megabytes);
+  const std::string said = folder + "/said.txt";
+  Must({cli, "drawing", "--dxf", drawing}, said.c_str());
+  const std::string text = Slurp(said);
+  std::printf("tessarin-cli drawing: %s; %s\n", Field(text, "entities:").c_str(), Field(text, "extents:").c_str());
+
+  std::vector<Side> sides = {{"tessarin-cli drawing", {cli, "drawing", "--dxf", drawing}, runs, {}, {}, 0}};
+  if (peers) {
+    sides.push_back({"ogrinfo -al -so", {"ogrinfo", "-ro", "-al", "-so", drawing}, peerRuns, {}, {}, 0});
+    sides.push_back({"ezdxf + bbox.extents", {kPython, "-c", kEzdxf, drawing}, peerRuns, {}, {}, 0});
+  }
+  if (!wineCli.empty()) {
+    // Wine's own start, apart: the same program on a drawing of nothing.
+    const std::string empty = folder + "/empty.dxf";
+    std::ofstream(empty, std::ios::binary) << "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n";
+    sides.push_back({"wine, empty drawing", {"wine", wineCli, "drawing", "--dxf", empty}, runs, {}, {}, 0});
+    sides.push_back({"wine tessarin-cli.exe", {"wine", wineCli, "drawing", "--dxf", drawing}, runs, {}, {}, 0});
+  }
+  Compare(drawing, folder, sides);
+
+  // The peak against the size of model space: a tenth, the same, ten times.
+  std::printf("peak memory against model space:\n");
+  auto peakOf = [&](const std::string& file) {
+    long kb = 0;
+    for (int run = 0; run < 3; ++run) kb = std::max(kb, Must({cli, "drawing", "--dxf", file}, said.c_str()).peakKb);
+    std::printf("  %-22s %8.1f MB file  peak %7.1f MB  %s\n", fs::path(file).filename().c_str(),
+                static_cast<double>(fs::file_size(file)) / 1e6, static_cast<double>(kb) / 1024,
+                Field(Slurp(said), "entities:").c_str());
+  };
+  const std::string tenth = folder + "/tenth.dxf";
+  MakeDrawing(folder, tenth, megabytes / 10);
+  peakOf(tenth);
+  fs::remove(tenth);
+  peakOf(drawing);
+  if (large) {
+    const std::string tenfold = folder + "/tenfold.dxf";
+    if (!RepeatModelSpace(drawing, tenfold, 10)) {
+      std::fprintf(stderr, "no ENTITIES section in %s\n", drawing.c_str());
+      return 1;
+    }
+    peakOf(tenfold);
+    fs::remove(tenfold);
+  }
+  fs::remove(drawing);
+  fs::remove(said);
+  fs::remove(folder + "/empty.dxf");
+  return 0;
+}
