@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,35 +54,46 @@ const char* kEzdxf =
     "import sys, ezdxf\nfrom ezdxf import bbox\n"
     "doc = ezdxf.readfile(sys.argv[1])\nprint(bbox.extents(doc.modelspace()))\n";
 
-// The drawing with its model space ten times over: the tags of its ENTITIES
-// section written ten times. The handles repeat, which the reader does not
-// look at; the blocks stay as they are. Read line by line and copied in
-// pieces, so this program stays small: a child's peak counts the pages of
-// the process it was forked from.
-bool RepeatModelSpace(const std::string& from, const std::string& to, int times) {
-  std::ifstream in(from, std::ios::binary);
-  std::string code, value;
-  std::uintmax_t at = 0, body = 0, end = 0;
-  bool inEntities = false, sectionStart = false;
+// Where each section's tags lie in an ASCII DXF file: from the tag after
+// its name to its ENDSEC. Read line by line, so this program stays small: a
+// child's peak counts the pages of the process it was forked from.
+struct Span {
+  std::uintmax_t begin = 0, end = 0;
+};
+
+std::map<std::string, Span> Sections(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::map<std::string, Span> sections;
+  std::string code, value, open;
+  std::uintmax_t at = 0;
+  bool sectionStart = false;
+  auto trim = [](std::string s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    return s.substr(std::min(s.size(), s.find_first_not_of(' ')));
+  };
   while (std::getline(in, code) && std::getline(in, value)) {
     const std::uintmax_t pair = at;
     at += code.size() + value.size() + 2;
-    auto trim = [](std::string s) {
-      while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
-      return s.substr(std::min(s.size(), s.find_first_not_of(' ')));
-    };
     const std::string c = trim(code), v = trim(value);
-    if (!inEntities) {
-      if (c == "2" && v == "ENTITIES" && sectionStart) {
-        inEntities = true;
-        body = at;
-      }
-      sectionStart = c == "0" && v == "SECTION";
-    } else if (c == "0" && v == "ENDSEC") {
-      end = pair;
-      break;
+    if (sectionStart && c == "2") {
+      open = v;
+      sections[open].begin = at;
+    } else if (!open.empty() && c == "0" && v == "ENDSEC") {
+      sections[open].end = pair;
+      open.clear();
     }
+    sectionStart = c == "0" && v == "SECTION";
   }
+  return sections;
+}
+
+// The drawing with its model space ten times over: the tags of its ENTITIES
+// section written ten times. The handles repeat, which the reader does not
+// look at; the blocks stay as they are. Copied in pieces.
+bool RepeatModelSpace(const std::string& from, const std::string& to, int times) {
+  const Span entities = Sections(from)["ENTITIES"];
+  const std::uintmax_t body = entities.begin, end = entities.end;
+  std::ifstream in(from, std::ios::binary);
   if (end == 0) return false;
   in.clear();
   std::ofstream out(to, std::ios::binary);
@@ -155,6 +167,7 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes, into a log too
   const std::string cli = argv[1];
   std::string folder = "/tmp/tessarin-dxf-read", wineCli;
   double megabytes = 80;
@@ -199,11 +212,26 @@ int main(int argc, char** argv) {
     sides.push_back({"ezdxf + bbox.extents", {kPython, "-c", kEzdxf, drawing}, peerRuns, {}, {}, 0});
   }
   if (!wineCli.empty()) {
-    // Wine's own start, apart: the same program on a drawing of nothing.
+    // The Windows build under wine, the drawing by its Z: name. A wineserver
+    // kept running for the whole comparison, so that no run pays for its
+    // start; and wine's own cost apart: the same program on a drawing of
+    // nothing.
+    if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);
+    Must({"wineserver", "-p"});
     const std::string empty = folder + "/empty.dxf";
     std::ofstream(empty, std::ios::binary) << "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n";
-    sides.push_back({"wine, empty drawing", {"wine", wineCli, "drawing", "--dxf", empty}, runs, {}, {}, 0});
-    sides.push_back({"wine tessarin-cli.exe", {"wine", wineCli, "drawing", "--dxf", drawing}, runs, {}, {}, 0});
+    const std::string windowsName = "Z:" + fs::absolute(drawing).string();
+    Must({"wine", wineCli, "drawing", "--dxf", "Z:" + fs::absolute(empty).string()});
+    Must({"wine", wineCli, "drawing", "--dxf", windowsName}, said.c_str());
+    std::printf("under wine: %s; %s\n", Field(Slurp(said), "entities:").c_str(),
+                Field(Slurp(said), "extents:").c_str());
+    sides.push_back({"wine, empty drawing",
+                     {"wine", wineCli, "drawing", "--dxf", "Z:" + fs::absolute(empty).string()},
+                     runs,
+                     {},
+                     {},
+                     0});
+    sides.push_back({"wine tessarin-cli.exe", {"wine", wineCli, "drawing", "--dxf", windowsName}, runs, {}, {}, 0});
   }
   Compare(drawing, folder, sides);
 
@@ -212,9 +240,13 @@ int main(int argc, char** argv) {
   auto peakOf = [&](const std::string& file) {
     long kb = 0;
     for (int run = 0; run < 3; ++run) kb = std::max(kb, Must({cli, "drawing", "--dxf", file}, said.c_str()).peakKb);
-    std::printf("  %-22s %8.1f MB file  peak %7.1f MB  %s\n", fs::path(file).filename().c_str(),
-                static_cast<double>(fs::file_size(file)) / 1e6, static_cast<double>(kb) / 1024,
-                Field(Slurp(said), "entities:").c_str());
+    auto sections = Sections(file);
+    auto sectionMb = [&](const char* name) {
+      return static_cast<double>(sections[name].end - sections[name].begin) / 1e6;
+    };
+    std::printf("  %-22s %8.1f MB file (blocks %.1f MB, entities %.1f MB)  peak %7.1f MB  %s\n",
+                fs::path(file).filename().c_str(), static_cast<double>(fs::file_size(file)) / 1e6, sectionMb("BLOCKS"),
+                sectionMb("ENTITIES"), static_cast<double>(kb) / 1024, Field(Slurp(said), "entities:").c_str());
   };
   const std::string tenth = folder + "/tenth.dxf";
   MakeDrawing(folder, tenth, megabytes / 10);
@@ -233,5 +265,6 @@ int main(int argc, char** argv) {
   fs::remove(drawing);
   fs::remove(said);
   fs::remove(folder + "/empty.dxf");
+  if (!wineCli.empty()) Start({"wineserver", "-k"});
   return 0;
 }
