@@ -288,6 +288,8 @@ constexpr double kLinePitch = 5.0 / 3.0;
 // is given by its outline.
 constexpr std::size_t kPieceBudget = 4'000'000;
 constexpr int kExpandDepth = 64;
+// The most insertions one entity's pieces expand (empty blocks add no points).
+constexpr std::size_t kExpansionBudget = 1'000'000;
 
 // ---------------------------------------------------------------------------
 
@@ -335,6 +337,17 @@ class Reader {
   }
   V3 Extrusion(const Record& r) const { return Pt(r, 210, {0, 0, 1}); }
 
+  // Text of the file as it stands when it is ASCII, else decoded into scratch.
+  std::string_view Utf8(std::string_view raw, std::string& scratch) const {
+    for (char c : raw) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        scratch = decoder_.Decode(raw);
+        return scratch;
+      }
+    }
+    return raw;
+  }
+
   // Sections.
   void Header();
   void Tables();
@@ -378,6 +391,12 @@ class Reader {
   TextDecoder decoder_;
   DrawingInfo info_;
   std::string version_;
+  bool metric_ = false;  // $MEASUREMENT
+  struct DimGap {
+    std::optional<double> gap;
+    double scale = 1;
+  };
+  std::unordered_map<std::string, DimGap> dimGaps_;
 
   std::vector<LayerState> layers_;
   std::unordered_map<std::string, std::uint32_t> layerByKey_;
@@ -394,11 +413,14 @@ class Reader {
   Geom geom_, attribs_, out_;
   std::vector<V3> vertices_;
   std::vector<double> bulges_;
+  std::vector<double> angles_;
   std::vector<std::pair<double, double>> widths_;  // a wide polyline's start and end widths
   std::vector<std::array<std::int64_t, 4>> faces_;
   std::vector<Point> flat_;
   std::vector<Piece> pieces_;
   std::string textScratch_;
+  std::string typeText_, handleText_;
+  std::size_t expansions_ = 0;
 };
 
 void Reader::ReadRecord(Record& r) {
@@ -548,6 +570,8 @@ void Reader::Header() {
       var.assign(cur_.text);
     } else if (var == "$ACADVER" && cur_.code == 1) {
       version_.assign(cur_.text);
+    } else if (var == "$MEASUREMENT" && cur_.code == 70) {
+      metric_ = cur_.isNumber ? cur_.number != 0 : cur_.text.find('1') != std::string_view::npos;
     } else if (var == "$DWGCODEPAGE" && cur_.code == 3) {
       codepage.assign(cur_.text);
     } else if (var == "$INSUNITS" && cur_.code == 70) {
@@ -602,6 +626,14 @@ void Reader::Tables() {
         }
       }
       if (!listed) info_.layers.push_back({l.name, l.on, l.frozen});
+    } else if (r.type == "DIMSTYLE") {
+      // The gap between a leader's hook line and its text.
+      std::string name = Upper(decoder_.Decode(r.TextOf(2)));
+      const int gap = r.Find(147), scale = r.Find(40);
+      DimGap d;
+      if (gap >= 0) d.gap = Real(r, r.tags[gap]);
+      if (scale >= 0) d.scale = Real(r, r.tags[scale]);
+      dimGaps_[name] = d;
     } else if (r.type == "BLOCK_RECORD") {
       std::string name = Upper(r.TextOf(2));
       if (name.rfind("*PAPER_SPACE", 0) == 0) paperRecords_.push_back(Upper(r.TextOf(5)));
@@ -648,9 +680,9 @@ void Reader::EntitiesOf(Block* into) {
 // ---------------------------------------------------------------------------
 
 void Reader::ArcPoints(Geom& g, const Affine& toSpace, V3 c, double r, double a0, double sweep, bool skipFirst) {
-  const int n = ChordCount(sweep, flatness_);
-  for (int i = skipFirst ? 1 : 0; i <= n; ++i) {
-    const double a = a0 + sweep * i / n;
+  ArcAngles(a0, sweep, flatness_, angles_);
+  for (std::size_t i = skipFirst ? 1 : 0; i < angles_.size(); ++i) {
+    const double a = angles_[i];
     g.Add(toSpace.Apply({c.x + r * std::cos(a), c.y + r * std::sin(a), c.z}));
   }
 }
@@ -984,6 +1016,31 @@ void Reader::HatchGeometry(const Record& r, std::uint32_t layer, Geom& g) {
   }
 }
 
+// Where the edges of two wide segments meet at their common vertex: the
+// patch between their ends (left end, miter, left start, right start, miter,
+// right end), empty when they run (nearly) straight on. Each band is left
+// start, left end, right end, right start.
+std::vector<V3> Miter(const std::vector<V3>& first, const std::vector<V3>& second, V3 at) {
+  auto meet = [](V3 p, V3 d, V3 q, V3 e, V3& out) {
+    const double den = d.x * e.y - d.y * e.x;
+    if (std::fabs(den) < 1e-12) return false;
+    const double t = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / den;
+    out = p + d * t;
+    return std::isfinite(out.x) && std::isfinite(out.y);
+  };
+  const V3 d1 = first[1] - first[0], d2 = second[1] - second[0];
+  const double l1 = Length(d1), l2 = Length(d2);
+  if (!(l1 > 0) || !(l2 > 0)) return {};
+  const double c = std::clamp(Dot(d1, d2) / (l1 * l2), -1.0, 1.0);
+  if (std::acos(c) < 0.031415) return {};
+  V3 left, right;
+  if (!meet(first[0], d1, second[0], d2, left) ||
+      !meet(first[3], first[2] - first[3], second[3], second[2] - second[3], right))
+    return {};
+  (void)at;
+  return {first[1], left, second[0], second[3], right, first[2]};
+}
+
 // The vertices_ with their bulges_ as one chain: each bulge's arc drawn.
 void Reader::Chain(Geom& g, PieceKind kind, std::uint32_t layer, const Affine& ocs, bool closed) {
   g.Begin(kind, layer);
@@ -991,6 +1048,9 @@ void Reader::Chain(Geom& g, PieceKind kind, std::uint32_t layer, const Affine& o
   const bool wide = widths_.size() == count &&
                     std::any_of(widths_.begin(), widths_.end(), [](auto w) { return w.first > 0 || w.second > 0; });
   std::vector<std::vector<V3>> bands;  // a wide polyline's segments as areas
+  std::vector<V3> prevBand, firstBand;
+  bool havePrev = false;
+  std::size_t prevEnd = 0;
   for (std::size_t v = 0; v < count; ++v) {
     const V3 a = vertices_[v];
     g.Add(ocs.Apply(a));
@@ -1004,6 +1064,16 @@ void Reader::Chain(Geom& g, PieceKind kind, std::uint32_t layer, const Affine& o
       if (wide && d > 0) {
         const V3 n{-dy / d, dx / d, 0};
         bands.push_back({a + n * w0, b + n * w1, b + n * -w1, a + n * -w0});
+        // AutoCAD joins two wide straight segments with a miter: where
+        // their offset edges meet.
+        if (havePrev && prevEnd == v) {
+          std::vector<V3> join = Miter(prevBand, bands.back(), a);
+          if (!join.empty()) bands.push_back(std::move(join));
+        }
+        prevBand = {a + n * w0, b + n * w1, b + n * -w1, a + n * -w0};
+        if (v == 0) firstBand = prevBand;
+        havePrev = true;
+        prevEnd = v + 1;
       }
       continue;
     }
@@ -1013,14 +1083,15 @@ void Reader::Chain(Geom& g, PieceKind kind, std::uint32_t layer, const Affine& o
     const V3 c{(a.x + b.x) / 2 - dy * k, (a.y + b.y) / 2 + dx * k, a.z};
     const double radius = std::hypot(a.x - c.x, a.y - c.y);
     const double a0 = std::atan2(a.y - c.y, a.x - c.x);
-    const int chords = ChordCount(theta, flatness_);
+    ArcAngles(a0, theta, flatness_, angles_);
+    const std::size_t last = angles_.size() - 1;
     std::vector<V3> outer, inner;
-    for (int s = 0; s <= chords; ++s) {
-      const double ang = a0 + theta * s / chords;
+    for (std::size_t s = 0; s <= last; ++s) {
+      const double ang = angles_[s];
       const V3 dir{std::cos(ang), std::sin(ang), 0};
-      if (s > 0 && s < chords) g.Add(ocs.Apply(c + dir * radius));
+      if (s > 0 && s < last) g.Add(ocs.Apply(c + dir * radius));
       if (wide) {
-        const double w = w0 + (w1 - w0) * s / chords;
+        const double w = w0 + (w1 - w0) * (ang - a0) / theta;
         outer.push_back(c + dir * (radius + w));
         inner.push_back(c + dir * std::max(0.0, radius - w));
       }
@@ -1029,8 +1100,13 @@ void Reader::Chain(Geom& g, PieceKind kind, std::uint32_t layer, const Affine& o
       outer.insert(outer.end(), inner.rbegin(), inner.rend());
       bands.push_back(std::move(outer));
     }
+    havePrev = false;
   }
   g.End();
+  if (closed && havePrev && prevEnd == count && !firstBand.empty()) {
+    std::vector<V3> join = Miter(prevBand, firstBand, vertices_[0]);
+    if (!join.empty()) bands.push_back(std::move(join));
+  }
   // The ink of the width: each segment an area of its own on the same layer.
   for (const std::vector<V3>& band : bands) {
     g.Begin(PieceKind::kArea, layer);
@@ -1158,6 +1234,7 @@ bool Reader::Geometry(const Record& r, std::uint32_t layer, Geom& g) {
       if (r.tags[i].code == 10) g.Add(last = PointAt(r, i)), any = true;
     }
     // The hook line to a text annotation (73 = 0) runs the text's width (41)
+    // and the dimension style's gap (AutoCAD's default, metric or imperial)
     // along the horizontal direction (211), backwards when 74 says so.
     const double textWidth = Num(r, 41, 0);
     if (any && Int(r, 73, 3) == 0 && Int(r, 75, 0) == 1 && textWidth > 0) {
@@ -1165,7 +1242,14 @@ bool Reader::Geometry(const Record& r, std::uint32_t layer, Geom& g) {
       if (Length(dir) > 1e-12) {
         dir = dir * (1 / Length(dir));
         if (Int(r, 74, 0) == 1) dir = dir * -1.0;
-        g.Add(last + dir * textWidth);
+        double gap = metric_ ? 0.625 : 0.0625, scale = 1;
+        std::string style = Upper(decoder_.Decode(r.TextOf(3)));
+        auto it = dimGaps_.find(style.empty() ? std::string("STANDARD") : style);
+        if (it != dimGaps_.end()) {
+          gap = it->second.gap.value_or(gap);
+          if (it->second.scale != 0) scale = it->second.scale;
+        }
+        g.Add(last + dir * (textWidth + gap * scale));
       }
     }
     g.End();
@@ -1441,8 +1525,9 @@ void Reader::Process(Record& r, std::int64_t into) {
   }
   if (space == Space::kModel) {
     ++info_.modelEntities;
-    ++info_.types[r.type];
-    if (!drawn) ++info_.skipped[r.type];
+    const std::string_view type = Utf8(r.type, typeText_);
+    ++info_.types[std::string(type)];
+    if (!drawn) ++info_.skipped[std::string(type)];
   } else {
     ++info_.paperEntities;
   }
@@ -1478,13 +1563,14 @@ void Reader::Emit(const Record& r, std::uint32_t layer, Space space, const Geom&
   }
   if (sink_ == nullptr) return;
   Entity e;
-  e.handle = r.TextOf(5);
-  e.type = r.type;
+  e.handle = Utf8(r.TextOf(5), handleText_);
+  e.type = Utf8(r.type, typeText_);
   e.layer = layers_[layer].name;
   e.space = space;
   e.box = box;
   if (options_.pieces) {
     out_.Clear();
+    expansions_ = 0;
     AppendGeom(out_, g);
     if (ref != nullptr && !layers_[layer].frozen) {
       const Affine place = Placement(*ref);
@@ -1566,6 +1652,8 @@ void Reader::MakeHull(Block& b) {
           const V3 q = m.Apply(p);
           if (Finite(q)) to.push_back(q);
         }
+        // Many insertions of a large outline: reduced as they come.
+        if (to.size() > 65536) to = Reduce(std::move(to));
       }
     }
   }
@@ -1608,6 +1696,7 @@ void Reader::Outline(const Ref& ref, const Affine& parent, std::uint32_t inherit
 void Reader::Expand(std::uint32_t block, const Affine& m, std::uint32_t inherit, int depth, Geom& out) {
   Block& b = blocks_[block];
   if (!b.defined || b.onPath) return;  // undefined, or inserted inside itself
+  ++expansions_;
   b.onPath = true;
   for (const GPiece& p : b.geom.pieces) {
     out.Begin(p.kind, p.layer == 0 ? inherit : p.layer);
@@ -1619,8 +1708,8 @@ void Reader::Expand(std::uint32_t block, const Affine& m, std::uint32_t inherit,
     if (layers_[ref.layer].frozen) continue;
     const std::uint32_t layer = ref.layer == 0 ? inherit : ref.layer;
     const std::int64_t cells = ref.cols * ref.rows;
-    if (depth >= kExpandDepth || out.pts.size() > kPieceBudget || ref.cols > 1000 || ref.rows > 1000 || cells > 10000 ||
-        blocks_[ref.block].onPath) {
+    if (depth >= kExpandDepth || out.pts.size() > kPieceBudget || expansions_ > kExpansionBudget || ref.cols > 1000 ||
+        ref.rows > 1000 || cells > 10000 || blocks_[ref.block].onPath) {
       if (!blocks_[ref.block].onPath) Outline(ref, m, inherit, out);
       continue;
     }
@@ -1670,7 +1759,8 @@ DrawingInfo ReadDrawing(const NativePath& file, EntitySink* sink, const ReadOpti
 DrawingInfo ReadDrawingBytes(std::string_view bytes, const NativePath& name, EntitySink* sink,
                              const ReadOptions& options) {
   MemorySource source(bytes);
-  Tagger tagger(source, name);
+  // No larger a buffer than the bytes need: small inputs (fuzzing) stay cheap.
+  Tagger tagger(source, name, std::min<std::size_t>(bytes.size() + 1, std::size_t{1} << 20));
   Reader reader(tagger, sink, options);
   return reader.Run();
 }

@@ -65,4 +65,28 @@ inline int ChordCount(double sweep, double flatness) {
   return static_cast<int>(n < most ? n : most);
 }
 
+// The angles of a sweep's chords from a0 (radians, counter-clockwise when
+// sweep > 0), with every quarter turn (0, 90, 180, 270 degrees) the sweep
+// passes as a point of its own, so a circle's or arc's box is exact.
+inline void ArcAngles(double a0, double sweep, double flatness, std::vector<double>& out) {
+  out.clear();
+  const int n = ChordCount(sweep, flatness);
+  const double quarter = kPi / 2;
+  out.push_back(a0);
+  for (int i = 1; i <= n; ++i) {
+    const double from = a0 + sweep * (i - 1) / n, to = a0 + sweep * i / n;
+    const double lo = std::min(from, to), hi = std::max(from, to);
+    // Quarter turns strictly inside this chord, in the sweep's order.
+    const double first = std::floor(lo / quarter) + 1, last = std::ceil(hi / quarter) - 1;
+    if (first <= last && last - first < 4) {
+      if (sweep > 0) {
+        for (double k = first; k <= last; ++k) out.push_back(k * quarter);
+      } else {
+        for (double k = last; k >= first; --k) out.push_back(k * quarter);
+      }
+    }
+    out.push_back(to);
+  }
+}
+
 }  // namespace tessarin::dxf_in

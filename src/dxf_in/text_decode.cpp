@@ -107,8 +107,11 @@ bool TextDecoder::UseCodePage(std::string_view name) {
     number = number * 10 + (name[i] - '0');
   }
   if (digits == 0 || i != name.size()) return false;
+  // "ANSI_1252"; the DOS names of the Asian code pages are the same tables.
   bool ansi = prefix.size() == 5 && (prefix[0] == 'A' || prefix[0] == 'a');
-  if (!ansi && !prefix.empty()) return false;
+  bool dos = prefix.size() == 3 && (prefix[0] == 'D' || prefix[0] == 'd') &&
+             (number == 932 || number == 936 || number == 949 || number == 950);
+  if (!ansi && !dos && !prefix.empty()) return false;
   for (const SingleByte& s : kSingle) {
     if (s.number == number) {
       high_ = s.high, double_ = nullptr, codePage_ = number;
