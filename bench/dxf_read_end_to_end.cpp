@@ -206,6 +206,9 @@ int main(int argc, char** argv) {
   const std::string text = Slurp(said);
   std::printf("tessarin-cli drawing: %s; %s\n", Field(text, "entities:").c_str(), Field(text, "extents:").c_str());
 
+  // A drawing of nothing: the command line's own start and memory.
+  const std::string empty = folder + "/empty.dxf";
+  std::ofstream(empty, std::ios::binary) << "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n";
   std::vector<Side> sides = {{"tessarin-cli drawing", {cli, "drawing", "--dxf", drawing}, runs, {}, {}, 0}};
   if (peers) {
     sides.push_back({"ogrinfo -al -so", {"ogrinfo", "-ro", "-al", "-so", drawing}, peerRuns, {}, {}, 0});
@@ -218,8 +221,6 @@ int main(int argc, char** argv) {
     // nothing.
     if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);
     Must({"wineserver", "-p"});
-    const std::string empty = folder + "/empty.dxf";
-    std::ofstream(empty, std::ios::binary) << "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n";
     const std::string windowsName = "Z:" + fs::absolute(drawing).string();
     Must({"wine", wineCli, "drawing", "--dxf", "Z:" + fs::absolute(empty).string()});
     Must({"wine", wineCli, "drawing", "--dxf", windowsName}, said.c_str());
@@ -248,6 +249,7 @@ int main(int argc, char** argv) {
                 fs::path(file).filename().c_str(), static_cast<double>(fs::file_size(file)) / 1e6, sectionMb("BLOCKS"),
                 sectionMb("ENTITIES"), static_cast<double>(kb) / 1024, Field(Slurp(said), "entities:").c_str());
   };
+  peakOf(empty);
   const std::string tenth = folder + "/tenth.dxf";
   MakeDrawing(folder, tenth, megabytes / 10);
   peakOf(tenth);
