@@ -138,6 +138,42 @@ bool Tagger::Line(std::string_view& line) {
 }
 
 bool Tagger::NextAscii(Tag& tag) {
+  // The common case at the speed of the bytes: a code line of digits (spaces
+  // before, CR after) and a value line, both within the buffer. Anything else
+  // takes the general way below, from the same place.
+  {
+    const char* p = buffer_.data() + pos_;
+    const char* const e = buffer_.data() + end_;
+    while (p < e && *p == ' ') ++p;
+    const char* const digits = p;
+    int code = 0;
+    while (p < e && static_cast<unsigned>(*p - '0') < 10 && p - digits < 4) code = code * 10 + (*p++ - '0');
+    if (p > digits && code <= 1071) {
+      while (p < e && *p == ' ') ++p;
+      if (p < e && *p == '\r') ++p;
+      if (p < e && *p == '\n') {
+        const char* const value = ++p;
+        // Most values are short; a long one (hex data) is left to memchr.
+        const char* const near = e - p > 24 ? p + 24 : e;
+        while (p < near && *p != '\n') ++p;
+        if (p == near && p < e) {
+          const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
+          p = nl != nullptr ? static_cast<const char*>(nl) : e;
+        }
+        if (p < e) {
+          std::size_t length = static_cast<std::size_t>(p - value);
+          if (length > 0 && value[length - 1] == '\r') --length;
+          tag.code = code;
+          tag.text = std::string_view(value, length);
+          tag.isNumber = false;
+          line_ += 2;
+          tag.line = line_;
+          pos_ = static_cast<std::size_t>(p + 1 - buffer_.data());
+          return true;
+        }
+      }
+    }
+  }
   std::string_view codeLine;
   // Blank lines between tags are no tags (some writers end with one).
   do {
