@@ -121,10 +121,10 @@ struct Side {
   long peakKb = 0;
 };
 
-void Line(const Side& s, double cpMedian) {
+void Line(const Side& s, double cpMedian, double megabytes) {
   const double median = Median(s.seconds);
-  std::printf("  %-22s %8.2f s (cpu %6.2f s, %zu run%s)  %6.1f x cp  peak %8.1f MB\n", s.name, median, Median(s.cpu),
-              s.seconds.size(), s.seconds.size() == 1 ? "" : "s", median / cpMedian,
+  std::printf("  %-22s %8.2f s (cpu %6.2f s, %zu run%s) %7.0f MB/s  %6.1f x cp  peak %8.1f MB\n", s.name, median,
+              Median(s.cpu), s.seconds.size(), s.seconds.size() == 1 ? "" : "s", megabytes / median, median / cpMedian,
               static_cast<double>(s.peakKb) / 1024);
 }
 
@@ -152,9 +152,10 @@ void Compare(const std::string& file, const std::string& folder, std::vector<Sid
   }
   fs::remove(copy);
   const double cpMedian = Median(cp.seconds);
-  std::printf("%s, %.1f MB:\n", fs::path(file).filename().c_str(), static_cast<double>(fs::file_size(file)) / 1e6);
-  Line(cp, cpMedian);
-  for (const auto& s : sides) Line(s, cpMedian);
+  const double megabytes = static_cast<double>(fs::file_size(file)) / 1e6;
+  std::printf("%s, %.1f MB:\n", fs::path(file).filename().c_str(), megabytes);
+  Line(cp, cpMedian, megabytes);
+  for (const auto& s : sides) Line(s, cpMedian, megabytes);
 }
 
 }  // namespace
