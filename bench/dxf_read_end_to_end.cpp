@@ -119,12 +119,15 @@ struct Side {
   int runs;
   std::vector<double> seconds, cpu;
   long peakKb = 0;
+  bool ofTheDrawing = true;  // reads the drawing (MB/s), not a file of its own
 };
 
 void Line(const Side& s, double cpMedian, double megabytes) {
   const double median = Median(s.seconds);
-  std::printf("  %-22s %8.2f s (cpu %6.2f s, %zu run%s) %7.0f MB/s  %6.1f x cp  peak %8.1f MB\n", s.name, median,
-              Median(s.cpu), s.seconds.size(), s.seconds.size() == 1 ? "" : "s", megabytes / median, median / cpMedian,
+  char rate[32] = "";
+  if (s.ofTheDrawing) std::snprintf(rate, sizeof rate, "%.0f MB/s", megabytes / median);
+  std::printf("  %-22s %8.2f s (cpu %6.2f s, %zu run%s) %11s  %6.1f x cp  peak %8.1f MB\n", s.name, median,
+              Median(s.cpu), s.seconds.size(), s.seconds.size() == 1 ? "" : "s", rate, median / cpMedian,
               static_cast<double>(s.peakKb) / 1024);
 }
 
@@ -221,18 +224,23 @@ int main(int argc, char** argv) {
     // start; and wine's own cost apart: the same program on a drawing of
     // nothing.
     if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);
-    Must({"wineserver", "-p"});
     const std::string windowsName = "Z:" + fs::absolute(drawing).string();
+    // The first start makes the prefix when there is none; its wineserver
+    // is let go before the one kept running starts.
     Must({"wine", wineCli, "drawing", "--dxf", "Z:" + fs::absolute(empty).string()});
+    Must({"wineserver", "-w"});
+    Must({"wineserver", "-p"});
     Must({"wine", wineCli, "drawing", "--dxf", windowsName}, said.c_str());
     std::printf("under wine: %s; %s\n", Field(Slurp(said), "entities:").c_str(),
                 Field(Slurp(said), "extents:").c_str());
-    sides.push_back({"wine, empty drawing",
-                     {"wine", wineCli, "drawing", "--dxf", "Z:" + fs::absolute(empty).string()},
-                     runs,
-                     {},
-                     {},
-                     0});
+    Side nothing{"wine, empty drawing",
+                 {"wine", wineCli, "drawing", "--dxf", "Z:" + fs::absolute(empty).string()},
+                 runs,
+                 {},
+                 {},
+                 0};
+    nothing.ofTheDrawing = false;
+    sides.push_back(nothing);
     sides.push_back({"wine tessarin-cli.exe", {"wine", wineCli, "drawing", "--dxf", windowsName}, runs, {}, {}, 0});
   }
   Compare(drawing, folder, sides);
