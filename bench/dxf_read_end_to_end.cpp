@@ -8,10 +8,12 @@
 // drawing with many kinds of entity, and removed at the end. Then the memory
 // against the size of model space: the same drawing tiled to a tenth of the
 // size and, with --large, its model space written ten times over (ten times
-// the bytes, the same blocks); the peak should stay where it is.
+// the bytes, the same blocks); the peak should stay where it is. With
+// --wine, the Windows build beside the others; with --binary, the drawing
+// saved as binary DXF by ezdxf, read against cp of its bytes.
 //
 // Usage: dxf_read_end_to_end PATH-TO-tessarin-cli [FOLDER] [--megabytes N]
-//          [--runs N] [--peer-runs N] [--large] [--no-peers] [--wine PATH-TO-tessarin-cli.exe]
+//          [--runs N] [--peer-runs N] [--large] [--binary] [--no-peers] [--wine PATH-TO-tessarin-cli.exe]
 // (default FOLDER /tmp/tessarin-dxf-read, 80 MB, 5 runs of ours and cp, 1 of each peer)
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -86,6 +88,17 @@ std::map<std::string, Span> Sections(const std::string& file) {
   }
   return sections;
 }
+
+// The drawing saved as binary DXF by ezdxf. ezdxf 0.18 keeps binary data
+// read from an ASCII file as hex text, which its binary writer takes for
+// bytes and fails on; it is made bytes first.
+const char* kEzdxfBinary =
+    "import sys, ezdxf\nfrom ezdxf.lldxf import tagwriter\n"
+    "chunks = tagwriter.BinaryTagWriter._write_binary_chunks\n"
+    "def write(self, code, data):\n"
+    "    chunks(self, code, bytes.fromhex(data) if isinstance(data, str) else data)\n"
+    "tagwriter.BinaryTagWriter._write_binary_chunks = write\n"
+    "ezdxf.readfile(sys.argv[1]).saveas(sys.argv[2], fmt='bin')\n";
 
 // The drawing with its model space ten times over: the tags of its ENTITIES
 // section written ten times. The handles repeat, which the reader does not
@@ -165,10 +178,11 @@ void Compare(const std::string& file, const std::string& folder, std::vector<Sid
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: %s PATH-TO-tessarin-cli [FOLDER] [--megabytes N] [--runs N] [--peer-runs N] [--large] "
-                 "[--no-peers] [--wine PATH-TO-tessarin-cli.exe]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s PATH-TO-tessarin-cli [FOLDER] [--megabytes N] [--runs N] [--peer-runs N] [--large] [--binary] "
+        "[--no-peers] [--wine PATH-TO-tessarin-cli.exe]\n",
+        argv[0]);
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes, into a log too
@@ -176,7 +190,7 @@ int main(int argc, char** argv) {
   std::string folder = "/tmp/tessarin-dxf-read", wineCli;
   double megabytes = 80;
   int runs = 5, peerRuns = 1;
-  bool large = false, peers = true;
+  bool large = false, peers = true, binary = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -190,6 +204,8 @@ int main(int argc, char** argv) {
       wineCli = argv[++i];
     } else if (a == "--large") {
       large = true;
+    } else if (a == "--binary") {
+      binary = true;
     } else if (a == "--no-peers") {
       peers = false;
     } else if (a.rfind("--", 0) != 0) {
@@ -272,6 +288,17 @@ int main(int argc, char** argv) {
     }
     peakOf(tenfold);
     fs::remove(tenfold);
+  }
+  if (binary) {
+    // The same drawing as binary DXF, written by ezdxf; ogrinfo reads none
+    // before GDAL 3.12, so ours against cp alone.
+    const std::string bin = folder + "/binary.dxf";
+    Must({kPython, "-c", kEzdxfBinary, drawing, bin});
+    Must({cli, "drawing", "--dxf", bin}, said.c_str());
+    std::printf("binary: %s; %s\n", Field(Slurp(said), "entities:").c_str(), Field(Slurp(said), "extents:").c_str());
+    std::vector<Side> binarySides = {{"tessarin-cli drawing", {cli, "drawing", "--dxf", bin}, runs, {}, {}, 0}};
+    Compare(bin, folder, binarySides);
+    fs::remove(bin);
   }
   fs::remove(drawing);
   fs::remove(said);
