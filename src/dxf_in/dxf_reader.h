@@ -77,7 +77,10 @@ struct Entity {
   std::string_view layer;
   Space space = Space::kModel;
   // The world extent of everything the entity draws: an INSERT's is that of all
-  // it inserts, its attributes included. Empty for what has no extent.
+  // it inserts, its attributes included, on whatever layer and in whatever
+  // state (DrawingInfo::modelExtents is where layers that are off count for
+  // nothing). Empty for what has no extent. Texts' boxes are estimated from
+  // height, width factor, turn and justification (no font is read).
   Box box;
   // The flattened geometry; empty unless ReadOptions::pieces asks for it.
   std::span<const Piece> pieces;

@@ -96,7 +96,9 @@ TEST_F(DrawingCli, BadFilesAndUsageAreRefused) {
        "The file " + dwg +
            " is a DWG drawing, which Tessarin does not read: AutoCAD's DXFOUT command, or Save As with a DXF file "
            "type, makes a DXF file of it that Tessarin reads.\n"},
-      {{"drawing", "--dxf", cut}, 1, "The DXF file " + cut + " ends after the group code on line 143: it is cut short.\n"},
+      {{"drawing", "--dxf", cut},
+       1,
+       "The DXF file " + cut + " ends after the group code on line 143: it is cut short.\n"},
       {{"drawing", "--dxf", work_.File("none.dxf")},
        1,
        "The DXF file " + work_.File("none.dxf") + " does not exist.\n"},
