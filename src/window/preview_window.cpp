@@ -21,7 +21,7 @@
 #include <optional>
 #include <utility>
 
-#include "drawing/picture_layout.h"
+#include "drawing/scene_layout.h"
 #include "formats/dxf_writer.h"
 #include "formats/sheet_index.h"
 #include "formats/svg_writer.h"
@@ -35,7 +35,7 @@ namespace tessarin {
 
 namespace {
 
-using picture_layout::kFontPerHeight;
+using scene::kFontPerHeight;
 // More key-plan marks than this are not numbered: the numbers would cover the box.
 constexpr std::size_t kMostNumberedMarks = 200;
 // Texts taller than this many pixels are drawn this tall (a font that large costs much and shows nothing more).
@@ -51,7 +51,8 @@ PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent) {
 
 void PreviewCanvas::SetDrawing(std::shared_ptr<const Drawing> drawing, bool fit) {
   drawing_ = std::move(drawing);
-  crossSize_ = drawing_ ? CrossSize(*drawing_) : 1;
+  sizes_ = drawing_ ? CrossSizes(*drawing_) : CrossSpacing::Sizes{};
+  crossSize_ = sizes_.cross;
   const DrawBounds extent = ExtentOfDrawing();
   const bool extentChanged = !(extent == extent_);
   extent_ = extent;
@@ -280,17 +281,13 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
       continue;
     }
     ++counts_.crosses;
-    const QPointF c = Pixel(ins.at.x, ins.at.y);
-    const double arm = size * scale_;
+    // The block's glyph as the scene draws it.
+    const scene::Glyph glyph = scene::GlyphOf(ins);
+    const scene::GlyphStrokes strokes = scene::StrokesOf(glyph, scene::GlyphSize(glyph, sizes_));
     auto& lines = crossLines[ins.layer];
-    lines.emplace_back(c.x() - arm, c.y(), c.x() + arm, c.y());
-    lines.emplace_back(c.x(), c.y() - arm, c.x(), c.y() + arm);
-    if (ins.block != 0) {  // the other blocks: a square on the cross, as in the SVG
-      const double a = arm / 2;
-      lines.emplace_back(c.x() - a, c.y() - a, c.x() + a, c.y() - a);
-      lines.emplace_back(c.x() + a, c.y() - a, c.x() + a, c.y() + a);
-      lines.emplace_back(c.x() + a, c.y() + a, c.x() - a, c.y() + a);
-      lines.emplace_back(c.x() - a, c.y() + a, c.x() - a, c.y() - a);
+    for (std::size_t i = 0; i < strokes.count; ++i) {
+      const DrawPoint a = scene::Placed(ins, strokes.lines[i].first), b = scene::Placed(ins, strokes.lines[i].second);
+      lines.emplace_back(Pixel(a.x, a.y), Pixel(b.x, b.y));
     }
     bigCrosses.push_back(&ins);
   }
@@ -363,16 +360,12 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
   for (const DrawText& t : d.texts) {
     drawText(t.at, t.height, t.rotation, t.horizontal, t.vertical, d.Text(t.text), colours[t.layer], false);
   }
-  const double attribute = crossSize_ * picture_layout::kValuePerCross;
+  // The values where the scene puts them, turned with their insertion.
   for (const DrawInsertion* ins : bigCrosses) {
-    const double scale = std::fabs(ins->yScale) > 0 ? std::fabs(ins->yScale) : 1;
+    const scene::Glyph glyph = scene::GlyphOf(*ins);
     for (std::uint32_t a = 0; a < ins->attributeCount; ++a) {
-      using picture_layout::kValueRight, picture_layout::kValueRise;
-      const DrawPoint at{ins->at.x + crossSize_ * kValueRight * scale,
-                         a == 0 ? ins->at.y + crossSize_ * kValueRise * scale
-                                : ins->at.y - crossSize_ * kValueRise * scale - attribute * scale * (a - 1)};
-      drawText(at, attribute * scale, 0, HorizontalAlign::kLeft,
-               a == 0 ? VerticalAlign::kBaseline : VerticalAlign::kTop, d.Text(d.attributes[ins->firstAttribute + a]),
+      const DrawText v = scene::PlacedValue(*ins, glyph, a, scene::GlyphSize(glyph, sizes_));
+      drawText(v.at, v.height, v.rotation, v.horizontal, v.vertical, d.Text(d.attributes[ins->firstAttribute + a]),
                colours[ins->layer], false);
     }
   }
@@ -380,19 +373,19 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
   // Sheets, outlined and numbered in visiting order, and their key-plan marks.
   if (!d.sheets.empty()) {
     QPen dashed(Qt::black, 0, Qt::DashLine);
+    const DrawBounds all = Bounds(d);
+    const double sheetExtent = std::max({all.Width(), all.Height(), 1e-6});
     for (std::size_t k = 0; k < d.sheets.size(); ++k) {
       const DrawSheet& s = d.sheets[k];
       p.setPen(dashed);
       p.setBrush(Qt::NoBrush);
-      const DrawPoint size{s.high.x - s.low.x, s.high.y - s.low.y};
-      const DrawPoint mid{(s.low.x + s.high.x) / 2, (s.low.y + s.high.y) / 2};
       if (s.outlined) p.drawRect(QRectF(Pixel(s.low.x, s.high.y), Pixel(s.high.x, s.low.y)));
-      const std::string number = std::to_string(k + 1);
-      const double label = s.outlined ? std::min(size.x, size.y) * picture_layout::kSheetNumberPerSide : crossSize_ * 3;
-      // The number in the sheet's upper left corner, clear of the cell's own name.
-      constexpr double kCorner = picture_layout::kSheetNumberCorner;
-      const DrawPoint corner = s.outlined ? DrawPoint{mid.x - size.x * kCorner, mid.y + size.y * kCorner} : s.centre;
-      drawText(corner, label, 0, HorizontalAlign::kLeft, VerticalAlign::kTop, number, Qt::black, true);
+      // The number and the names where the scene puts them.
+      const scene::SheetLabels labels = scene::SheetLabelsOf(s, k, sheetExtent, sizes_.drawn);
+      const DrawText& n = labels.number;
+      drawText(n.at, n.height, 0, n.horizontal, n.vertical, labels.numberText, Qt::black, true);
+      const DrawText& m = labels.names;
+      drawText(m.at, m.height, 0, m.horizontal, m.vertical, labels.namesText, Qt::black, false);
     }
   }
 
@@ -511,29 +504,53 @@ void PreviewWindow::keyPressEvent(QKeyEvent* e) {
 }
 
 std::vector<PreviewWindow::SaveType> PreviewWindow::SaveTypes() const {
-  // The first is the one offered; each ending's first is given to a name without one.
+  // In SaveKind's order; each ending's first is given to a name without one.
   return {
       {QStringLiteral("DXF drawing (*.dxf)"),
        {QStringLiteral(".dxf")},
+       true,
        [this](const NativePath& file) { WriteDxfFile(PictureToSave(), file); }},
       {QStringLiteral("SVG picture (*.svg)"),
        {QStringLiteral(".svg")},
+       true,
        [this](const NativePath& file) {
          WriteSvgFile(PictureToSave(), Utf8ToCp1252(windowTitle().toStdString()), file);
        }},
       {QStringLiteral("GeoJSON sheet index (*.geojson)"),
        {QStringLiteral(".geojson"), QStringLiteral(".json")},
+       false,
        [this](const NativePath& file) { WriteSheetIndex(section_, std::string(), file); }},
       {QStringLiteral("Drawing register (*.csv)"),
        {QStringLiteral(".csv")},
+       false,
        [this](const NativePath& file) { WriteDrawingRegister(section_, file); }},
   };
+}
+
+QString PreviewWindow::LastSaveType() const {
+  return SaveTypes()[static_cast<std::size_t>(lastType_)].endings.front().mid(1);
+}
+
+void PreviewWindow::SetLastSaveType(const QString& ending) {
+  const std::vector<SaveType> types = SaveTypes();
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    if (types[i].endings.front().mid(1) == ending) lastType_ = static_cast<SaveKind>(i);
+  }
 }
 
 const Drawing& PreviewWindow::PictureToSave() const {
   const Drawing* drawing = canvas_->CurrentDrawing();
   if (drawing == nullptr) throw Error("There is no picture to save");
   return *drawing;
+}
+
+void PreviewWindow::SetSection(const ScriptEnvironment& env, std::optional<Error> refused) {
+  refused_ = std::move(refused);
+  if (env.section != section_.section || !(env.inputFile == section_.inputFile)) {
+    saved_->clear();
+    saved_->setToolTip(QString());
+  }
+  section_ = env;
 }
 
 QString PreviewWindow::SuggestedPath(const QString& ending) const {
@@ -544,48 +561,66 @@ QString PreviewWindow::SuggestedPath(const QString& ending) const {
   return QDir::toNativeSeparators(folder.isEmpty() ? name + ending : QDir(folder).filePath(name + ending));
 }
 
-bool PreviewWindow::SaveAs(const QString& given) {
+bool PreviewWindow::SaveAs(const QString& given, std::optional<SaveKind> chosen) {
+  // Said before a name is asked for: no type of file can be written.
+  if (refused_) {
+    saved_->clear();
+    Report(*refused_);
+    return false;
+  }
+  if (!given.isEmpty()) return SaveTo(given, chosen.value_or(lastType_));
   const std::vector<SaveType> types = SaveTypes();
-  QString path = given;
-  const SaveType* type = &types.front();
-  if (path.isEmpty()) {
-    QStringList filters;
-    for (const SaveType& t : types) filters << t.filter;
-    QString filter = types.front().filter;
-    path = QFileDialog::getSaveFileName(this, FromCp1252("Spara som / Save as"),
-                                        SuggestedPath(types.front().endings.front()),
-                                        filters.join(QStringLiteral(";;")), &filter);
-    if (path.isEmpty()) return false;
-    for (const SaveType& t : types) {
-      if (t.filter == filter) type = &t;
+  // Without a picture only what needs none is offered, so no name is asked
+  // for a file that cannot be written.
+  const bool picture = canvas_->CurrentDrawing() != nullptr;
+  QStringList filters;
+  for (const SaveType& t : types) {
+    if (picture || !t.picture) filters << t.filter;
+  }
+  SaveKind offered = lastType_;
+  if (!picture && types[static_cast<std::size_t>(offered)].picture) offered = SaveKind::kIndex;
+  QString filter = types[static_cast<std::size_t>(offered)].filter;
+  const QString path = QFileDialog::getSaveFileName(
+      this, FromCp1252("Spara som / Save as"), SuggestedPath(types[static_cast<std::size_t>(offered)].endings.front()),
+      filters.join(QStringLiteral(";;")), &filter);
+  if (path.isEmpty()) return false;
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    if (types[i].filter == filter) offered = static_cast<SaveKind>(i);
+  }
+  return SaveTo(path, offered);
+}
+
+bool PreviewWindow::SaveTo(QString path, SaveKind chosen) {
+  const std::vector<SaveType> types = SaveTypes();
+  // The name's own ending chooses the type; a name without one of them gets
+  // the chosen type's.
+  std::optional<std::size_t> type;
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    for (const QString& e : types[i].endings) {
+      if (path.endsWith(e, Qt::CaseInsensitive)) type = i;
     }
-    // A name without the chosen type's ending gets it.
-    const bool ends = std::any_of(type->endings.begin(), type->endings.end(),
-                                  [&](const QString& e) { return path.endsWith(e, Qt::CaseInsensitive); });
-    if (!ends) path += type->endings.front();
-  } else {
-    // The type follows the name's ending.
-    for (const SaveType& t : types) {
-      for (const QString& e : t.endings) {
-        if (path.endsWith(e, Qt::CaseInsensitive)) type = &t;
-      }
-    }
+  }
+  if (!type) {
+    type = static_cast<std::size_t>(chosen);
+    path += types[*type].endings.front();
   }
   saved_->clear();
   const NativePath file = PathOf(path);
-  const bool written = Guarded([&] { type->write(file); },
-                               [this](const Error& e) {
-                                 if (errorBox_) {
-                                   errorBox_(e);
-                                 } else {
-                                   QMessageBox::critical(this, QStringLiteral("Tessarin"), ShownErrorText(e));
-                                 }
-                               });
+  const bool written = Guarded([&] { types[*type].write(file); }, [this](const Error& e) { Report(e); });
   if (!written) return false;
+  lastType_ = static_cast<SaveKind>(*type);
   saveFolder_ = QFileInfo(path).absolutePath();
   saved_->setText(FromCp1252("Sparad / saved: ") + QDir::toNativeSeparators(path));
   saved_->setToolTip(QDir::toNativeSeparators(path));
   return true;
+}
+
+void PreviewWindow::Report(const Error& e) {
+  if (errorBox_) {
+    errorBox_(e);
+  } else {
+    QMessageBox::critical(this, QStringLiteral("Tessarin"), ShownErrorText(e));
+  }
 }
 
 void PreviewWindow::Show(const QString& title, std::shared_ptr<const Drawing> drawing,
