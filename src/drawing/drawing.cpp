@@ -110,6 +110,11 @@ double CrossSpacing::Size(const DrawBounds& drawn) const {
   return extent > 0 ? extent / 200 : 1;
 }
 
+double CrossSpacing::DrawnSize(const DrawBounds& drawn) const {
+  if (drawnStep_ > 0) return drawnStep_ / 5;
+  return Size(drawn);
+}
+
 void OutlineSheets(std::vector<DrawSheet>& sheets, const SheetPlan& plan) {
   const ExtendedPrecision precision;  // the scripts' arithmetic
   std::size_t k = 0;

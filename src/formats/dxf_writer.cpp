@@ -7,12 +7,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <optional>
 #include <vector>
 
-#include "drawing/picture_layout.h"
+#include "drawing/scene_layout.h"
 #include "drawing/script_reader.h"
 #include "formats/svg_writer.h"
 #include "formats/text_out.h"
@@ -27,10 +28,7 @@ namespace tessarin {
 
 namespace {
 
-using picture_layout::kTextAdvance;
-using picture_layout::kTextDescent;
-using picture_layout::kValuePerCross;
-using picture_layout::ValueOffset;
+using scene::CoverText;
 
 // ---- Tags: a group code on its line, then its value on the next ----------
 
@@ -88,8 +86,10 @@ char* TagTo(char* p, int code, const char (&word)[N]) {
   *p++ = '\n';
   return p;
 }
-char* TagTo(char* p, int code, std::string_view text) {
-  p = CodeTo(p, code);
+// A text of the drawing in the form a value takes: a line end cannot stand
+// in it, so control characters take the caret form ("^I" for a tab) and a
+// caret itself is "^ ".
+char* ValueTextTo(char* p, std::string_view text) {
   for (char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x20) {
@@ -102,6 +102,10 @@ char* TagTo(char* p, int code, std::string_view text) {
       *p++ = ch;
     }
   }
+  return p;
+}
+char* TagTo(char* p, int code, std::string_view text) {
+  p = ValueTextTo(CodeTo(p, code), text);
   *p++ = '\n';
   return p;
 }
@@ -279,18 +283,6 @@ int VerticalCode(VerticalAlign v) {
   }
 }
 
-// What a text covers, as CAD programs draw it with the fonts they have.
-void CoverText(DrawBounds& bounds, const DrawText& t, std::size_t chars) {
-  const double h = std::fabs(t.height), width = static_cast<double>(chars) * h * kTextAdvance;
-  if (t.rotation == 0) {
-    const TextBox b = TextBoxOf(t, width, h, h * kTextDescent);
-    bounds.Add({t.at.x + b.left, t.at.y + b.bottom});
-    bounds.Add({t.at.x + b.right, t.at.y + b.top});
-    return;
-  }
-  for (DrawPoint c : TextCorners(t, width, h, h * kTextDescent)) bounds.Add(c);
-}
-
 // The head's place at the start of the file when it leaves room: the rest is
 // comments (group 999, which readers skip), at most 255 bytes a line.
 std::string Padded(const std::string& head, std::size_t room) {
@@ -388,8 +380,16 @@ struct DxfDrawing::Parts {
   // size when the insertions give none.
   DrawBounds extents, paperExtents, points;
   CrossSpacing spacing;
-  std::optional<double> cross;              // the stand-ins' half size, once settled
-  std::vector<std::uint32_t> attributesOf;  // by block: the most values one insertion carried
+  std::optional<CrossSpacing::Sizes> cross;  // the stand-ins' sizes, once settled
+  std::vector<std::uint32_t> attributesOf;   // by block: the most values one insertion carried
+  std::vector<bool> arrows;                  // by block: inserted as a neighbour mark
+  std::vector<std::string> attributeTags;    // "ATTR1", "ATTR2", ... by place
+  std::vector<DrawText> plainValues;         // by place: a plain cross\'s values, once the cross size is settled
+
+  const std::string& AttributeTag(std::size_t place) {
+    while (attributeTags.size() <= place) attributeTags.push_back("ATTR" + std::to_string(attributeTags.size() + 1));
+    return attributeTags[place];
+  }
 
   // Insertions held until the cross size is settled (the first few
   // thousand): their values place them.
@@ -408,9 +408,9 @@ struct DxfDrawing::Parts {
 
   const std::string& Name(std::vector<std::string>& names, const std::vector<std::string>& model, std::uint32_t i) {
     while (names.size() < model.size()) {
-      std::string& name = names.emplace_back(TextTagRoom(model[names.size()].size()), '\0');
-      char* end = TagTo(name.data(), 0, model[names.size() - 1]);
-      name.assign(name.data() + 2, end - 1);  // the value alone
+      const std::string& given = model[names.size()];
+      std::string& name = names.emplace_back(2 * given.size(), '\0');
+      name.resize(static_cast<std::size_t>(ValueTextTo(name.data(), given) - name.data()));
     }
     if (i >= names.size()) throw Error("The drawing names a layer or block it does not hold");
     return names[i];
@@ -420,7 +420,7 @@ struct DxfDrawing::Parts {
 
   void SettleCross() {
     if (cross) return;
-    cross = spacing.Size(points);
+    cross = spacing.SizesOf(points);
     for (const Held& h : held) {
       std::vector<std::string_view> values(heldValues.begin() + h.firstValue,
                                            heldValues.begin() + h.firstValue + h.values);
@@ -433,6 +433,8 @@ struct DxfDrawing::Parts {
   void WriteSheets();
   void WriteObjects();
   std::string Head();
+  std::string Blocks(const std::vector<std::size_t>& order, const std::vector<BlockHandles>& blockHandles,
+                     const std::function<Prepared(std::size_t)>& blockName);
 };
 
 DxfDrawing::DxfDrawing(TextSink sink, std::size_t headRoom)
@@ -499,7 +501,12 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
   const std::string& layer = LayerName(ins.layer);
   const std::string& block = BlockName(ins.block);
   const HandleText& owner = ins.paperSpace ? paperOwner : modelOwner;
-  const double c = *cross;
+  const scene::Glyph glyph = scene::GlyphOf(ins);
+  const double c = scene::GlyphSize(glyph, *cross);
+  if (glyph == scene::Glyph::kArrow) {
+    if (arrows.size() <= ins.block) arrows.resize(ins.block + std::size_t{1});
+    arrows[ins.block] = true;
+  }
   DrawBounds& bounds = ins.paperSpace ? paperExtents : extents;
   const double arm = c * std::max({std::fabs(ins.xScale), std::fabs(ins.yScale), 1.0});
   bounds.Add({ins.at.x - arm, ins.at.y - arm});
@@ -522,45 +529,48 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
   out.Done(p);
   if (values.empty()) return;
 
-  // The values where the stand-in's ATTDEFs put them, moved, scaled and
-  // turned with the insertion.
+  // The values where the scene puts them, moved, scaled and turned with the
+  // insertion, as the stand-in's ATTDEFs define them.
   if (valueNumbers.size() < values.size()) valueNumbers.resize(values.size());
-  const double height = c * kValuePerCross;
-  const double yScale = ins.yScale != 0 ? std::fabs(ins.yScale) : 1;
-  const double turn = ins.rotation * std::numbers::pi / 180;
-  const double cosine = plain ? 1 : std::cos(turn), sine = plain ? 0 : std::sin(turn);
+  const bool plainCross = plain && glyph != scene::Glyph::kArrow;
+  while (plainCross && plainValues.size() < values.size()) {
+    plainValues.push_back(scene::LocalValue(glyph, plainValues.size(), c));
+  }
   for (std::size_t a = 0; a < values.size(); ++a) {
-    const DrawPoint offset = ValueOffset(a, c);
-    DrawPoint at = ins.at;
-    if (plain) {
-      at.x += offset.x;
-      at.y += offset.y;
+    // The values of the crosses, hundreds of thousands, from their places
+    // worked out once.
+    DrawText value;
+    if (plainCross) {
+      value = plainValues[a];
+      value.at = {ins.at.x + value.at.x, ins.at.y + value.at.y};
     } else {
-      const double ox = offset.x * ins.xScale, oy = offset.y * ins.yScale;
-      at.x += ox * cosine - oy * sine;
-      at.y += ox * sine + oy * cosine;
+      value = scene::PlacedValue(ins, glyph, a, c);
     }
-    DrawText box;
-    box.at = at;
-    box.height = height * yScale;
-    box.rotation = plain ? 0 : ins.rotation;
-    CoverText(bounds, box, values[a].size());
+    if (plainCross) {
+      scene::CoverPlainText(bounds, value.at, value.height, values[a].size());
+    } else {
+      CoverText(bounds, value, values[a].size());
+    }
     ValueNumbers& last = valueNumbers[a];
+    const int horizontal = HorizontalCode(value.horizontal);
     p = out.Room(kEntityRoom + layer.size() + TextTagRoom(values[a].size()));
     p = EntityHeadTo(p, "ATTRIB", HandleText(handles.Take()), handle, ins.paperSpace, layer);
     p = TagTo(p, 100, "AcDbText");
-    p = PointTo(p, 10, at, last.at);
-    p = TagTo(p, 40, height * yScale, last.height);
+    p = PointTo(p, 10, value.at, last.at);
+    p = TagTo(p, 40, value.height, last.height);
     p = TagTo(p, 1, values[a]);
-    if (!plain) {
-      if (ins.rotation != 0) p = TagTo(p, 50, ins.rotation);
-      if (ins.yScale != 0 && std::fabs(ins.xScale / ins.yScale) != 1) {
-        p = TagTo(p, 41, std::fabs(ins.xScale / ins.yScale));
-      }
+    if (value.rotation != 0) p = TagTo(p, 50, value.rotation);
+    if (!plain && ins.yScale != 0 && std::fabs(ins.xScale / ins.yScale) != 1) {
+      p = TagTo(p, 41, std::fabs(ins.xScale / ins.yScale));
+    }
+    if (horizontal != 0) {
+      p = TagTo(p, 72, horizontal);
+      p = PointTo(p, 11, value.at);
     }
     p = TagTo(p, 100, "AcDbAttribute");
-    p = TagTo(p, 2, "ATTR");
-    p = std::to_chars(p - 1, p + 12, a + 1).ptr;  // the tag's number after "ATTR"
+    // The tag, "ATTR" and the value's place from 1.
+    p = TextTo(CodeTo(p, 2), "ATTR");
+    p = std::to_chars(p, p + 12, a + 1).ptr;
     *p++ = '\n';
     p = TagTo(p, 70, 0);
     out.Done(p);
@@ -590,10 +600,7 @@ void DxfDrawing::Parts::WriteSheets() {
   DxfTags tags(out);
   for (std::size_t k = 0; k < model.sheets.size(); ++k) {
     const DrawSheet& sh = model.sheets[k];
-    const bool sized = sh.outlined;
-    const DrawPoint sheet{sh.high.x - sh.low.x, sh.high.y - sh.low.y};
-    const DrawPoint c = sized ? DrawPoint{(sh.low.x + sh.high.x) / 2, (sh.low.y + sh.high.y) / 2} : sh.centre;
-    if (sized) {
+    if (sh.outlined) {
       tags.WriteTag(0, "LWPOLYLINE").WriteTag(5, handles.Take()).WriteTag(330, modelSpace.record);
       tags.WriteTag(100, "AcDbEntity").WriteTag(8, Prepared{sheetLayer}).WriteTag(100, "AcDbPolyline");
       tags.WriteTag(90, 4).WriteTag(70, 1);
@@ -603,28 +610,16 @@ void DxfDrawing::Parts::WriteSheets() {
     } else {
       tags.WriteTag(0, "CIRCLE").WriteTag(5, handles.Take()).WriteTag(330, modelSpace.record);
       tags.WriteTag(100, "AcDbEntity").WriteTag(8, Prepared{sheetLayer}).WriteTag(100, "AcDbCircle");
-      tags.WritePoint(10, c).WriteTag(40, extent / 50);
+      tags.WritePoint(10, sh.centre).WriteTag(40, extent / 50);
     }
-    // The number in the sheet's upper left corner, the names along its foot,
-    // both inside the sheet.
-    const std::string number = std::to_string(k + 1);
-    std::string names = sh.name;
-    if (!sh.drawingName.empty()) names += " -> " + sh.drawingName;
-    if (sh.plotted) names += " (plot)";
+    // The number and the names where the scene puts them, inside the sheet.
+    scene::SheetLabels labels = scene::SheetLabelsOf(sh, k, extent, cross ? cross->drawn : 0);
     // An empty name is written as a space: a TEXT holds something.
-    if (names.empty()) names = " ";
-    picture_layout::SheetLabelHeights heights{extent / 40, extent / 40 * picture_layout::kSheetNamesPerNumber};
-    if (sized) heights = picture_layout::SheetLabels(sheet, number.size(), names.size());
-    constexpr double kCorner = picture_layout::kSheetNumberCorner, kFoot = picture_layout::kSheetNamesFoot;
+    if (labels.namesText.empty()) labels.namesText = " ";
     for (int t = 0; t < 2; ++t) {
-      DrawText text;
-      text.at = t == 0 ? (sized ? DrawPoint{c.x - sheet.x * kCorner, c.y + sheet.y * kCorner} : c)
-                       : DrawPoint{c.x, sized ? c.y - sheet.y * kFoot : c.y - heights.number};
-      text.height = t == 0 ? heights.number : heights.names;
-      text.horizontal = t == 0 ? HorizontalAlign::kLeft : HorizontalAlign::kCenter;
-      text.vertical = t == 0 ? VerticalAlign::kTop : VerticalAlign::kBaseline;
+      DrawText text = t == 0 ? labels.number : labels.names;
       text.layer = static_cast<std::uint32_t>(model.layers.size() - 1);
-      const std::string_view value = t == 0 ? std::string_view(number) : std::string_view(names);
+      const std::string_view value = t == 0 ? labels.numberText : labels.namesText;
       CoverText(extents, text, value.size());
       char* p = out.Room(kEntityRoom + sheetLayer.size() + TextTagRoom(value.size()));
       p = TextEntityTo(p, handles.Take(), modelOwner, sheetLayer, text, value);
@@ -669,6 +664,61 @@ std::optional<std::string> DxfDrawing::Finish() {
 
 std::size_t DxfDrawing::HeadSize() const { return parts_->head.size(); }
 
+// The BLOCKS section, its stand-ins' entities given the next handles.
+std::string DxfDrawing::Parts::Blocks(const std::vector<std::size_t>& order,
+                                      const std::vector<BlockHandles>& blockHandles,
+                                      const std::function<Prepared(std::size_t)>& blockName) {
+  std::string text;
+  TextOut o([&text](std::string_view piece) { text.append(piece); });
+  DxfTags tags(o);
+  const std::size_t blocks = model.blocks.size();
+  // The blocks: model and paper space empty, each named block a stand-in
+  // drawn as the scene's glyph for it, its values where the scene puts them.
+  tags.WriteTag(0, "SECTION").WriteTag(2, "BLOCKS");
+  const CrossSpacing::Sizes sizes = cross.value_or(CrossSpacing::Sizes{});
+  for (std::size_t b : order) {
+    const BlockHandles& bh = blockHandles[b];
+    const bool paperBlock = b == blocks + 1;
+    tags.WriteTag(0, "BLOCK").WriteTag(5, bh.begin).WriteTag(330, bh.record).WriteTag(100, "AcDbEntity");
+    if (paperBlock) tags.WriteTag(67, 1);
+    tags.WriteTag(8, "0").WriteTag(100, "AcDbBlockBegin").WriteTag(2, blockName(b));
+    const std::uint32_t values = b < blocks && b < attributesOf.size() ? attributesOf[b] : 0;
+    tags.WriteTag(70, values > 0 ? 2 : 0).WritePoint(10, {0, 0}).WriteTag(3, blockName(b)).WriteTag(1, "");
+    if (b < blocks) {
+      auto head = [&](const char* type) {
+        tags.WriteTag(0, type).WriteTag(5, handles.Take()).WriteTag(330, bh.record);
+        tags.WriteTag(100, "AcDbEntity").WriteTag(8, "0");
+      };
+      const scene::Glyph glyph = b < arrows.size() && arrows[b] ? scene::Glyph::kArrow
+                                 : b == 0                       ? scene::Glyph::kCross
+                                                                : scene::Glyph::kFramedCross;
+      const double c = scene::GlyphSize(glyph, sizes);
+      const scene::GlyphStrokes strokes = scene::StrokesOf(glyph, c);
+      for (std::size_t i = 0; i < strokes.count; ++i) {
+        head("LINE");
+        tags.WriteTag(100, "AcDbLine").WritePoint(10, strokes.lines[i].first).WritePoint(11, strokes.lines[i].second);
+      }
+      for (std::uint32_t a = 0; a < values; ++a) {
+        const DrawText value = scene::LocalValue(glyph, a, c);
+        head("ATTDEF");
+        tags.WriteTag(100, "AcDbText").WritePoint(10, value.at).WriteTag(40, value.height).WriteTag(1, "");
+        if (value.horizontal != HorizontalAlign::kLeft) {
+          tags.WriteTag(72, HorizontalCode(value.horizontal)).WritePoint(11, value.at);
+        }
+        tags.WriteTag(100, "AcDbAttributeDefinition");
+        tags.WriteTag(3, "Value " + std::to_string(a + 1)).WriteTag(2, Prepared{AttributeTag(a)});
+        tags.WriteTag(70, 0);
+      }
+    }
+    tags.WriteTag(0, "ENDBLK").WriteTag(5, bh.end).WriteTag(330, bh.record).WriteTag(100, "AcDbEntity");
+    if (paperBlock) tags.WriteTag(67, 1);
+    tags.WriteTag(8, "0").WriteTag(100, "AcDbBlockEnd");
+  }
+  tags.WriteTag(0, "ENDSEC");
+  o.Flush();
+  return text;
+}
+
 // The head: what only the whole drawing knows (extents, handle seed, layers,
 // blocks), made at the end. Its handles come after the entities'.
 std::string DxfDrawing::Parts::Head() {
@@ -682,13 +732,16 @@ std::string DxfDrawing::Parts::Head() {
   for (std::size_t i = 0; i < blocks; ++i) blockHandles.push_back({handles.Take(), handles.Take(), handles.Take()});
   blockHandles.push_back(modelSpace);
   blockHandles.push_back(paperSpace);
-  // The stand-ins' own entities come from the same count, as they are written.
-  std::uint64_t standIns = 0;
-  for (std::size_t b = 0; b < blocks; ++b) {
-    standIns += (b == 0 ? 2 : 3) + (b < attributesOf.size() ? attributesOf[b] : 0);
-  }
-  const std::uint64_t firstStandIn = handles.Next();
-  for (std::uint64_t i = 0; i < standIns; ++i) handles.Take();
+  auto blockName = [&](std::size_t b) -> Prepared {
+    if (b == blocks) return {"*Model_Space"};
+    if (b == blocks + 1) return {"*Paper_Space"};
+    return {BlockName(static_cast<std::uint32_t>(b))};
+  };
+  // Model and paper space first, as CAD programs write them.
+  std::vector<std::size_t> order{blocks, blocks + 1};
+  for (std::size_t b = 0; b < blocks; ++b) order.push_back(b);
+  // The blocks before the head that gives the next handle.
+  const std::string blocksText = Blocks(order, blockHandles, blockName);
 
   DrawBounds model_ = extents, paper = paperExtents;
   if (model_.empty) model_.Add({0, 0});
@@ -769,66 +822,14 @@ std::string DxfDrawing::Parts::Head() {
   tags.WriteTag(2, "Standard").WriteTag(70, 0).WriteTag(0, "ENDTAB");
 
   table("BLOCK_RECORD", blockTable, blocks + 2);
-  auto blockName = [&](std::size_t b) -> Prepared {
-    if (b == blocks) return {"*Model_Space"};
-    if (b == blocks + 1) return {"*Paper_Space"};
-    return {BlockName(static_cast<std::uint32_t>(b))};
-  };
-  // Model and paper space first, as CAD programs write them.
-  std::vector<std::size_t> order{blocks, blocks + 1};
-  for (std::size_t b = 0; b < blocks; ++b) order.push_back(b);
   for (std::size_t b : order) {
     entry("BLOCK_RECORD", blockHandles[b].record, blockTable, "AcDbBlockTableRecord");
     tags.WriteTag(2, blockName(b));
   }
   tags.WriteTag(0, "ENDTAB").WriteTag(0, "ENDSEC");
 
-  // The blocks: model and paper space empty, each named block a stand-in,
-  // drawn as the preview draws it: a plus for the first block (the plain
-  // cross), a plus in a square for the others.
-  tags.WriteTag(0, "SECTION").WriteTag(2, "BLOCKS");
-  std::uint64_t standIn = firstStandIn;
-  const double c = cross.value_or(1);
-  for (std::size_t b : order) {
-    const BlockHandles& bh = blockHandles[b];
-    const bool paperBlock = b == blocks + 1;
-    tags.WriteTag(0, "BLOCK").WriteTag(5, bh.begin).WriteTag(330, bh.record).WriteTag(100, "AcDbEntity");
-    if (paperBlock) tags.WriteTag(67, 1);
-    tags.WriteTag(8, "0").WriteTag(100, "AcDbBlockBegin").WriteTag(2, blockName(b));
-    const std::uint32_t values = b < blocks && b < attributesOf.size() ? attributesOf[b] : 0;
-    tags.WriteTag(70, values > 0 ? 2 : 0).WritePoint(10, {0, 0}).WriteTag(3, blockName(b)).WriteTag(1, "");
-    if (b < blocks) {
-      auto head = [&](const char* type) {
-        tags.WriteTag(0, type).WriteTag(5, Handle{standIn++}).WriteTag(330, bh.record);
-        tags.WriteTag(100, "AcDbEntity").WriteTag(8, "0");
-      };
-      for (const auto& [from, to] :
-           {std::pair{DrawPoint{-c, 0}, DrawPoint{c, 0}}, {DrawPoint{0, -c}, DrawPoint{0, c}}}) {
-        head("LINE");
-        tags.WriteTag(100, "AcDbLine").WritePoint(10, from).WritePoint(11, to);
-      }
-      if (b != 0) {
-        head("LWPOLYLINE");
-        tags.WriteTag(100, "AcDbPolyline").WriteTag(90, 4).WriteTag(70, 1);
-        for (DrawPoint q : {DrawPoint{-c / 2, -c / 2}, {c / 2, -c / 2}, {c / 2, c / 2}, {-c / 2, c / 2}}) {
-          tags.WriteTag(10, q.x).WriteTag(20, q.y);
-        }
-      }
-      for (std::uint32_t a = 0; a < values; ++a) {
-        head("ATTDEF");
-        tags.WriteTag(100, "AcDbText").WritePoint(10, ValueOffset(a, c)).WriteTag(40, c * kValuePerCross);
-        tags.WriteTag(1, "").WriteTag(100, "AcDbAttributeDefinition");
-        tags.WriteTag(3, "Value " + std::to_string(a + 1)).WriteTag(2, "ATTR" + std::to_string(a + 1));
-        tags.WriteTag(70, 0);
-      }
-    }
-    tags.WriteTag(0, "ENDBLK").WriteTag(5, bh.end).WriteTag(330, bh.record).WriteTag(100, "AcDbEntity");
-    if (paperBlock) tags.WriteTag(67, 1);
-    tags.WriteTag(8, "0").WriteTag(100, "AcDbBlockEnd");
-  }
-  tags.WriteTag(0, "ENDSEC");
   o.Flush();
-  return text;
+  return text + blocksText;
 }
 
 namespace {

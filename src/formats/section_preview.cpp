@@ -53,8 +53,9 @@ Drawing PreviewSection(const ScriptEnvironment& env, PreviewKind kind) {
 }
 
 void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title, const NativePath& path,
-                     std::size_t valueLimit) {
+                     std::size_t valueLimit, const Underlay* underlay) {
   SvgPicture picture(valueLimit);
+  if (underlay) picture.SetUnderlay(underlay->svg, underlay->bounds);
   ReadSection(env, kind, picture);
   picture.WriteFile(title, path);
 }

@@ -35,7 +35,11 @@ std::string Input() {
          "NrUrval=R11,R21,R31,R12,R33\r\nNrPrefix=\xC5\r\nNrSuffix=,;1\r\nBlockNeighbour=PIL\r\n"
          // The grid drawn leftwards and downwards: the next row lies south.
          "[R-Vand]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=3\r\nXl=123\r\nYl=123\r\nPrefixC=R\r\n"
-         "NrUrval=R11,R21,R31,R12,R33,R23\r\nBlockNeighbour=PIL\r\nXd=-300\r\nYd=-250\r\n";
+         "NrUrval=R11,R21,R31,R12,R33,R23\r\nBlockNeighbour=PIL\r\nXd=-300\r\nYd=-250\r\n"
+
+         "[R-Kors]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=3\r\nXl=123\r\nYl=123\r\nPrefixC=R\r\nNrUrval=R11,R21,R31,R12,"
+         "R33\r\n"
+         "NrPrefix=\xC5\r\nNrSuffix=,;1\r\nBlockNeighbour=PIL\r\nXs=30\r\nYs=50\r\nSkalaS=2\r\nSkalaT=2\r\n";
 }
 
 #ifndef _WIN32
@@ -344,21 +348,26 @@ TEST_F(FormatsCli, TheSheetIndexHoldsTheSheetsTheSaveScriptVisits) {
   EXPECT_EQ(order, "R36 R35 R34 R46 R45 R44 ");
 }
 
-// The neighbour marks of a selection with gaps, and the drawing register in
-// both forms, as ezdxf, Python's csv and json read them, against the script.
+// The neighbour marks of a selection with gaps, among the grid and the
+// crosses, and the drawing register in both forms, as ezdxf, Python's csv
+// and json read them, against the script: each mark's value turned with it,
+// inside its own sheet, clear of the sheets' labels and the crosses' values.
 // Neighbours are named by where they lie on the map, as the marks face them,
 // also where the grid runs leftwards and downwards.
 TEST_F(FormatsCli, NeighbourMarksAndTheRegisterAgreeWithTheSaveScript) {
   SKIP_WITHOUT_EZDXF();
-  for (const char* section : {"R-Grann", "R-Vand"}) {
+  // R-Grann's crosses stand 20 apart, R-Kors's at scale 2 beside the marks.
+  for (const char* section : {"R-Grann", "R-Vand", "R-Kors"}) {
     SCOPED_TRACE(section);
     const std::string scr = work_.File("save.scr");
     work_.Write("save.scr", Script("save", section));
     const std::string dxf = work_.File("g.dxf"), svg = work_.File("g.svg"), geojson = work_.File("g.geojson");
     const std::string comma = work_.File("comma.csv"), semicolon = work_.File("semicolon.csv");
+    // The flipped grid's marks are read without the crosses around them.
+    const std::string kind = std::string(section) == "R-Vand" ? "save" : "all";
     const std::vector<std::vector<std::string>> runs = {
-        {"dxf", "--kind", "save", "--out", dxf},
-        {"preview", "--kind", "save", "--svg", svg},
+        {"dxf", "--kind", kind, "--out", dxf},
+        {"preview", "--kind", kind, "--svg", svg},
         {"index", "--geojson", geojson},
         {"register", "--decimal-separator", ".", "--csv", comma},
         {"register", "--decimal-separator", ",", "--csv", semicolon},
@@ -372,7 +381,8 @@ TEST_F(FormatsCli, NeighbourMarksAndTheRegisterAgreeWithTheSaveScript) {
     for (const std::string& file : {scr, dxf, svg, geojson, comma, semicolon}) {
       command += " " + tessarin::testing::ShellQuoted(file);
     }
-    Command check = RunTool(command + " PIL");
+    // Where the crosses leave room, each mark is clear of all their values.
+    Command check = RunTool(command + (std::string(section) == "R-Kors" ? " PIL all" : " PIL"));
     EXPECT_EQ(check.status, 0) << check.out;
   }
   // R12 (column 1, row 2) lies south of R11 there, and R21 west of it.

@@ -99,7 +99,12 @@ struct Seen {
   std::string handle, type, layer;
   Space space;
   Box box;
-  std::vector<Piece> pieces;
+  // A piece's kind and layer, copied: the views die with the sink's call.
+  struct Kept {
+    PieceKind kind;
+    std::string layer;
+  };
+  std::vector<Kept> pieces;
   std::vector<std::vector<Point>> points;
 };
 
@@ -108,7 +113,7 @@ class Collect : public EntitySink {
   void Take(const Entity& e) override {
     Seen s{std::string(e.handle), std::string(e.type), std::string(e.layer), e.space, e.box, {}, {}};
     for (const Piece& p : e.pieces) s.points.emplace_back(p.points.begin(), p.points.end());
-    s.pieces.assign(e.pieces.begin(), e.pieces.end());
+    for (const Piece& p : e.pieces) s.pieces.push_back({p.kind, std::string(p.layer)});
     seen.push_back(std::move(s));
   }
   std::vector<Seen> seen;
