@@ -14,12 +14,8 @@
 #include <vector>
 
 #include "drawing/scene_layout.h"
-#include "drawing/script_reader.h"
 #include "formats/svg_writer.h"
 #include "formats/text_out.h"
-#include "scripts/generators.h"
-#include "scripts/sheet_plan.h"
-#include "settings/section_settings.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -858,68 +854,13 @@ void WriteDxf(const NativePath& path, const Read& read) {
 
 }  // namespace
 
-void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const NativePath& path) {
-  struct Part {
-    ScriptKind kind;
-    const char* name;
-    SectionSettings settings;
-  };
-  std::vector<Part> parts;
-  if (kind == PreviewKind::kGrid || kind == PreviewKind::kAll) parts.push_back({ScriptKind::kGrid, "grid script", {}});
-  if (kind == PreviewKind::kCross || kind == PreviewKind::kAll) {
-    parts.push_back({ScriptKind::kCross, "cross script", {}});
-  }
-  if (kind == PreviewKind::kSave || kind == PreviewKind::kAll) parts.push_back({ScriptKind::kSave, "sheet script", {}});
-  if (kind == PreviewKind::kPlot) parts.push_back({ScriptKind::kPlot, "sheet script", {}});
-
-  // One clock reading for every build: only the header comments hold it, but
-  // a second pass then reads the very same scripts.
-  ScriptEnvironment env = given;
-  const DateTime now = given.clock ? given.clock() : DateTime{};
-  env.clock = [now] { return now; };
-  env.writeWhileBuilding = false;
-  env.lineIndex = false;
-  // Each load as the script's own button makes it, the last one kept when
-  // the section is empty.
-  SectionSettings settings;
-  for (Part& part : parts) {
-    LoadScriptSettings(part.kind, settings, env);
-    part.settings = settings;
-  }
-
-  WriteDxf(path, [&](DxfDrawing& dxf) {
-    for (const Part& part : parts) {
-      ScriptReader reader(part.name, dxf);
-      ScriptEnvironment built = env;
-      built.readWhileBuilding = [&reader](std::string_view piece) { reader.Feed(piece); };
-      if (std::optional<Script> script = BuildScript(part.kind, part.settings, built)) {
-        script->pieces->Finish();
-        reader.Finish();
-      }
-      if (part.kind == ScriptKind::kSave || part.kind == ScriptKind::kPlot) {
-        OutlineSheets(dxf.Model().sheets, SheetPlan(part.settings));
-      }
-    }
-  });
+void WriteSectionDxf(const ScriptEnvironment& env, PreviewKind kind, const NativePath& path) {
+  const SectionScripts scripts(env, kind);
+  WriteDxf(path, [&scripts](DxfDrawing& dxf) { scripts.ReadInto(dxf); });
 }
 
 void WriteDxfFile(const Drawing& d, const NativePath& path) {
-  WriteDxf(path, [&d](DxfDrawing& dxf) {
-    Drawing& model = dxf.Model();
-    model.layers = d.layers;
-    model.blocks = d.blocks;
-    model.sheets = d.sheets;
-    for (const DrawLine& l : d.lines) dxf.AddLine(l);
-    for (const DrawText& t : d.texts) dxf.AddText(t, d.Text(t.text));
-    std::vector<std::string_view> values;
-    for (const DrawInsertion& ins : d.insertions) {
-      values.clear();
-      for (std::uint32_t a = 0; a < ins.attributeCount; ++a) {
-        values.push_back(d.Text(d.attributes[ins.firstAttribute + a]));
-      }
-      dxf.AddInsertion(ins, values);
-    }
-  });
+  WriteDxf(path, [&d](DxfDrawing& dxf) { Replay(d, dxf); });
 }
 
 }  // namespace tessarin

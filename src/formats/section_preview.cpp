@@ -23,26 +23,45 @@ std::optional<PreviewKind> PreviewKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-void ReadSection(const ScriptEnvironment& given, PreviewKind kind, DrawingReceiver& receiver) {
+SectionScripts::SectionScripts(const ScriptEnvironment& given, PreviewKind kind) : env_(given) {
+  if (kind == PreviewKind::kGrid || kind == PreviewKind::kAll) parts_.push_back({ScriptKind::kGrid, "grid script", {}});
+  if (kind == PreviewKind::kCross || kind == PreviewKind::kAll) {
+    parts_.push_back({ScriptKind::kCross, "cross script", {}});
+  }
+  if (kind == PreviewKind::kSave || kind == PreviewKind::kAll) {
+    parts_.push_back({ScriptKind::kSave, "sheet script", {}});
+  }
+  if (kind == PreviewKind::kPlot) parts_.push_back({ScriptKind::kPlot, "sheet script", {}});
+  // One clock reading for every build: only the header comments hold it,
+  // but a second reading then reads the very same scripts.
+  const DateTime now = given.clock ? given.clock() : DateTime{};
+  env_.clock = [now] { return now; };
+  env_.writeWhileBuilding = false;
+  env_.lineIndex = false;
   SectionSettings settings;
-  auto read = [&](ScriptKind script, const char* name) {
-    ScriptReader reader(name, receiver);
-    ScriptEnvironment env = given;
-    env.writeWhileBuilding = false;
-    env.lineIndex = false;
+  for (Part& part : parts_) {
+    LoadScriptSettings(part.kind, settings, env_);
+    part.settings = settings;
+  }
+}
+
+void SectionScripts::ReadInto(DrawingReceiver& receiver) const {
+  for (const Part& part : parts_) {
+    ScriptReader reader(part.name, receiver);
+    ScriptEnvironment env = env_;
     env.readWhileBuilding = [&reader](std::string_view piece) { reader.Feed(piece); };
-    if (std::optional<Script> built = MakeScript(script, settings, env)) {
+    if (std::optional<Script> built = BuildScript(part.kind, part.settings, env)) {
       built->pieces->Finish();
       reader.Finish();
     }
-    if (script == ScriptKind::kSave || script == ScriptKind::kPlot) {
-      OutlineSheets(receiver.Model().sheets, SheetPlan(settings));
+    if (part.kind == ScriptKind::kSave || part.kind == ScriptKind::kPlot) {
+      OutlineSheets(receiver.Model().sheets, SheetPlan(part.settings));
     }
-  };
-  if (kind == PreviewKind::kGrid || kind == PreviewKind::kAll) read(ScriptKind::kGrid, "grid script");
-  if (kind == PreviewKind::kCross || kind == PreviewKind::kAll) read(ScriptKind::kCross, "cross script");
-  if (kind == PreviewKind::kSave || kind == PreviewKind::kAll) read(ScriptKind::kSave, "sheet script");
-  if (kind == PreviewKind::kPlot) read(ScriptKind::kPlot, "sheet script");
+  }
+}
+
+void ReadSection(const ScriptEnvironment& env, PreviewKind kind, DrawingReceiver& receiver) {
+  SectionScripts(env, kind).ReadInto(receiver);
 }
 
 Drawing PreviewSection(const ScriptEnvironment& env, PreviewKind kind) {

@@ -814,36 +814,9 @@ void SvgPicture::WriteFile(const std::string& title, const NativePath& path) con
   file.Commit();
 }
 
-namespace {
-
-// The drawing handed to a picture as a reader would hand it over.
-void Picture(const Drawing& d, SvgPicture& picture) {
-  Drawing& model = picture.Model();
-  model.layers = d.layers;
-  model.blocks = d.blocks;
-  model.sheets = d.sheets;
-  for (DrawSheet& sheet : model.sheets) sheet.keyPlanMark = -1;
-  for (const DrawLine& l : d.lines) picture.AddLine(l);
-  for (const DrawText& t : d.texts) picture.AddText(t, d.Text(t.text));
-  std::vector<std::string_view> values;
-  for (std::size_t k = 0; k < d.insertions.size(); ++k) {
-    const DrawInsertion& ins = d.insertions[k];
-    values.clear();
-    for (std::uint32_t a = 0; a < ins.attributeCount; ++a)
-      values.push_back(d.Text(d.attributes[ins.firstAttribute + a]));
-    const std::int32_t index = picture.AddInsertion(ins, values);
-    if (ins.sheet >= 0 && static_cast<std::size_t>(ins.sheet) < d.sheets.size() &&
-        d.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark == static_cast<std::int32_t>(k)) {
-      model.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark = index;
-    }
-  }
-}
-
-}  // namespace
-
 void WriteSvg(const Drawing& drawing, const std::string& title, const Sink& sink, std::size_t valueLimit) {
   SvgPicture picture(valueLimit);
-  Picture(drawing, picture);
+  Replay(drawing, picture);
   picture.Write(title, sink);
 }
 
@@ -856,7 +829,7 @@ std::string SvgText(const Drawing& drawing, const std::string& title, std::size_
 
 void WriteSvgFile(const Drawing& drawing, const std::string& title, const NativePath& path, std::size_t valueLimit) {
   SvgPicture picture(valueLimit);
-  Picture(drawing, picture);
+  Replay(drawing, picture);
   picture.WriteFile(title, path);
 }
 

@@ -16,6 +16,8 @@
 #include "formats/dxf_writer.h"
 #include "formats/section_preview.h"
 #include "formats/svg_writer.h"
+#include "scripts/generators.h"
+#include "scripts/sheet_plan.h"
 
 namespace tessarin {
 namespace {
@@ -154,6 +156,49 @@ TEST(Scene, TheBoundsHoldEveryTextsFullBox) {
     const int v = static_cast<int>(Num(t, "73"));
     const double baseline = v == 1 ? 0.35 * h : v == 2 ? -h / 2 : v == 3 ? -h : 0;
     EXPECT_LE(y + baseline + h * 1.4, maxY) << t.at("1");
+  }
+}
+
+// A sheet read from a script is the plan's sheet of its name, wherever it
+// stands among the sheets read: a script edited by hand may leave sheets
+// out or move them.
+TEST(Scene, EachSheetReadIsThePlansSheetOfItsName) {
+  testing::TempFolder folder;
+  const std::string keys = "[S]\r\nXo=0\r\nYo=0\r\nXd=100\r\nYd=50\r\nXn=2\r\nYn=2\r\nXs=0\r\nPrefixC=S\r\n";
+  const ScriptEnvironment env = testing::TestEnvironment(folder.Write("in.ini", keys), "S");
+  SectionSettings settings;
+  LoadScriptSettings(ScriptKind::kSave, settings, env);
+  const SheetPlan plan(settings);
+  const Drawing read = PreviewSection(env, PreviewKind::kSave);
+  ASSERT_EQ(read.sheets.size(), 4u);
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> kept;  // the sheets read, by their place in the script
+  };
+  const Case cases[] = {{"in the script's order", {0, 1, 2, 3}},
+                        {"the first left out", {1, 2, 3}},
+                        {"turned round", {3, 2, 1, 0}},
+                        {"one twice", {2, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<DrawSheet> sheets;
+    for (std::size_t k : c.kept) {
+      DrawSheet sheet;
+      sheet.name = read.sheets[k].name;
+      sheet.centre = read.sheets[k].centre;
+      sheets.push_back(sheet);
+    }
+    OutlineSheets(sheets, plan);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      const DrawSheet& s = sheets[i];
+      SCOPED_TRACE(s.name);
+      const bool again = i > 0 && sheets[i - 1].name == s.name;
+      EXPECT_EQ(s.outlined, !again) << "a name the plan holds once is one sheet";
+      if (!s.outlined) continue;
+      EXPECT_EQ(plan.Name({s.column, s.row}), s.name);
+      EXPECT_DOUBLE_EQ((s.low.x + s.high.x) / 2, s.centre.x);
+      EXPECT_DOUBLE_EQ((s.low.y + s.high.y) / 2, s.centre.y);
+    }
   }
 }
 
