@@ -82,4 +82,23 @@ SheetLabels SheetLabelsOf(const DrawSheet& sheet, std::size_t order, double exte
   return l;
 }
 
+void ForEachText(const Drawing& d, CrossSpacing::Sizes sizes, double sheetExtent,
+                 const std::function<void(const DrawText& text, std::string_view value, TextRole role,
+                                          const DrawInsertion* insertion)>& visit) {
+  for (const DrawText& t : d.texts) visit(t, d.Text(t.text), TextRole::kDrawing, nullptr);
+  for (const DrawInsertion& ins : d.insertions) {
+    if (ins.paperSpace) continue;
+    const Glyph glyph = GlyphOf(ins);
+    const double size = GlyphSize(glyph, sizes);
+    for (std::uint32_t a = 0; a < ins.attributeCount; ++a) {
+      visit(PlacedValue(ins, glyph, a, size), d.Text(d.attributes[ins.firstAttribute + a]), TextRole::kValue, &ins);
+    }
+  }
+  for (std::size_t k = 0; k < d.sheets.size(); ++k) {
+    const SheetLabels labels = SheetLabelsOf(d.sheets[k], k, sheetExtent, sizes.drawn);
+    visit(labels.number, labels.numberText, TextRole::kSheetNumber, nullptr);
+    visit(labels.names, labels.namesText, TextRole::kSheetNames, nullptr);
+  }
+}
+
 }  // namespace tessarin::scene

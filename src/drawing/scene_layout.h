@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <numbers>
 #include <span>
 #include <string>
@@ -147,6 +148,15 @@ struct SheetLabels {
   std::string numberText, namesText;
 };
 SheetLabels SheetLabelsOf(const DrawSheet& sheet, std::size_t order, double extent, double markSize);
+
+// Every text the scene shows in model space, in the order pictures draw
+// them: the drawing's own, each insertion's values where the scene puts them,
+// the sheets' numbers and names (sized against sheetExtent when a sheet has
+// no outline). The SVG, the DXF and the preview each spell these.
+enum class TextRole : std::uint8_t { kDrawing, kValue, kSheetNumber, kSheetNames };
+void ForEachText(const Drawing& drawing, CrossSpacing::Sizes sizes, double sheetExtent,
+                 const std::function<void(const DrawText& text, std::string_view value, TextRole role,
+                                          const DrawInsertion* insertion)>& visit);
 
 }  // namespace scene
 }  // namespace tessarin

@@ -379,6 +379,28 @@ TEST_F(FormatsCli, NeighbourMarksAndTheRegisterAgreeWithTheSaveScript) {
   }
 }
 
+// The SVG picture and the DXF drawing of a table of sections and kinds hold
+// the same texts at the same places, turns and heights, as ezdxf reads the
+// DXF: the drawing's texts, the blocks' values, the sheets' labels.
+TEST_F(FormatsCli, TheSvgAndTheDxfShowTheSameTexts) {
+  SKIP_WITHOUT_EZDXF();
+  const char* const cases[][2] = {{"R-Test-1:200", "all"}, {"R-Grann", "all"}, {"R-Kors", "all"},
+                                  {"R-Kors", "save"},      {"R-Edge", "save"}, {kLetters, "all"}};
+  for (const auto& [section, kind] : cases) {
+    SCOPED_TRACE(std::string(section) + " " + kind);
+    const std::string dxf = work_.File("v.dxf"), svg = work_.File("v.svg");
+    for (std::vector<std::string> args : {std::vector<std::string>{"dxf", "--out", dxf},
+                                          std::vector<std::string>{"preview", "--all-values", "--svg", svg}}) {
+      args.insert(args.begin() + 1, {"--section", section, "--input", input_, "--kind", kind});
+      const CliRun run = RunCli(args, work_);
+      ASSERT_EQ(run.status, 0) << args[0] << ": " << run.err;
+    }
+    const Command check = RunTool(std::string(kPython) + " " + TESSARIN_FORMATS "/scene_views_check.py " +
+                                  tessarin::testing::ShellQuoted(svg) + " " + tessarin::testing::ShellQuoted(dxf));
+    EXPECT_EQ(check.status, 0) << check.out;
+  }
+}
+
 TEST_F(FormatsCli, OgrinfoReadsTheSheetIndexWithItsFieldsAndSystem) {
   SKIP_WITHOUT_OGRINFO();
   const std::string withCrs = work_.File("crs.geojson");
