@@ -30,6 +30,11 @@ void LineSink::IndexLineEnds(std::size_t from) {
   assert(lineEnds_->size() == count_);
 }
 
+void LineSink::Watched() {
+  watchAt_ = count_ + every_;
+  watch_(count_);
+}
+
 ScriptLines::ScriptLines(ScriptLines&& other) noexcept : ScriptLines() { *this = std::move(other); }
 
 ScriptLines& ScriptLines::operator=(ScriptLines&& other) noexcept {

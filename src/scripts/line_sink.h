@@ -58,6 +58,8 @@ class LineSink {
     bytes_.Append(std::string_view("\r\n", 2));
     ++count_;
     if (lineEnds_) lineEnds_->push_back(bytes_.Size());
+    if (count_ >= watchAt_) [[unlikely]]
+      Watched();
   }
   // Ready-made text holding lineEnds whole CR LF line ends (the first may
   // close a line begun before): a generator's recurring pieces in one copy.
@@ -67,10 +69,21 @@ class LineSink {
     Append(text);
     count_ += lineEnds;
     if (lineEnds_) IndexLineEnds(from);
+    if (count_ >= watchAt_) [[unlikely]]
+      Watched();
   }
 
   // Lines so far.
   std::size_t Count() const { return count_; }
+
+  // Calls watch with the count of lines each time about `every` more lines
+  // are made, for a caller that shows how far a large script has come (and
+  // may raise to stop it there). An empty watch ends it.
+  void Watch(std::size_t every, std::function<void(std::size_t lines)> watch) {
+    watch_ = std::move(watch);
+    every_ = every > 0 ? every : 1;
+    watchAt_ = watch_ ? count_ + every_ : SIZE_MAX;
+  }
 
   // A hint that the script will come to about this many bytes and lines. A
   // sink that keeps the lines makes room for them at once (growing a buffer
@@ -92,6 +105,11 @@ class LineSink {
 
  private:
   void IndexLineEnds(std::size_t from);
+  void Watched();
+
+  std::size_t watchAt_ = SIZE_MAX;
+  std::size_t every_ = 0;
+  std::function<void(std::size_t)> watch_;
 };
 
 // The lines kept in one buffer with the end offset of each line: millions of
