@@ -63,90 +63,98 @@ constexpr std::size_t kTagRoom = 48;
 // A text value's room: its code, and at most two bytes a byte.
 constexpr std::size_t TextTagRoom(std::size_t size) { return 10 + 2 * size; }
 
-char* CodeTo(char* p, int code) {
+// A code's line is copied in one move of its whole slot.
+ByteRoom CodeTo(ByteRoom p, int code) {
   assert(code >= 0 && code < kCodes);
   const CodeLine& line = kCodeLines[static_cast<std::size_t>(code)];
-  std::memcpy(p, line.text, sizeof line.text);
-  return p + line.size;
+  char* q = p.Need(sizeof line.text);
+  std::memcpy(q, line.text, sizeof line.text);
+  return p.Took(q + line.size);
 }
 
-// Every group of the file is written by one of these (the caller has made
-// room): a word of the format as it is; a text of the drawing, where a line
-// end cannot stand, so control characters take the caret form ("^I" for a
-// tab) and a caret itself is "^ "; a prepared text; a number as the
+// Every group of the file is written by one of these, each checking its room
+// as it writes: a word of the format as it is; a text of the drawing, where a
+// line end cannot stand, so control characters take the caret form ("^I"
+// for a tab) and a caret itself is "^ "; a prepared text; a number as the
 // shortest text that reads back the same; a whole number; a handle in upper
 // case hexadecimal.
 template <std::size_t N>
-char* TagTo(char* p, int code, const char (&word)[N]) {
-  p = TextTo(CodeTo(p, code), std::string_view(word, N - 1));
-  *p++ = '\n';
-  return p;
+ByteRoom TagTo(ByteRoom p, int code, const char (&word)[N]) {
+  p = CodeTo(p, code);
+  char* q = p.Need(N);
+  std::memcpy(q, word, N - 1);
+  q[N - 1] = '\n';
+  return p.Took(q + N);
 }
-// A text of the drawing in the form a value takes: a line end cannot stand
-// in it, so control characters take the caret form ("^I" for a tab) and a
-// caret itself is "^ ".
-char* ValueTextTo(char* p, std::string_view text) {
+ByteRoom TagTo(ByteRoom p, int code, std::string_view text) {
+  p = CodeTo(p, code);
+  char* q = p.Need(2 * text.size() + 1);
   for (char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x20) {
-      *p++ = '^';
-      *p++ = static_cast<char>(c + 0x40);
+      *q++ = '^';
+      *q++ = static_cast<char>(c + 0x40);
     } else if (c == '^') {
-      *p++ = '^';
-      *p++ = ' ';
+      *q++ = '^';
+      *q++ = ' ';
     } else {
-      *p++ = ch;
+      *q++ = ch;
     }
   }
-  return p;
+  *q++ = '\n';
+  return p.Took(q);
 }
-char* TagTo(char* p, int code, std::string_view text) {
-  p = ValueTextTo(CodeTo(p, code), text);
-  *p++ = '\n';
-  return p;
+// A text of the drawing in the form a value takes, as TagTo writes it,
+// appended to out (a layer's or block's name, put so once).
+void AppendValueText(std::string& out, std::string_view text) {
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20) {
+      out += '^';
+      out += static_cast<char>(c + 0x40);
+    } else if (c == '^') {
+      out += "^ ";
+    } else {
+      out += ch;
+    }
+  }
 }
-char* TagTo(char* p, int code, Prepared text) {
-  p = TextTo(CodeTo(p, code), text.text);
-  *p++ = '\n';
-  return p;
-}
-char* TagTo(char* p, int code, double v) {
-  p = NumberTo(CodeTo(p, code), v);
-  *p++ = '\n';
-  return p;
+ByteRoom TagTo(ByteRoom p, int code, Prepared text) { return CodeTo(p, code).Put(text.text).Put('\n'); }
+ByteRoom TagTo(ByteRoom p, int code, double v) {
+  p = CodeTo(p, code);
+  char* q = NumberTo(p.Need(kShortestNumber + 1), v);
+  *q++ = '\n';
+  return p.Took(q);
 }
 // The number last written in one place of an entity, kept as text: there
 // the drawings repeat their numbers (the crosses of a row share their y, the
 // values their height), and copying the text is quicker than making it.
 class LastNumber {
  public:
-  char* To(char* p, double v) {
+  ByteRoom To(ByteRoom p, double v) {
     if (!(v == value_)) {  // 0 and -0 both read "0"; NaN is never kept
       size_ = static_cast<std::size_t>(NumberTo(text_, v) - text_);
       value_ = v;
     }
-    if (size_ > kShort) return TextTo(p, {text_, size_});
-    std::memcpy(p, text_, kShort);  // one copy of a fixed size
-    return p + size_;
+    char* q = p.Need(kShortestNumber);
+    std::memcpy(q, text_, kShortestNumber);  // one copy of a fixed size
+    return p.Took(q + size_);
   }
 
  private:
-  static constexpr std::size_t kShort = 24;  // the shortest text of any double fits
   double value_ = std::numeric_limits<double>::quiet_NaN();
   std::size_t size_ = 0;
-  char text_[kNumberRoom];
+  char text_[kShortestNumber] = {};
 };
-char* TagTo(char* p, int code, double v, LastNumber& last) {
-  p = last.To(CodeTo(p, code), v);
-  *p++ = '\n';
-  return p;
-}
-char* TagTo(char* p, int code, int v) {
+ByteRoom TagTo(ByteRoom p, int code, double v, LastNumber& last) { return last.To(CodeTo(p, code), v).Put('\n'); }
+ByteRoom TagTo(ByteRoom p, int code, std::int64_t v) {
   p = CodeTo(p, code);
-  p = std::to_chars(p, p + 12, v).ptr;
-  *p++ = '\n';
-  return p;
+  char* q = p.Need(21);
+  q = std::to_chars(q, q + 20, v).ptr;
+  *q++ = '\n';
+  return p.Took(q);
 }
+ByteRoom TagTo(ByteRoom p, int code, int v) { return TagTo(p, code, std::int64_t{v}); }
 // A handle's text, made once where it is written more than once (an
 // insertion's own handle is the owner of its values and their end).
 struct HandleText {
@@ -157,24 +165,33 @@ struct HandleText {
   char text[16] = {};
   std::size_t size = 0;
 };
-char* TagTo(char* p, int code, const HandleText& h) {
+ByteRoom TagTo(ByteRoom p, int code, const HandleText& h) {
   p = CodeTo(p, code);
-  std::memcpy(p, h.text, sizeof h.text);
-  p += h.size;
-  *p++ = '\n';
-  return p;
+  char* q = p.Need(sizeof h.text + 1);
+  std::memcpy(q, h.text, sizeof h.text);
+  q += h.size;
+  *q++ = '\n';
+  return p.Took(q);
 }
-char* TagTo(char* p, int code, Handle h) { return TagTo(p, code, HandleText(h)); }
+ByteRoom TagTo(ByteRoom p, int code, Handle h) { return TagTo(p, code, HandleText(h)); }
 // A point: x, y and z (0) under code, code + 10 and code + 20.
-char* PointTo(char* p, int code, DrawPoint at) {
+ByteRoom PointTo(ByteRoom p, int code, DrawPoint at) {
   p = TagTo(p, code, at.x);
   p = TagTo(p, code + 10, at.y);
   return TagTo(p, code + 20, "0");
 }
-char* PointTo(char* p, int code, DrawPoint at, LastNumber (&last)[2]) {
+ByteRoom PointTo(ByteRoom p, int code, DrawPoint at, LastNumber (&last)[2]) {
   p = TagTo(p, code, at.x, last[0]);
   p = TagTo(p, code + 10, at.y, last[1]);
   return TagTo(p, code + 20, "0");
+}
+// An attribute's tag: "ATTR" and its number from 1.
+ByteRoom AttributeTagTo(ByteRoom p, std::size_t number) {
+  p = CodeTo(p, 2).Put("ATTR");
+  char* q = p.Need(21);
+  q = std::to_chars(q, q + 20, number).ptr;
+  *q++ = '\n';
+  return p.Took(q);
 }
 
 // The tags of the parts written once (the head, the tables, the objects),
@@ -303,8 +320,8 @@ constexpr std::size_t kEntityRoom = 24 * kTagRoom;
 
 // An entity's first groups: its type, handle and owner, its space and layer.
 template <std::size_t N>
-char* EntityHeadTo(char* p, const char (&type)[N], const HandleText& handle, const HandleText& owner, bool paper,
-                   const std::string& layer) {
+ByteRoom EntityHeadTo(ByteRoom p, const char (&type)[N], const HandleText& handle, const HandleText& owner, bool paper,
+                      const std::string& layer) {
   p = TagTo(p, 0, type);
   p = TagTo(p, 5, handle);
   p = TagTo(p, 330, owner);
@@ -314,7 +331,7 @@ char* EntityHeadTo(char* p, const char (&type)[N], const HandleText& handle, con
 }
 
 // A TEXT's or ATTRIB's part after its layer, up to its justification.
-char* TextBodyTo(char* p, DrawPoint at, double height, double rotation, std::string_view value) {
+ByteRoom TextBodyTo(ByteRoom p, DrawPoint at, double height, double rotation, std::string_view value) {
   p = TagTo(p, 100, "AcDbText");
   p = PointTo(p, 10, at);
   p = TagTo(p, 40, height);
@@ -324,8 +341,8 @@ char* TextBodyTo(char* p, DrawPoint at, double height, double rotation, std::str
 }
 
 // A whole TEXT in model space.
-char* TextEntityTo(char* p, Handle handle, const HandleText& owner, const std::string& layer, const DrawText& t,
-                   std::string_view value) {
+ByteRoom TextEntityTo(ByteRoom p, Handle handle, const HandleText& owner, const std::string& layer, const DrawText& t,
+                      std::string_view value) {
   const int h = HorizontalCode(t.horizontal), v = VerticalCode(t.vertical);
   p = EntityHeadTo(p, "TEXT", HandleText(handle), owner, false, layer);
   p = TextBodyTo(p, t.at, t.height, t.rotation, value);
@@ -405,8 +422,7 @@ struct DxfDrawing::Parts {
   const std::string& Name(std::vector<std::string>& names, const std::vector<std::string>& model, std::uint32_t i) {
     while (names.size() < model.size()) {
       const std::string& given = model[names.size()];
-      std::string& name = names.emplace_back(2 * given.size(), '\0');
-      name.resize(static_cast<std::size_t>(ValueTextTo(name.data(), given) - name.data()));
+      AppendValueText(names.emplace_back(), given);
     }
     if (i >= names.size()) throw Error("The drawing names a layer or block it does not hold");
     return names[i];
@@ -451,7 +467,7 @@ void DxfDrawing::AddLine(const DrawLine& line) {
   s.points.Add(line.from);
   s.points.Add(line.to);
   const std::string& layer = s.LayerName(line.layer);
-  char* p = s.out.Room(kEntityRoom + layer.size());
+  ByteRoom p = s.out.Room(kEntityRoom + layer.size());
   p = EntityHeadTo(p, "LINE", HandleText(s.handles.Take()), s.modelOwner, false, layer);
   p = TagTo(p, 100, "AcDbLine");
   p = PointTo(p, 10, line.from);
@@ -466,7 +482,7 @@ void DxfDrawing::AddText(const DrawText& t, std::string_view value) {
   CoverText(s.extents, t, value.size());
   s.points.Add(t.at);
   const std::string& layer = s.LayerName(t.layer);
-  char* p = s.out.Room(kEntityRoom + layer.size() + TextTagRoom(value.size()));
+  ByteRoom p = s.out.Room(kEntityRoom + layer.size() + TextTagRoom(value.size()));
   p = TextEntityTo(p, s.handles.Take(), s.modelOwner, layer, t, value);
   s.out.Done(p);
 }
@@ -508,7 +524,7 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
   bounds.Add({ins.at.x - arm, ins.at.y - arm});
   bounds.Add({ins.at.x + arm, ins.at.y + arm});
 
-  char* p = out.Room(kEntityRoom + layer.size() + block.size());
+  ByteRoom p = out.Room(kEntityRoom + layer.size() + block.size());
   const HandleText handle(handles.Take());
   p = EntityHeadTo(p, "INSERT", handle, owner, ins.paperSpace, layer);
   p = TagTo(p, 100, "AcDbBlockReference");
@@ -564,10 +580,7 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
       p = PointTo(p, 11, value.at);
     }
     p = TagTo(p, 100, "AcDbAttribute");
-    // The tag, "ATTR" and the value's place from 1.
-    p = TextTo(CodeTo(p, 2), "ATTR");
-    p = std::to_chars(p, p + 12, a + 1).ptr;
-    *p++ = '\n';
+    p = AttributeTagTo(p, a + 1);
     p = TagTo(p, 70, 0);
     out.Done(p);
   }
@@ -617,7 +630,7 @@ void DxfDrawing::Parts::WriteSheets() {
       text.layer = static_cast<std::uint32_t>(model.layers.size() - 1);
       const std::string_view value = t == 0 ? labels.numberText : labels.namesText;
       CoverText(extents, text, value.size());
-      char* p = out.Room(kEntityRoom + sheetLayer.size() + TextTagRoom(value.size()));
+      ByteRoom p = out.Room(kEntityRoom + sheetLayer.size() + TextTagRoom(value.size()));
       p = TextEntityTo(p, handles.Take(), modelOwner, sheetLayer, text, value);
       out.Done(p);
     }
@@ -854,9 +867,14 @@ void WriteDxf(const NativePath& path, const Read& read) {
 
 }  // namespace
 
-void WriteSectionDxf(const ScriptEnvironment& env, PreviewKind kind, const NativePath& path) {
-  const SectionScripts scripts(env, kind);
-  WriteDxf(path, [&scripts](DxfDrawing& dxf) { scripts.ReadInto(dxf); });
+void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const NativePath& path) {
+  // One clock reading for every build: only the header comments hold it, but
+  // a second pass then reads the very same scripts.
+  ScriptEnvironment env = given;
+  const DateTime now = given.clock ? given.clock() : DateTime{};
+  env.clock = [now] { return now; };
+  const std::vector<PreviewPart> parts = LoadPreviewParts(env, kind);
+  WriteDxf(path, [&](DxfDrawing& dxf) { ReadParts(env, parts, dxf); });
 }
 
 void WriteDxfFile(const Drawing& d, const NativePath& path) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,26 +20,31 @@ enum class PreviewKind { kGrid, kCross, kSave, kPlot, kAll };
 // "grid", "cross", "save", "plot" or "all"; nullopt for anything else.
 std::optional<PreviewKind> PreviewKindNamed(std::string_view name);
 
-// The scripts a kind is made of, each with its name ("grid script", "cross
-// script", "sheet script") and its settings loaded as its own button loads
-// them (the last load kept when the section is empty), and one clock
-// reading for all: what every picture of a section reads, once or again.
-class SectionScripts {
- public:
-  SectionScripts(const ScriptEnvironment& env, PreviewKind kind);
-  // Builds each script and reads it back into receiver as it is built; a
-  // sheet script's sheets are then outlined from the section's sheet plan.
-  void ReadInto(DrawingReceiver& receiver) const;
-
- private:
-  struct Part {
-    ScriptKind kind;
-    const char* name;
-    SectionSettings settings;
-  };
-  ScriptEnvironment env_;
-  std::vector<Part> parts_;
+// The scripts a preview of that kind reads, each with the settings its
+// button would load and the lines it will have: every script is loaded and
+// its size checked before the first is built, so a section one of whose
+// scripts is refused is refused at once.
+struct PreviewPart {
+  ScriptKind kind;
+  const char* name;  // as reading errors name it
+  SectionSettings settings;
+  LineCount lines = 0;
 };
+std::vector<PreviewPart> LoadPreviewParts(const ScriptEnvironment& env, PreviewKind kind);
+// Their lines in all.
+std::uint64_t PreviewLines(const std::vector<PreviewPart>& parts);
+
+// The window's picture keeps what its scripts draw, about 50 bytes a script
+// line at its peak (bench/preview_bench.cpp): a preview of more lines than
+// this, some 250 MB, is refused before anything is built.
+inline constexpr std::uint64_t kMaxPreviewLines = 5'000'000;
+// Raises Error when a preview of that many script lines is refused.
+void CheckPreviewSize(std::uint64_t lines);
+
+// The parts' scripts built, as the script buttons would, and each read back
+// as it is built into receiver. env.progress, when set, counts the lines of
+// all the parts together.
+void ReadParts(const ScriptEnvironment& env, const std::vector<PreviewPart>& parts, DrawingReceiver& receiver);
 
 // Builds the scripts of that kind for env's section, as the script buttons
 // would, and reads each back as it is built into receiver: the picture shows
@@ -48,11 +54,11 @@ class SectionScripts {
 // the script as "grid script", "cross script" or "sheet script".
 void ReadSection(const ScriptEnvironment& env, PreviewKind kind, DrawingReceiver& receiver);
 
-// The same, into one drawing.
+// The same, into one drawing, refused beyond kMaxPreviewLines.
 Drawing PreviewSection(const ScriptEnvironment& env, PreviewKind kind);
 
 // The same as an SVG picture written to path (SvgPicture::WriteFile), with
-// attribute values up to valueLimit.
+// attribute values up to valueLimit, refused beyond kMaxPreviewLines.
 void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title, const NativePath& path,
                      std::size_t valueLimit = kValueTextLimit);
 
