@@ -358,6 +358,24 @@ ByteRoom TextEntityTo(ByteRoom p, Handle handle, const HandleText& owner, const 
 
 }  // namespace
 
+namespace {
+
+// The first paper space's layout, which holds the key plan of every sheet.
+constexpr char kKeyPlanLayout[] = "Key plan";
+
+// A sheet's paper: its cell at one paper unit a drawing unit; without an
+// outline, a fortieth of what the drawing spans.
+DrawPoint SheetPaper(const DrawSheet& sheet, const DrawBounds& extents) {
+  if (sheet.outlined) {
+    return {std::max(std::fabs(sheet.high.x - sheet.low.x), 1e-6),
+            std::max(std::fabs(sheet.high.y - sheet.low.y), 1e-6)};
+  }
+  const double side = std::max({extents.Width(), extents.Height(), 1e-6}) / 40;
+  return {side, side};
+}
+
+}  // namespace
+
 struct DxfDrawing::Parts {
   Parts(TextSink sink, std::size_t room) : out(std::move(sink)), headRoom(room) {}
 
@@ -380,6 +398,32 @@ struct DxfDrawing::Parts {
          style = handles.Take(), appid = handles.Take(), dimstyle = handles.Take();
   BlockHandles modelSpace{handles.Take(), handles.Take(), handles.Take()};
   BlockHandles paperSpace{handles.Take(), handles.Take(), handles.Take()};
+  // The layouts: model space's, the first paper space's (the key plan of
+  // every sheet), and one per sheet with its stamp, its key-plan mark and a
+  // viewport onto its cell, as the sheet script leaves each sheet's drawing.
+  Handle layoutDict = handles.Take(), modelLayout = handles.Take(), paperLayout = handles.Take();
+  struct SheetLayout {
+    BlockHandles block;
+    Handle layout;
+    std::string name;
+  };
+  std::vector<SheetLayout> sheetLayouts;  // by sheet, planned at the end
+  struct PaperInsertion {
+    DrawInsertion insertion;
+    std::vector<std::string> values;
+  };
+  std::vector<std::optional<PaperInsertion>> stamps, marks;  // by sheet: its first of each
+  void KeepForLayout(const DrawInsertion& ins, std::span<const std::string_view> values) {
+    auto& kept = ins.sheetStamp ? stamps : marks;
+    const std::size_t sheet = static_cast<std::size_t>(ins.sheet);
+    if (kept.size() <= sheet) kept.resize(sheet + 1);
+    if (kept[sheet]) return;
+    kept[sheet] = PaperInsertion{ins, std::vector<std::string>(values.begin(), values.end())};
+  }
+  void PlanLayouts();
+  void WriteLayoutBlock(DxfTags& tags, std::size_t sheet);
+  void WriteLayoutObject(DxfTags& tags, Handle handle, const std::string& name, int order, Handle record,
+                         DrawPoint paper, bool model);
   const HandleText modelOwner{modelSpace.record}, paperOwner{paperSpace.record};
   // The numbers last written in each place of an insertion and its values
   // (x, y and height of each).
@@ -491,8 +535,10 @@ std::int32_t DxfDrawing::AddInsertion(const DrawInsertion& ins, std::span<const 
   Parts& s = *parts_;
   if (s.attributesOf.size() <= ins.block) s.attributesOf.resize(ins.block + std::size_t{1});
   s.attributesOf[ins.block] = std::max(s.attributesOf[ins.block], static_cast<std::uint32_t>(values.size()));
-  // A sheet's stamp is taken back by the script after saving the sheet; its
-  // block stays defined.
+  // A sheet's stamp and key-plan mark stand in its own layout too; in the
+  // first paper space the stamps are left out (the script takes each back
+  // after saving its sheet, and together they would stand on one spot).
+  if (ins.paperSpace && ins.sheet >= 0) s.KeepForLayout(ins, values);
   if (ins.sheetStamp) return -1;
   if (!ins.paperSpace) s.points.Add(ins.at);
   s.spacing.Add(ins);
@@ -642,7 +688,21 @@ void DxfDrawing::Parts::WriteObjects() {
   tags.WriteTag(0, "SECTION").WriteTag(2, "OBJECTS");
   tags.WriteTag(0, "DICTIONARY").WriteTag(5, rootDict).WriteTag(330, "0").WriteTag(100, "AcDbDictionary");
   tags.WriteTag(281, 1).WriteTag(3, "ACAD_GROUP").WriteTag(350, groupDict);
+  tags.WriteTag(3, "ACAD_LAYOUT").WriteTag(350, layoutDict);
   tags.WriteTag(3, "ACAD_PLOTSTYLENAME").WriteTag(350, plotStyleDict);
+  tags.WriteTag(0, "DICTIONARY").WriteTag(5, layoutDict).WriteTag(330, rootDict).WriteTag(100, "AcDbDictionary");
+  tags.WriteTag(281, 1).WriteTag(3, "Model").WriteTag(350, modelLayout);
+  tags.WriteTag(3, kKeyPlanLayout).WriteTag(350, paperLayout);
+  for (const SheetLayout& l : sheetLayouts) tags.WriteTag(3, l.name).WriteTag(350, l.layout);
+  const DrawBounds paper = paperExtents.empty ? DrawBounds{0, 0, 1, 1, false} : paperExtents;
+  WriteLayoutObject(tags, modelLayout, "Model", 0, modelSpace.record, {1, 1}, true);
+  WriteLayoutObject(tags, paperLayout, kKeyPlanLayout, 1, paperSpace.record, {paper.maxX, paper.maxY}, false);
+  for (std::size_t k = 0; k < sheetLayouts.size(); ++k) {
+    const DrawSheet& sheet = model.sheets[k];
+    const DrawPoint size = SheetPaper(sheet, extents);
+    WriteLayoutObject(tags, sheetLayouts[k].layout, sheetLayouts[k].name, static_cast<int>(k + 2),
+                      sheetLayouts[k].block.record, size, false);
+  }
   tags.WriteTag(0, "DICTIONARY").WriteTag(5, groupDict).WriteTag(330, rootDict).WriteTag(100, "AcDbDictionary");
   tags.WriteTag(281, 1);
   tags.WriteTag(0, "DICTIONARY").WriteTag(5, plotStyleDict).WriteTag(330, rootDict).WriteTag(100, "AcDbDictionary");
@@ -659,6 +719,7 @@ std::optional<std::string> DxfDrawing::Finish() {
   s.SettleCross();
   s.WriteSheets();
   DxfTags(s.out).WriteTag(0, "ENDSEC");
+  s.PlanLayouts();
   s.WriteObjects();
   s.out.Flush();
   for (const DrawBounds& b : {s.extents, s.paperExtents}) {
@@ -672,6 +733,104 @@ std::optional<std::string> DxfDrawing::Finish() {
 }
 
 std::size_t DxfDrawing::HeadSize() const { return parts_->head.size(); }
+
+// The sheets' layouts: each named by its sheet number (the stamp's value, or
+// the cell's name without a stamp), made unique.
+void DxfDrawing::Parts::PlanLayouts() {
+  std::vector<std::string> taken{"Model", kKeyPlanLayout};
+  for (std::size_t k = 0; k < model.sheets.size(); ++k) {
+    SheetLayout& l = sheetLayouts.emplace_back();
+    l.block = {handles.Take(), handles.Take(), handles.Take()};
+    l.layout = handles.Take();
+    const bool stamped = k < stamps.size() && stamps[k] && !stamps[k]->values.empty();
+    const std::string base = stamped ? stamps[k]->values.front() : model.sheets[k].name;
+    std::string name = base.empty() ? std::to_string(k + 1) : base;
+    for (int n = 2;; ++n) {
+      bool clash = false;
+      for (const std::string& t : taken) clash = clash || SameName(t, name);
+      if (!clash) break;
+      name = base + " (" + std::to_string(n) + ")";
+    }
+    taken.push_back(name);
+    AppendValueText(l.name, name);
+  }
+}
+
+// A sheet's layout: a viewport onto its cell, its stamp and its key-plan
+// mark, as the sheet script leaves the drawing it saves.
+void DxfDrawing::Parts::WriteLayoutBlock(DxfTags& tags, std::size_t k) {
+  const SheetLayout& l = sheetLayouts[k];
+  const DrawSheet& sheet = model.sheets[k];
+  const std::string blockName = "*Paper_Space" + std::to_string(k);
+  tags.WriteTag(0, "BLOCK").WriteTag(5, l.block.begin).WriteTag(330, l.block.record).WriteTag(100, "AcDbEntity");
+  tags.WriteTag(67, 1).WriteTag(8, "0").WriteTag(100, "AcDbBlockBegin").WriteTag(2, blockName).WriteTag(70, 0);
+  tags.WritePoint(10, {0, 0}).WriteTag(3, blockName).WriteTag(1, "");
+  // The viewport: the cell, seen whole at one paper unit a drawing unit, as
+  // the pan of the script centres it.
+  const DrawPoint paper = SheetPaper(sheet, extents);
+  const DrawPoint centre =
+      sheet.outlined ? DrawPoint{(sheet.low.x + sheet.high.x) / 2, (sheet.low.y + sheet.high.y) / 2} : sheet.centre;
+  tags.WriteTag(0, "VIEWPORT").WriteTag(5, handles.Take()).WriteTag(330, l.block.record);
+  tags.WriteTag(100, "AcDbEntity").WriteTag(67, 1).WriteTag(8, "0").WriteTag(100, "AcDbViewport");
+  tags.WritePoint(10, {paper.x / 2, paper.y / 2}).WriteTag(40, paper.x).WriteTag(41, paper.y);
+  tags.WriteTag(68, 1).WriteTag(69, 2).WriteTag(12, centre.x).WriteTag(22, centre.y);
+  tags.WriteTag(13, 0.0).WriteTag(23, 0.0).WriteTag(14, 10.0).WriteTag(24, 10.0).WriteTag(15, 10.0).WriteTag(25, 10.0);
+  tags.WriteTag(16, 0.0).WriteTag(26, 0.0).WriteTag(36, 1.0).WriteTag(17, 0.0).WriteTag(27, 0.0).WriteTag(37, 0.0);
+  tags.WriteTag(42, 50.0).WriteTag(43, 0.0).WriteTag(44, 0.0).WriteTag(45, paper.y).WriteTag(50, 0.0);
+  tags.WriteTag(51, 0.0).WriteTag(72, 100).WriteTag(90, 0).WriteTag(1, "").WriteTag(281, 0).WriteTag(71, 0);
+  tags.WriteTag(74, 0).WritePoint(110, {0, 0}).WritePoint(111, {1, 0}).WritePoint(112, {0, 1}).WriteTag(79, 0);
+  tags.WriteTag(146, 0.0);
+  // The stamp with the sheet's number and the key-plan mark with its name.
+  for (const auto* kept : {&stamps, &marks}) {
+    if (k >= kept->size() || !(*kept)[k]) continue;
+    const PaperInsertion& p = *(*kept)[k];
+    const DrawInsertion& ins = p.insertion;
+    const Prepared layer{LayerName(ins.layer)};
+    const Handle insert = handles.Take();
+    tags.WriteTag(0, "INSERT").WriteTag(5, insert).WriteTag(330, l.block.record).WriteTag(100, "AcDbEntity");
+    tags.WriteTag(67, 1).WriteTag(8, layer).WriteTag(100, "AcDbBlockReference");
+    if (!p.values.empty()) tags.WriteTag(66, 1);
+    tags.WriteTag(2, Prepared{BlockName(ins.block)}).WritePoint(10, ins.at);
+    if (ins.xScale != 1 || ins.yScale != 1 || ins.rotation != 0) {
+      tags.WriteTag(41, ins.xScale).WriteTag(42, ins.yScale).WriteTag(43, 1.0).WriteTag(50, ins.rotation);
+    }
+    if (p.values.empty()) continue;
+    const scene::Glyph glyph = scene::GlyphOf(ins);
+    const double size = scene::GlyphSize(glyph, cross.value_or(CrossSpacing::Sizes{}));
+    for (std::size_t a = 0; a < p.values.size(); ++a) {
+      const DrawText value = scene::PlacedValue(ins, glyph, a, size);
+      tags.WriteTag(0, "ATTRIB").WriteTag(5, handles.Take()).WriteTag(330, insert).WriteTag(100, "AcDbEntity");
+      tags.WriteTag(67, 1).WriteTag(8, layer).WriteTag(100, "AcDbText").WritePoint(10, value.at);
+      tags.WriteTag(40, value.height).WriteTag(1, p.values[a]);
+      if (value.rotation != 0) tags.WriteTag(50, value.rotation);
+      if (value.horizontal != HorizontalAlign::kLeft) {
+        tags.WriteTag(72, HorizontalCode(value.horizontal)).WritePoint(11, value.at);
+      }
+      tags.WriteTag(100, "AcDbAttribute").WriteTag(2, Prepared{AttributeTag(a)}).WriteTag(70, 0);
+    }
+    tags.WriteTag(0, "SEQEND").WriteTag(5, handles.Take()).WriteTag(330, insert).WriteTag(100, "AcDbEntity");
+    tags.WriteTag(67, 1).WriteTag(8, layer);
+  }
+  tags.WriteTag(0, "ENDBLK").WriteTag(5, l.block.end).WriteTag(330, l.block.record).WriteTag(100, "AcDbEntity");
+  tags.WriteTag(67, 1).WriteTag(8, "0").WriteTag(100, "AcDbBlockEnd");
+}
+
+void DxfDrawing::Parts::WriteLayoutObject(DxfTags& tags, Handle handle, const std::string& name, int order,
+                                          Handle record, DrawPoint paper, bool modelLayout_) {
+  tags.WriteTag(0, "LAYOUT").WriteTag(5, handle).WriteTag(330, layoutDict).WriteTag(100, "AcDbPlotSettings");
+  tags.WriteTag(1, "").WriteTag(2, "none_device").WriteTag(4, "").WriteTag(6, "");
+  for (int code = 40; code <= 43; ++code) tags.WriteTag(code, 0.0);
+  tags.WriteTag(44, paper.x).WriteTag(45, paper.y);
+  for (int code = 46; code <= 49; ++code) tags.WriteTag(code, 0.0);
+  tags.WriteTag(140, 0.0).WriteTag(141, 0.0).WriteTag(142, 1.0).WriteTag(143, 1.0);
+  tags.WriteTag(70, modelLayout_ ? 1024 : 0).WriteTag(72, 1).WriteTag(73, 0).WriteTag(74, 5).WriteTag(7, "");
+  tags.WriteTag(75, 16).WriteTag(76, 0).WriteTag(77, 2).WriteTag(78, 300).WriteTag(147, 1.0);
+  tags.WriteTag(148, 0.0).WriteTag(149, 0.0);
+  tags.WriteTag(100, "AcDbLayout").WriteTag(1, Prepared{name}).WriteTag(70, 1).WriteTag(71, order);
+  tags.WriteTag(10, 0.0).WriteTag(20, 0.0).WriteTag(11, paper.x).WriteTag(21, paper.y);
+  tags.WritePoint(12, {0, 0}).WritePoint(14, {0, 0}).WritePoint(15, {paper.x, paper.y}).WriteTag(146, 0.0);
+  tags.WritePoint(13, {0, 0}).WritePoint(16, {1, 0}).WritePoint(17, {0, 1}).WriteTag(76, 1).WriteTag(330, record);
+}
 
 // The BLOCKS section, its stand-ins' entities given the next handles.
 std::string DxfDrawing::Parts::Blocks(const std::vector<std::size_t>& order,
@@ -723,6 +882,7 @@ std::string DxfDrawing::Parts::Blocks(const std::vector<std::size_t>& order,
     if (paperBlock) tags.WriteTag(67, 1);
     tags.WriteTag(8, "0").WriteTag(100, "AcDbBlockEnd");
   }
+  for (std::size_t k = 0; k < sheetLayouts.size(); ++k) WriteLayoutBlock(tags, k);
   tags.WriteTag(0, "ENDSEC");
   o.Flush();
   return text;
@@ -830,10 +990,16 @@ std::string DxfDrawing::Parts::Head() {
   tags.WriteTag(100, "AcDbSymbolTableRecord").WriteTag(100, "AcDbDimStyleTableRecord");
   tags.WriteTag(2, "Standard").WriteTag(70, 0).WriteTag(0, "ENDTAB");
 
-  table("BLOCK_RECORD", blockTable, blocks + 2);
+  table("BLOCK_RECORD", blockTable, blocks + 2 + sheetLayouts.size());
   for (std::size_t b : order) {
     entry("BLOCK_RECORD", blockHandles[b].record, blockTable, "AcDbBlockTableRecord");
     tags.WriteTag(2, blockName(b));
+    if (b == blocks) tags.WriteTag(340, modelLayout);
+    if (b == blocks + 1) tags.WriteTag(340, paperLayout);
+  }
+  for (std::size_t k = 0; k < sheetLayouts.size(); ++k) {
+    entry("BLOCK_RECORD", sheetLayouts[k].block.record, blockTable, "AcDbBlockTableRecord");
+    tags.WriteTag(2, "*Paper_Space" + std::to_string(k)).WriteTag(340, sheetLayouts[k].layout);
   }
   tags.WriteTag(0, "ENDTAB").WriteTag(0, "ENDSEC");
 

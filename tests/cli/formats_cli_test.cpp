@@ -135,6 +135,38 @@ std::vector<std::string> ScriptEntities(const std::string& script) {
   return entities;
 }
 
+// The layout of each sheet a script saves, in the words of dxf_read.py:
+// "LAYOUT NUMBER view x,y height H" (the pan's point, the cell's height) and
+// "LAYOUTINSERT NUMBER layer block x,y value" for its key-plan mark and its
+// stamp, the layout named by the stamp's value.
+std::vector<std::string> ScriptLayouts(const std::string& script, const std::string& cellHeight) {
+  std::vector<std::string> layouts, inserts;
+  std::string pan, layer = "0", block;
+  bool point = false;
+  for (const std::string& line : Lines(script)) {
+    std::vector<std::string> w = Words(line);
+    if (w.empty()) continue;
+    if (point) {
+      std::string value;
+      for (std::size_t k = 4; k < w.size(); ++k) value += (k > 4 ? " " : "") + w[k];
+      inserts.push_back(layer + " " + block + " " + w[0] + " " + value);
+      point = false;
+      // The stamp, after the key-plan mark: the sheet's layout is complete.
+      if (inserts.size() == 2) {
+        layouts.push_back("LAYOUT " + value + " view " + pan + " height " + cellHeight);
+        for (const std::string& i : inserts) layouts.push_back("LAYOUTINSERT " + value + " " + i);
+      }
+      continue;
+    }
+    const std::string word = Lower(w[0]);
+    if (word == "-layer") layer = w[2];
+    if (word == "-pan") pan = w[1], inserts.clear();
+    if (word == "-insert" && !pan.empty()) block = w[1], point = true;
+  }
+  std::sort(layouts.begin(), layouts.end());
+  return layouts;
+}
+
 struct Command {
   int status = -1;
   std::string out;
@@ -256,6 +288,19 @@ TEST_F(FormatsCli, EzdxfReadsTheDrawingOfEachKindAsTheScriptsDrawIt) {
     if (c.kind == "save") {
       EXPECT_NE(std::find(read.begin(), read.end(), "block S-STAMP-A3-NR ATTR1"), read.end());
     }
+    // A layout for each sheet, named by its number: a viewport onto its cell
+    // where the pan centres it, its key-plan mark and its stamp with its value.
+    std::vector<std::string> layouts;
+    for (const std::string& line : read) {
+      if (line.rfind("LAYOUT", 0) == 0) layouts.push_back(line);
+    }
+    std::sort(layouts.begin(), layouts.end());
+    std::vector<std::string> wanted;
+    for (const std::string& kind : c.scripts) {
+      if (kind == "save") wanted = ScriptLayouts(Script(kind, c.section), "100");
+    }
+    EXPECT_EQ(layouts, wanted);
+    EXPECT_EQ(layouts.size(), 3 * sheets);
   }
   // The code page's letters as single bytes in the file.
   const std::string all = ReadBytes(work_.File("all.dxf"));
