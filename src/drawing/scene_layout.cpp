@@ -27,16 +27,6 @@ GlyphStrokes StrokesOf(Glyph glyph, double c) {
   return s;
 }
 
-void CoverInsertion(DrawBounds& bounds, const DrawInsertion& ins, double c, std::span<const std::string_view> values) {
-  const Glyph glyph = GlyphOf(ins);
-  const GlyphStrokes strokes = StrokesOf(glyph, c);
-  for (std::size_t i = 0; i < strokes.count; ++i) {
-    bounds.Add(Placed(ins, strokes.lines[i].first));
-    bounds.Add(Placed(ins, strokes.lines[i].second));
-  }
-  for (std::size_t a = 0; a < values.size(); ++a) CoverText(bounds, PlacedValue(ins, glyph, a, c), values[a].size());
-}
-
 namespace {
 
 // The number this part of the sheet's shorter side high, the names this part

@@ -134,10 +134,6 @@ inline DrawText PlacedValue(const DrawInsertion& ins, Glyph glyph, std::size_t p
   return t;
 }
 
-// The glyph's strokes and its values' boxes, placed.
-void CoverInsertion(DrawBounds& bounds, const DrawInsertion& insertion, double cross,
-                    std::span<const std::string_view> values);
-
 // A sheet's two labels: its number in visiting order in the upper left
 // corner, its names (cell, drawing, plotted) in the lower right, each
 // within two fifths of the sheet's width and clear of the values of

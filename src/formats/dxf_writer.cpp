@@ -320,8 +320,8 @@ constexpr std::size_t kEntityRoom = 24 * kTagRoom;
 
 // An entity's first groups: its type, handle and owner, its space and layer.
 template <std::size_t N>
-ByteRoom EntityHeadTo(ByteRoom p, const char (&type)[N], const HandleText& handle, const HandleText& owner, bool paper,
-                      const std::string& layer) {
+[[gnu::flatten]] ByteRoom EntityHeadTo(ByteRoom p, const char (&type)[N], const HandleText& handle,
+                                       const HandleText& owner, bool paper, const std::string& layer) {
   p = TagTo(p, 0, type);
   p = TagTo(p, 5, handle);
   p = TagTo(p, 330, owner);

@@ -278,7 +278,7 @@ struct SvgPicture::Parts {
   std::vector<Marks> marks;
   std::unordered_map<std::uint64_t, std::uint32_t> markOf;
 
-  Marks& MarksOf(LayerPart& part, std::uint32_t layer, std::uint32_t block) {
+  [[gnu::always_inline]] Marks& MarksOf(LayerPart& part, std::uint32_t layer, std::uint32_t block) {
     std::uint32_t index;
     if (block < kDirectBlocks) {
       if (part.markOf.size() <= block) part.markOf.resize(block + std::size_t{1}, kNoMarks);
@@ -378,8 +378,7 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
   s.bounds.Add(ins.at);
   ++part.counts.insertions;
   ByteRoom p;
-  const scene::Glyph glyph = scene::GlyphOf(ins);
-  const bool arrow = glyph == scene::Glyph::kArrow;
+  const bool arrow = ins.neighbourMark;  // drawn as the scene's arrow
   if (arrow) {
     if (s.arrows.size() <= ins.block) s.arrows.resize(ins.block + std::size_t{1});
     s.arrows[ins.block] = true;
@@ -447,7 +446,7 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
       PutDecimals(p.Put(' '), -ins.at.y).Put(')');
       if (ins.rotation != 0) PutDecimals(p.Put(" rotate("), -ins.rotation, 6).Put(')');
       PutDecimals(p.Put(" scale("), scale, 6).Put(")\"");
-      const DrawText local = scene::LocalValue(glyph, a, 1);
+      const DrawText local = scene::LocalValue(scene::GlyphOf(ins), a, 1);
       PutDecimals(p.Put(Anchor(local.horizontal)).Put(" dx=\""), local.at.x / kEm, 6);
       PutDecimals(p.Put("em\" dy=\""), -local.at.y / kEm, 6).Put("em\">");
     }
