@@ -475,4 +475,8 @@ void AdviseBulk([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size)
 
 void FreeBulk(void* block) { std::free(block); }
 
+std::size_t LongestPath() { return PATH_MAX - 1; }  // PATH_MAX counts the terminating NUL
+
+std::size_t PathLength(const std::string& path) { return path.size(); }
+
 }  // namespace tessarin::platform
