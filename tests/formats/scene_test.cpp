@@ -282,5 +282,39 @@ TEST(Scene, TheDxfAndThePreviewShowTheSameTexts) {
   }
 }
 
+// The window's Save as writes the kept drawing of its preview: its layouts
+// are the command line's, one a sheet with its viewport, stamp and mark.
+TEST(Scene, TheKeptDrawingsDxfHasTheSheetsLayouts) {
+  testing::TempFolder folder;
+  const std::string input = folder.Write("in.ini", kSceneSections);
+  for (const char* section : {"Scaled", "Marks"}) {
+    SCOPED_TRACE(section);
+    const ScriptEnvironment env = testing::TestEnvironment(input, section);
+    WriteSectionDxf(env, PreviewKind::kAll, folder.File("cli.dxf"));
+    WriteDxfFile(PreviewSection(env, PreviewKind::kAll), folder.File("kept.dxf"));
+    const Pairs cli = DxfPairs(testing::ReadBytes(folder.File("cli.dxf")));
+    const Pairs kept = DxfPairs(testing::ReadBytes(folder.File("kept.dxf")));
+    auto layouts = [](const Pairs& pairs) {
+      std::vector<std::string> seen;
+      for (const auto& l : Entities(pairs, "LAYOUT")) seen.push_back("layout " + l.at("71"));
+      for (const auto& v : Entities(pairs, "VIEWPORT")) {
+        seen.push_back("view " + v.at("12") + "," + v.at("22") + " " + v.at("45"));
+      }
+      for (const auto& i : Entities(pairs, "INSERT")) {
+        if (Num(i, "67") == 1) seen.push_back("paper " + i.at("2") + " " + i.at("10") + "," + i.at("20"));
+      }
+      std::sort(seen.begin(), seen.end());
+      return seen;
+    };
+    const std::vector<std::string> fromCli = layouts(cli);
+    EXPECT_EQ(layouts(kept), fromCli);
+    const std::size_t sheets = PreviewSection(env, PreviewKind::kSave).sheets.size();
+    ASSERT_GT(sheets, 0u);
+    EXPECT_EQ(static_cast<std::size_t>(std::count_if(fromCli.begin(), fromCli.end(),
+                                                     [](const std::string& e) { return e.rfind("view ", 0) == 0; })),
+              sheets);
+  }
+}
+
 }  // namespace
 }  // namespace tessarin
