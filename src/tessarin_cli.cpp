@@ -1,6 +1,9 @@
 // tessarin-cli: the window's generators and section reader without a window.
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -22,6 +25,7 @@
 #include "formats/svg_writer.h"
 #include "platform/platform.h"
 #include "scripts/generators.h"
+#include "scripts/progress_report.h"
 #include "scripts/regional.h"
 #include "settings/ini_edit.h"
 #include "settings/ini_file.h"
@@ -36,6 +40,45 @@
 namespace {
 
 using namespace tessarin;
+
+// How far a long build has come, on stderr when a person reads it there (a
+// terminal), as one line rewritten in place from half a second on and wiped
+// at the end; nothing at all when stderr is a file or a pipe. Ctrl-C stops
+// the build safely: a script is written to a temporary file until it is whole.
+class TerminalProgress {
+ public:
+  explicit TerminalProgress(std::string what)
+      : what_(std::move(what)),
+        terminal_(platform::IsTerminal(platform::StandardStream::kError)),
+        report_(
+            [start = std::chrono::steady_clock::now()] {
+              return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            },
+            [this](int percent) { Show(percent); }) {}
+  ~TerminalProgress() {
+    if (report_.Shown()) platform::WriteText(platform::StandardStream::kError, "\r" + std::string(width_, ' ') + "\r");
+  }
+  TerminalProgress(const TerminalProgress&) = delete;
+  TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+  // For ScriptEnvironment::progress: empty when nobody would read it.
+  std::function<void(std::uint64_t, std::uint64_t)> Report() {
+    if (!terminal_) return {};
+    return [this](std::uint64_t lines, std::uint64_t expected) { report_(lines, expected); };
+  }
+
+ private:
+  void Show(int percent) {
+    const std::string line = "tessarin-cli: " + what_ + " " + std::to_string(percent) + "%";
+    width_ = std::max(width_, line.size());
+    platform::WriteText(platform::StandardStream::kError, "\r" + line);
+  }
+
+  std::string what_;
+  bool terminal_;
+  std::size_t width_ = 0;
+  ProgressReport report_;
+};
 
 // The input file the window edits, the command line's default --input.
 NativePath DefaultInputFile() { return LocateInputFile(AppFolderOf(ProgramPath()), "Tessarin").file; }
@@ -447,6 +490,8 @@ int Preview(const Options& options, const Input& input) {
   if (options.Has("--dxf")) {
     underlay = DrawingUnderlay(options.Path("--dxf"), UserDrawingSection(options, input).LayU);
   }
+  TerminalProgress progress("drawing the preview");
+  env.progress = progress.Report();
   // Each script drawn as it is built, never whole in memory.
   WriteSectionSvg(env, *PreviewKindNamed(kind), env.section + " (" + kind + ")", options.Path("--svg"),
                   ValueLimit(options), underlay ? &*underlay : nullptr);
@@ -469,8 +514,10 @@ ScriptEnvironment DrawingEnvironment(const Options& options, const Input& input)
 
 // The section's scripts as a DXF drawing.
 int Dxf(const Options& options, const Input& input) {
-  WriteSectionDxf(DrawingEnvironment(options, input), *PreviewKindNamed(options.Get("--kind", "all")),
-                  options.Path("--out"));
+  TerminalProgress progress("drawing the DXF");
+  ScriptEnvironment env = DrawingEnvironment(options, input);
+  env.progress = progress.Report();
+  WriteSectionDxf(env, *PreviewKindNamed(options.Get("--kind", "all")), options.Path("--out"));
   return 0;
 }
 
@@ -771,9 +818,14 @@ int Run(const Options& options) {
   env.writeWhileBuilding = true;
 
   SectionSettings settings;
-  std::optional<Script> script = MakeScript(*ScriptKindNamed(options.command), settings, env);
-  if (!script) return 0;  // nothing to write (no cross spacing)
-  OutputScript(*script, nullptr);
+  std::optional<Script> script;
+  {
+    TerminalProgress progress("making the " + options.command + " script");
+    env.progress = progress.Report();
+    script = MakeScript(*ScriptKindNamed(options.command), settings, env);
+    if (!script) return 0;  // nothing to write (no cross spacing)
+    OutputScript(*script, nullptr);
+  }
   Print(ShownPath(script->fileName) + "\n");
   return 0;
 }

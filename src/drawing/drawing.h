@@ -71,9 +71,11 @@ struct DrawSheet {
   std::string drawingName;  // the name it is saved under; empty when not saved
   bool plotted = false;
   std::int32_t keyPlanMark = -1;  // index into Drawing::insertions
-  // The cell's outline, from the section's sheet plan; a script read without
-  // its section does not say how large its sheets are (outlined false).
+  // The plan's sheet it is (its cell) and the cell's outline, from the
+  // section's sheet plan; a script read without its section does not say
+  // which cell a sheet is or how large (outlined false).
   bool outlined = false;
+  std::int32_t column = -1, row = -1;
   DrawPoint low, high;
 };
 
@@ -208,10 +210,17 @@ DrawBounds Bounds(const Drawing& drawing);
 // coordinates of their own and are shown apart from the model.
 DrawBounds PaperBounds(const Drawing& drawing);
 
+// A kept drawing handed to a receiver as a script reader would hand it
+// over: names and sheets, then every line, text and insertion in order, the
+// sheets' key-plan marks named by the receiver's own indexes.
+void Replay(const Drawing& drawing, DrawingReceiver& receiver);
+
 class SheetPlan;
 
-// The plan's outlines given to the sheets a reading of its sheet script
-// found, which are the plan's sheets in the plan's order.
+// Each sheet a reading of the plan's sheet script found, not yet outlined,
+// made the plan's sheet of its name (of names met more than once, the next
+// in the plan's order): its cell and outline. A sheet the plan does not
+// hold stays as it was read.
 void OutlineSheets(std::vector<DrawSheet>& sheets, const SheetPlan& plan);
 
 }  // namespace tessarin

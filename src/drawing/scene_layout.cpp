@@ -27,16 +27,6 @@ GlyphStrokes StrokesOf(Glyph glyph, double c) {
   return s;
 }
 
-void CoverInsertion(DrawBounds& bounds, const DrawInsertion& ins, double c, std::span<const std::string_view> values) {
-  const Glyph glyph = GlyphOf(ins);
-  const GlyphStrokes strokes = StrokesOf(glyph, c);
-  for (std::size_t i = 0; i < strokes.count; ++i) {
-    bounds.Add(Placed(ins, strokes.lines[i].first));
-    bounds.Add(Placed(ins, strokes.lines[i].second));
-  }
-  for (std::size_t a = 0; a < values.size(); ++a) CoverText(bounds, PlacedValue(ins, glyph, a, c), values[a].size());
-}
-
 namespace {
 
 // The number this part of the sheet's shorter side high, the names this part
@@ -80,6 +70,25 @@ SheetLabels SheetLabelsOf(const DrawSheet& sheet, std::size_t order, double exte
   l.names.at = {right - width * kInset, bottom + height * kInset + l.names.height * kTextDescent};
   l.names.horizontal = HorizontalAlign::kRight;
   return l;
+}
+
+void ForEachText(const Drawing& d, CrossSpacing::Sizes sizes, double sheetExtent,
+                 const std::function<void(const DrawText& text, std::string_view value, TextRole role,
+                                          const DrawInsertion* insertion)>& visit) {
+  for (const DrawText& t : d.texts) visit(t, d.Text(t.text), TextRole::kDrawing, nullptr);
+  for (const DrawInsertion& ins : d.insertions) {
+    if (ins.paperSpace) continue;
+    const Glyph glyph = GlyphOf(ins);
+    const double size = GlyphSize(glyph, sizes);
+    for (std::uint32_t a = 0; a < ins.attributeCount; ++a) {
+      visit(PlacedValue(ins, glyph, a, size), d.Text(d.attributes[ins.firstAttribute + a]), TextRole::kValue, &ins);
+    }
+  }
+  for (std::size_t k = 0; k < d.sheets.size(); ++k) {
+    const SheetLabels labels = SheetLabelsOf(d.sheets[k], k, sheetExtent, sizes.drawn);
+    visit(labels.number, labels.numberText, TextRole::kSheetNumber, nullptr);
+    visit(labels.names, labels.namesText, TextRole::kSheetNames, nullptr);
+  }
 }
 
 }  // namespace tessarin::scene

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <numbers>
 #include <span>
 #include <string>
@@ -133,10 +134,6 @@ inline DrawText PlacedValue(const DrawInsertion& ins, Glyph glyph, std::size_t p
   return t;
 }
 
-// The glyph's strokes and its values' boxes, placed.
-void CoverInsertion(DrawBounds& bounds, const DrawInsertion& insertion, double cross,
-                    std::span<const std::string_view> values);
-
 // A sheet's two labels: its number in visiting order in the upper left
 // corner, its names (cell, drawing, plotted) in the lower right, each
 // within two fifths of the sheet's width and clear of the values of
@@ -147,6 +144,15 @@ struct SheetLabels {
   std::string numberText, namesText;
 };
 SheetLabels SheetLabelsOf(const DrawSheet& sheet, std::size_t order, double extent, double markSize);
+
+// Every text the scene shows in model space, in the order pictures draw
+// them: the drawing's own, each insertion's values where the scene puts them,
+// the sheets' numbers and names (sized against sheetExtent when a sheet has
+// no outline). The SVG, the DXF and the preview each spell these.
+enum class TextRole : std::uint8_t { kDrawing, kValue, kSheetNumber, kSheetNames };
+void ForEachText(const Drawing& drawing, CrossSpacing::Sizes sizes, double sheetExtent,
+                 const std::function<void(const DrawText& text, std::string_view value, TextRole role,
+                                          const DrawInsertion* insertion)>& visit);
 
 }  // namespace scene
 }  // namespace tessarin

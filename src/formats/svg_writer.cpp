@@ -33,9 +33,11 @@ constexpr const char* kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", 
 using scene::kFontPerHeight;
 using scene::kValuePerCross;
 
-// Code page 1252 text as XML character data or attribute text, written at p
-// (room for 6 bytes a byte).
-char* EscapedTo(char* p, std::string_view text) {
+// Code page 1252 text as XML character data or attribute text (at most 6
+// bytes a byte).
+constexpr std::size_t kEscapedPerByte = 6;
+ByteRoom& PutEscaped(ByteRoom& room, std::string_view text) {
+  char* p = room.Need(text.size() * kEscapedPerByte);
   for (char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c >= 0x20 && c < 0x80) {
@@ -54,43 +56,24 @@ char* EscapedTo(char* p, std::string_view text) {
       p = TextTo(p, "\xEF\xBF\xBD");  // control characters have no place in XML
     }
   }
-  return p;
+  return room.Took(p);
 }
-constexpr std::size_t kEscapedPerByte = 6;
 
 // Text kept in pieces: it grows without copying what it holds, and goes to
 // the file piece by piece. A large part of a picture comes to tens of
 // megabytes touched once, in pieces of large pages.
 class Pieces {
  public:
-  Pieces() = default;
-  Pieces(Pieces&& other) noexcept { *this = std::move(other); }
-  Pieces& operator=(Pieces&& other) noexcept {
-    std::swap(chunks_, other.chunks_);
-    std::swap(end_, other.end_);
-    std::swap(limit_, other.limit_);
-    return *this;
+  // Where to write n bytes; Done keeps them.
+  ByteRoom Room(std::size_t n) {
+    if (chunks_.empty() || chunks_.back().Left() < n) Grow(n);
+    return chunks_.back().Room(n);
   }
-  ~Pieces() {
-    for (Chunk& c : chunks_) c.bulk ? platform::FreeBulk(c.data) : delete[] c.data;
-  }
-
-  // Where to write at least n bytes; Done(end) keeps them.
-  char* Room(std::size_t n) {
-    if (static_cast<std::size_t>(limit_ - end_) < n) Grow(n);
-    return end_;
-  }
-  void Done(char* end) {
-    assert(end >= end_ && end <= limit_);  // no more than Room made room for
-    end_ = end;
-  }
-  void Append(std::string_view s) { Done(TextTo(Room(s.size()), s)); }
-  bool Empty() const { return chunks_.empty() || (chunks_.size() == 1 && end_ == chunks_[0].data); }
+  void Done(const ByteRoom& room) { chunks_.back().Done(room); }
+  bool Empty() const { return chunks_.empty() || (chunks_.size() == 1 && chunks_[0].Empty()); }
   void SendTo(const Sink& sink) const {
-    for (std::size_t i = 0; i < chunks_.size(); ++i) {
-      const char* data = chunks_[i].data;
-      const std::size_t size = i + 1 == chunks_.size() ? static_cast<std::size_t>(end_ - data) : chunks_[i].size;
-      if (size > 0) sink(std::string_view(data, size));
+    for (const ByteBuffer& chunk : chunks_) {
+      if (!chunk.Empty()) sink(chunk.View());
     }
   }
 
@@ -99,29 +82,11 @@ class Pieces {
   static constexpr std::size_t kFirst = 4096, kLargest = 4 * platform::kBulkUnit;
 
   void Grow(std::size_t n) {
-    std::size_t size = kFirst;
-    if (!chunks_.empty()) {
-      chunks_.back().size = static_cast<std::size_t>(end_ - chunks_.back().data);
-      size = std::min(chunks_.back().capacity * 2, kLargest);
-    }
-    size = std::max(size, n);
-    Chunk chunk{nullptr, 0, size, size >= platform::kBulkUnit};
-    chunk.data = chunk.bulk ? static_cast<char*>(platform::AllocateBulk(size)) : new char[size];
-    if (chunk.data == nullptr) throw std::bad_alloc();
-    chunks_.push_back(chunk);
-    end_ = chunk.data;
-    limit_ = end_ + size;
+    const std::size_t size = chunks_.empty() ? kFirst : std::min(chunks_.back().Capacity() * 2, kLargest);
+    chunks_.emplace_back().Reserve(std::max(size, n));
   }
 
-  struct Chunk {
-    char* data;
-    std::size_t size;  // used, but for the last
-    std::size_t capacity;
-    bool bulk;
-  };
-  std::vector<Chunk> chunks_;
-  char* end_ = nullptr;
-  char* limit_ = nullptr;
+  std::vector<ByteBuffer> chunks_;
 };
 
 // The picture's frame (head, legend, sheets, key plan) as it is written,
@@ -138,11 +103,13 @@ class SvgOut : public TextOut {
     return *this;
   }
   SvgOut& Num(double v, std::uint8_t decimals = 255) {
-    Done(DecimalsTo(Room(kNumberRoom), v, decimals));
+    ByteRoom room = Room(kNumberRoom);
+    Done(PutDecimals(room, v, decimals));
     return *this;
   }
   SvgOut& Escaped(std::string_view text) {
-    Done(EscapedTo(Room(text.size() * kEscapedPerByte), text));
+    ByteRoom room = Room(text.size() * kEscapedPerByte);
+    Done(PutEscaped(room, text));
     return *this;
   }
   // Text kept in pieces, sent on as it stands.
@@ -164,28 +131,24 @@ std::string LayerId(const std::string& name, std::size_t index) {
 
 // transform="matrix(...)" for a text standing at p, turned by degrees, in the
 // group whose y points up: the text itself is turned back upright.
-char* TextTransformTo(char* out, DrawPoint p, double degrees) {
-  out = TextTo(out, "transform=\"matrix(");
+constexpr std::size_t kTransformRoom = 32 + 6 * kNumberRoom;
+ByteRoom& PutTextTransform(ByteRoom& out, DrawPoint p, double degrees) {
+  out.Put("transform=\"matrix(");
   if (degrees == 0) {
-    out = TextTo(out, "1 0 0 -1 ");
+    out.Put("1 0 0 -1 ");
   } else {
     const double r = degrees * std::numbers::pi / 180;
     const double c = std::cos(r), s = std::sin(r);
-    for (double v : {c, s, s, -c}) {
-      out = DecimalsTo(out, v, 6);
-      *out++ = ' ';
-    }
+    for (double v : {c, s, s, -c}) PutDecimals(out, v, 6).Put(' ');
   }
-  out = DecimalsTo(out, p.x);
-  *out++ = ' ';
-  out = DecimalsTo(out, p.y);
-  return TextTo(out, ")\"");
+  PutDecimals(out, p.x).Put(' ');
+  PutDecimals(out, p.y);
+  return out.Put(")\"");
 }
-constexpr std::size_t kTransformRoom = 32 + 6 * kNumberRoom;
 
 void TextTransform(SvgOut& out, DrawPoint p, double degrees) {
-  char tmp[kTransformRoom];
-  out << std::string_view(tmp, static_cast<std::size_t>(TextTransformTo(tmp, p, degrees) - tmp));
+  ByteRoom room = out.Room(kTransformRoom);
+  out.Done(PutTextTransform(room, p, degrees));
 }
 
 std::string_view Anchor(HorizontalAlign h) {
@@ -317,7 +280,7 @@ struct SvgPicture::Parts {
   std::vector<Marks> marks;
   std::unordered_map<std::uint64_t, std::uint32_t> markOf;
 
-  Marks& MarksOf(LayerPart& part, std::uint32_t layer, std::uint32_t block) {
+  [[gnu::always_inline]] Marks& MarksOf(LayerPart& part, std::uint32_t layer, std::uint32_t block) {
     std::uint32_t index;
     if (block < kDirectBlocks) {
       if (part.markOf.size() <= block) part.markOf.resize(block + std::size_t{1}, kNoMarks);
@@ -374,18 +337,13 @@ void SvgPicture::AddLine(const DrawLine& line) {
   s.bounds.Add(line.from);
   s.bounds.Add(line.to);
   ++part.counts.lines;
-  char* p = part.path.Room(64 + 4 * kNumberRoom);
-  if (part.segments > 0 && part.segments % kSegmentsPerPath == 0) p = TextTo(p, "\"/>\n<path class=\"ln\" d=\"");
+  ByteRoom p = part.path.Room(64 + 4 * kNumberRoom);
+  if (part.segments > 0 && part.segments % kSegmentsPerPath == 0) p.Put("\"/>\n<path class=\"ln\" d=\"");
   ++part.segments;
-  *p++ = 'M';
-  p = DecimalsTo(p, line.from.x);
-  *p++ = ' ';
-  p = DecimalsTo(p, line.from.y);
-  *p++ = 'L';
-  p = DecimalsTo(p, line.to.x);
-  *p++ = ' ';
-  p = DecimalsTo(p, line.to.y);
-  *p++ = ' ';
+  PutDecimals(p.Put('M'), line.from.x);
+  PutDecimals(p.Put(' '), line.from.y);
+  PutDecimals(p.Put('L'), line.to.x);
+  PutDecimals(p.Put(' '), line.to.y).Put(' ');
   part.path.Done(p);
 }
 
@@ -394,17 +352,10 @@ void SvgPicture::AddText(const DrawText& t, std::string_view value) {
   LayerPart& part = s.Layer(t.layer);
   scene::CoverText(s.bounds, t, value.size());
   ++part.counts.texts;
-  char* p = part.texts.Room(128 + kTransformRoom + kNumberRoom + value.size() * kEscapedPerByte);
-  p = TextTo(p, "<text ");
-  p = TextTransformTo(p, t.at, t.rotation);
-  p = TextTo(p, " font-size=\"");
-  p = DecimalsTo(p, t.height * kFontPerHeight, 6);
-  *p++ = '"';
-  p = TextTo(p, Anchor(t.horizontal));
-  p = TextTo(p, Shift(t.vertical));
-  *p++ = '>';
-  p = EscapedTo(p, value);
-  p = TextTo(p, "</text>\n");
+  ByteRoom p = part.texts.Room(128 + kTransformRoom + kNumberRoom + value.size() * kEscapedPerByte);
+  PutTextTransform(p.Put("<text "), t.at, t.rotation).Put(" font-size=\"");
+  PutDecimals(p, t.height * kFontPerHeight, 6).Put('"').Put(Anchor(t.horizontal)).Put(Shift(t.vertical)).Put('>');
+  PutEscaped(p, value).Put("</text>\n");
   part.texts.Done(p);
 }
 
@@ -433,9 +384,8 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
   LayerPart& part = s.Layer(ins.layer);
   s.bounds.Add(ins.at);
   ++part.counts.insertions;
-  char* p;
-  const scene::Glyph glyph = scene::GlyphOf(ins);
-  const bool arrow = glyph == scene::Glyph::kArrow;
+  ByteRoom p;
+  const bool arrow = ins.neighbourMark;  // drawn as the scene's arrow
   if (arrow) {
     if (s.arrows.size() <= ins.block) s.arrows.resize(ins.block + std::size_t{1});
     s.arrows[ins.block] = true;
@@ -445,39 +395,30 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
     Marks& marks = s.MarksOf(part, ins.layer, ins.block);
     p = marks.points.Room(kMarkLineRoom + 2 * kNumberRoom);
     if (marks.count > 0 && marks.count % kPointsPerLine == 0) {
-      p = TextTo(p, "\"/>\n");
-      p = TextTo(p, MarkLine(ins.layer, ins.block));
+      p.Put("\"/>\n").Put(MarkLine(ins.layer, ins.block));
     } else if (marks.count > 0) {
-      *p++ = ' ';
+      p.Put(' ');
     }
     if (marks.count == 0 || marks.last.x != ins.at.x) {
       marks.xSize = static_cast<std::size_t>(DecimalsTo(marks.x, ins.at.x) - marks.x);
     }
     ++marks.count;
     marks.last = ins.at;
-    p = TextTo(p, std::string_view(marks.x, marks.xSize));
-    *p++ = ',';
-    p = DecimalsTo(p, ins.at.y);
+    PutDecimals(p.Put(std::string_view(marks.x, marks.xSize)).Put(','), ins.at.y);
     marks.points.Done(p);
   } else {
     while (s.useOf.size() <= ins.block) s.useOf.push_back("<use href=\"#b" + std::to_string(s.useOf.size()) + "\"");
     p = part.uses.Room(128 + 6 * kNumberRoom);
-    p = TextTo(p, arrow ? "<use href=\"#a" + std::to_string(ins.block) + "\"" : s.useOf[ins.block]);
-    p = TextTo(p, " transform=\"translate(");
-    p = DecimalsTo(p, ins.at.x);
-    *p++ = ' ';
-    p = DecimalsTo(p, ins.at.y);
-    *p++ = ')';
-    if (ins.rotation != 0) {
-      p = TextTo(p, " rotate(");
-      p = DecimalsTo(p, ins.rotation, 6);
-      *p++ = ')';
+    if (arrow) {
+      p.Put("<use href=\"#a").Put(std::to_string(ins.block)).Put('"');
+    } else {
+      p.Put(s.useOf[ins.block]);
     }
-    p = TextTo(p, " scale(");
-    p = DecimalsTo(p, ins.xScale, 6);
-    *p++ = ' ';
-    p = DecimalsTo(p, ins.yScale, 6);
-    p = TextTo(p, ")\"/>\n");
+    PutDecimals(p.Put(" transform=\"translate("), ins.at.x);
+    PutDecimals(p.Put(' '), ins.at.y).Put(')');
+    if (ins.rotation != 0) PutDecimals(p.Put(" rotate("), ins.rotation, 6).Put(')');
+    PutDecimals(p.Put(" scale("), ins.xScale, 6);
+    PutDecimals(p.Put(' '), ins.yScale, 6).Put(")\"/>\n");
     part.uses.Done(p);
   }
 
@@ -505,35 +446,18 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
     Pieces& out = arrow ? part.markValues : placedAlone ? part.scaledValues : part.values[a];
     p = out.Room(192 + 6 * kNumberRoom + values[a].size() * kEscapedPerByte);
     if (!placedAlone) {
-      p = TextTo(p, "<text x=\"");
-      p = DecimalsTo(p, ins.at.x);
-      p = TextTo(p, "\" y=\"");
-      p = DecimalsTo(p, -ins.at.y);
-      p = TextTo(p, "\">");
+      PutDecimals(p.Put("<text x=\""), ins.at.x);
+      PutDecimals(p.Put("\" y=\""), -ins.at.y).Put("\">");
     } else {
-      p = TextTo(p, "<text transform=\"translate(");
-      p = DecimalsTo(p, ins.at.x);
-      *p++ = ' ';
-      p = DecimalsTo(p, -ins.at.y);
-      *p++ = ')';
-      if (ins.rotation != 0) {
-        p = TextTo(p, " rotate(");
-        p = DecimalsTo(p, -ins.rotation, 6);
-        *p++ = ')';
-      }
-      p = TextTo(p, " scale(");
-      p = DecimalsTo(p, scale, 6);
-      p = TextTo(p, ")\"");
-      const DrawText local = scene::LocalValue(glyph, a, 1);
-      p = TextTo(p, Anchor(local.horizontal));
-      p = TextTo(p, " dx=\"");
-      p = DecimalsTo(p, local.at.x / kEm, 6);
-      p = TextTo(p, "em\" dy=\"");
-      p = DecimalsTo(p, -local.at.y / kEm, 6);
-      p = TextTo(p, "em\">");
+      PutDecimals(p.Put("<text transform=\"translate("), ins.at.x);
+      PutDecimals(p.Put(' '), -ins.at.y).Put(')');
+      if (ins.rotation != 0) PutDecimals(p.Put(" rotate("), -ins.rotation, 6).Put(')');
+      PutDecimals(p.Put(" scale("), scale, 6).Put(")\"");
+      const DrawText local = scene::LocalValue(scene::GlyphOf(ins), a, 1);
+      PutDecimals(p.Put(Anchor(local.horizontal)).Put(" dx=\""), local.at.x / kEm, 6);
+      PutDecimals(p.Put("em\" dy=\""), -local.at.y / kEm, 6).Put("em\">");
     }
-    p = EscapedTo(p, values[a]);
-    p = TextTo(p, "</text>\n");
+    PutEscaped(p, values[a]).Put("</text>\n");
     out.Done(p);
   }
   return -1;
@@ -826,36 +750,9 @@ void SvgPicture::WriteFile(const std::string& title, const NativePath& path) con
   file.Commit();
 }
 
-namespace {
-
-// The drawing handed to a picture as a reader would hand it over.
-void Picture(const Drawing& d, SvgPicture& picture) {
-  Drawing& model = picture.Model();
-  model.layers = d.layers;
-  model.blocks = d.blocks;
-  model.sheets = d.sheets;
-  for (DrawSheet& sheet : model.sheets) sheet.keyPlanMark = -1;
-  for (const DrawLine& l : d.lines) picture.AddLine(l);
-  for (const DrawText& t : d.texts) picture.AddText(t, d.Text(t.text));
-  std::vector<std::string_view> values;
-  for (std::size_t k = 0; k < d.insertions.size(); ++k) {
-    const DrawInsertion& ins = d.insertions[k];
-    values.clear();
-    for (std::uint32_t a = 0; a < ins.attributeCount; ++a)
-      values.push_back(d.Text(d.attributes[ins.firstAttribute + a]));
-    const std::int32_t index = picture.AddInsertion(ins, values);
-    if (ins.sheet >= 0 && static_cast<std::size_t>(ins.sheet) < d.sheets.size() &&
-        d.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark == static_cast<std::int32_t>(k)) {
-      model.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark = index;
-    }
-  }
-}
-
-}  // namespace
-
 void WriteSvg(const Drawing& drawing, const std::string& title, const Sink& sink, std::size_t valueLimit) {
   SvgPicture picture(valueLimit);
-  Picture(drawing, picture);
+  Replay(drawing, picture);
   picture.Write(title, sink);
 }
 
@@ -868,7 +765,7 @@ std::string SvgText(const Drawing& drawing, const std::string& title, std::size_
 
 void WriteSvgFile(const Drawing& drawing, const std::string& title, const NativePath& path, std::size_t valueLimit) {
   SvgPicture picture(valueLimit);
-  Picture(drawing, picture);
+  Replay(drawing, picture);
   picture.WriteFile(title, path);
 }
 

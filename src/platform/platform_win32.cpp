@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 
@@ -552,13 +553,12 @@ void SafeFileWrite::Discard() {
   }
 }
 
-void* AllocateBulk(std::size_t size) {
-  if (size > SIZE_MAX - kBulkUnit) return nullptr;
-  size = (size + kBulkUnit - 1) / kBulkUnit * kBulkUnit;
-  return _aligned_malloc(size, kBulkUnit);
-}
+// Windows gives large pages only to a privileged process: plain memory.
+void* ResizeBulk(void* block, std::size_t size) { return std::realloc(block, size); }
 
-void FreeBulk(void* block) { _aligned_free(block); }
+void FreeBulk(void* block) { std::free(block); }
+
+void AdviseBulk(void*, std::size_t) {}
 
 std::size_t LongestPath() {
   // MAX_PATH counts the terminating NUL; past it only where the system allows

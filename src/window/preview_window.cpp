@@ -350,7 +350,7 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
   std::vector<std::vector<QLineF>> crossLines(d.layers.size());
   uchar* bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
-  std::vector<const DrawInsertion*> bigCrosses;
+  std::vector<char> big(d.insertions.size(), 0);  // by insertion: drawn in full
   for (const DrawInsertion& ins : d.insertions) {
     if (ins.paperSpace) continue;  // in the key-plan box below
     const double scale = std::max(std::fabs(ins.xScale), std::fabs(ins.yScale));
@@ -374,7 +374,7 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
       const DrawPoint a = scene::Placed(ins, strokes.lines[i].first), b = scene::Placed(ins, strokes.lines[i].second);
       lines.emplace_back(Pixel(a.x, a.y), Pixel(b.x, b.y));
     }
-    bigCrosses.push_back(&ins);
+    big[static_cast<std::size_t>(&ins - d.insertions.data())] = 1;
   }
 
   QPainter p(&image);
@@ -442,37 +442,24 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
     p.drawText(QPointF(dx, dy), shown);
     p.restore();
   };
-  for (const DrawText& t : d.texts) {
-    drawText(t.at, t.height, t.rotation, t.horizontal, t.vertical, d.Text(t.text), colours[t.layer], false);
+  // Sheets outlined in visiting order.
+  const DrawBounds all = Bounds(d);
+  const double sheetExtent = std::max({all.Width(), all.Height(), 1e-6});
+  p.setPen(QPen(Qt::black, 0, Qt::DashLine));
+  p.setBrush(Qt::NoBrush);
+  for (const DrawSheet& s : d.sheets) {
+    if (s.outlined) p.drawRect(QRectF(Pixel(s.low.x, s.high.y), Pixel(s.high.x, s.low.y)));
   }
-  // The values where the scene puts them, turned with their insertion.
-  for (const DrawInsertion* ins : bigCrosses) {
-    const scene::Glyph glyph = scene::GlyphOf(*ins);
-    for (std::uint32_t a = 0; a < ins->attributeCount; ++a) {
-      const DrawText v = scene::PlacedValue(*ins, glyph, a, scene::GlyphSize(glyph, sizes_));
-      drawText(v.at, v.height, v.rotation, v.horizontal, v.vertical, d.Text(d.attributes[ins->firstAttribute + a]),
-               colours[ins->layer], false);
-    }
-  }
-
-  // Sheets, outlined and numbered in visiting order, and their key-plan marks.
-  if (!d.sheets.empty()) {
-    QPen dashed(Qt::black, 0, Qt::DashLine);
-    const DrawBounds all = Bounds(d);
-    const double sheetExtent = std::max({all.Width(), all.Height(), 1e-6});
-    for (std::size_t k = 0; k < d.sheets.size(); ++k) {
-      const DrawSheet& s = d.sheets[k];
-      p.setPen(dashed);
-      p.setBrush(Qt::NoBrush);
-      if (s.outlined) p.drawRect(QRectF(Pixel(s.low.x, s.high.y), Pixel(s.high.x, s.low.y)));
-      // The number and the names where the scene puts them.
-      const scene::SheetLabels labels = scene::SheetLabelsOf(s, k, sheetExtent, sizes_.drawn);
-      const DrawText& n = labels.number;
-      drawText(n.at, n.height, 0, n.horizontal, n.vertical, labels.numberText, Qt::black, true);
-      const DrawText& m = labels.names;
-      drawText(m.at, m.height, 0, m.horizontal, m.vertical, labels.namesText, Qt::black, false);
-    }
-  }
+  // Every text where the scene puts it: the drawing's, the values of the
+  // crosses drawn in full, the sheets' numbers and names.
+  scene::ForEachText(d, sizes_, sheetExtent,
+                     [&](const DrawText& t, std::string_view value, scene::TextRole role, const DrawInsertion* ins) {
+                       if (ins != nullptr && !big[static_cast<std::size_t>(ins - d.insertions.data())]) return;
+                       const bool label = role == scene::TextRole::kSheetNumber || role == scene::TextRole::kSheetNames;
+                       drawText(t.at, t.height, t.rotation, t.horizontal, t.vertical, value,
+                                label ? QColor(Qt::black) : colours[ins != nullptr ? ins->layer : t.layer],
+                                role == scene::TextRole::kSheetNumber);
+                     });
 
   // Paper space (the key plan and the stamps) in a box of its own in the
   // lower right corner, each key-plan mark with its value.
