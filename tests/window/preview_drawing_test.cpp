@@ -225,6 +225,16 @@ TEST_F(PreviewDrawingTest, TheDrawingIsPaintedUnderTheGridItsLeftOutLayersFainte
     canvas->ZoomAroundCentre(40);
     EXPECT_EQ(paintedNear(c.x, c.y, c.colour), c.painted);
   }
+  // Fitted, the line comes from the whole picture scaled down: blended with
+  // the ground, but there.
+  canvas->Fit();
+  const QImage image = canvas->grab().toImage();
+  const QPoint at = canvas->Pixel(750, 250).toPoint();
+  int painted = 0;
+  for (int dx = -2; dx <= 2; ++dx) {
+    for (int dy = -2; dy <= 2; ++dy) painted += image.pixelColor(at + QPoint(dx, dy)) != PreviewCanvas::Ground();
+  }
+  EXPECT_GT(painted, 0);
 }
 
 }  // namespace
