@@ -131,6 +131,9 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
     Guarded([&] { input = SaveBeforeUse(); });
     return input;
   });
+  preview_->SetQuestionBox([this](const QString& question, const QStringList& answers, int defaultAnswer) {
+    return Ask(question, answers, defaultAnswer);
+  });
   QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
   ApplyColours();
   ApplyLayout();
