@@ -597,8 +597,8 @@ void TF::CheckFolder() {
 
 void TF::ErootExit() {
   const QString text = ui->Eroot->text();
-  const QChar delimiter = QLatin1Char(kPathDelimiter);
-  if (text.isEmpty() || text.back() != delimiter) ui->Eroot->setText(text + delimiter);
+  if (text.isEmpty() || !IsPathDelimiter(text.back().toLatin1()))
+    ui->Eroot->setText(text + QLatin1Char(kPathDelimiter));
 }
 
 void TF::LhelpClick() { OpenHelpPage(); }
