@@ -596,7 +596,7 @@ bool PreviewWindow::SaveTo(QString path, SaveKind chosen) {
       const QString question =
           QDir::toNativeSeparators(path) + QStringLiteral(" already exists.\nDo you want to replace it?");
       const QStringList answers{QStringLiteral("Yes"), QStringLiteral("No")};
-      const int answer = questionBox_ ? questionBox_(question, answers, 1) : AskBox(this, question, answers, 1);
+      const int answer = questionBox_ ? questionBox_(this, question, answers, 1) : AskBox(this, question, answers, 1);
       if (answer != 0) return false;
     }
   }

@@ -143,9 +143,11 @@ class PreviewWindow : public QWidget {
   // The main window's error box (given the message before the full-stop
   // rule); unset: a box of this window's own.
   void SetErrorBox(std::function<void(const Error& error)> errorBox) { errorBox_ = std::move(errorBox); }
-  // The main window's questions (question, answers, default answer; the
-  // answer's index, -1 for none); unset: a box of this window's own.
-  using QuestionBox = std::function<int(const QString& question, const QStringList& answers, int defaultAnswer)>;
+  // The main window's questions, asked over this window (question, answers,
+  // default answer; the answer's index, -1 for none); unset: a box of this
+  // window's own.
+  using QuestionBox =
+      std::function<int(QWidget* over, const QString& question, const QStringList& answers, int defaultAnswer)>;
   void SetQuestionBox(QuestionBox questionBox) { questionBox_ = std::move(questionBox); }
 
   PreviewCanvas* Canvas() const { return canvas_; }

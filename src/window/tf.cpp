@@ -132,9 +132,8 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
     Guarded([&] { input = SaveBeforeUse(); });
     return input;
   });
-  preview_->SetQuestionBox([this](const QString& question, const QStringList& answers, int defaultAnswer) {
-    return Ask(question, answers, defaultAnswer);
-  });
+  preview_->SetQuestionBox([this](QWidget* over, const QString& question, const QStringList& answers,
+                                  int defaultAnswer) { return Ask(question, answers, defaultAnswer, over); });
   QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
   ApplyColours();
   ApplyLayout();
@@ -314,8 +313,8 @@ void TF::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
-int TF::Ask(const QString& question, const QStringList& answers, int defaultAnswer) {
-  return services.ask ? services.ask(question, answers) : AskBox(this, question, answers, defaultAnswer);
+int TF::Ask(const QString& question, const QStringList& answers, int defaultAnswer, QWidget* over) {
+  return services.ask ? services.ask(question, answers) : AskBox(over ? over : this, question, answers, defaultAnswer);
 }
 
 void TF::ApplyLayout() {
