@@ -629,7 +629,7 @@ std::string FindingText(const Input& input, const Finding& f) {
 NativePath ScriptFolder(const Options& options) {
   if (!options.Has("--folder")) return NativePath();
   NativePath folder = options.Path("--folder");
-  if (folder.back() != kPathDelimiter) folder += kPathDelimiter;
+  if (!IsPathDelimiter(folder.back())) folder += kPathDelimiter;
   return folder;
 }
 

@@ -48,6 +48,7 @@ struct ProgramInfo {
 };
 
 inline constexpr char kPathDelimiter = platform::kPathDelimiter;
+using platform::IsPathDelimiter;
 
 // True when the program in appFolder is an installed copy: the Windows
 // installer recorded that folder as its install folder, or it is the Debian

@@ -132,6 +132,8 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
     Guarded([&] { input = SaveBeforeUse(); });
     return input;
   });
+  preview_->SetQuestionBox([this](QWidget* over, const QString& question, const QStringList& answers,
+                                  int defaultAnswer) { return Ask(question, answers, defaultAnswer, over); });
   QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
   ApplyColours();
   ApplyLayout();
@@ -311,8 +313,8 @@ void TF::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
-int TF::Ask(const QString& question, const QStringList& answers, int defaultAnswer) {
-  return services.ask ? services.ask(question, answers) : AskBox(this, question, answers, defaultAnswer);
+int TF::Ask(const QString& question, const QStringList& answers, int defaultAnswer, QWidget* over) {
+  return services.ask ? services.ask(question, answers) : AskBox(over ? over : this, question, answers, defaultAnswer);
 }
 
 void TF::ApplyLayout() {
@@ -595,8 +597,8 @@ void TF::CheckFolder() {
 
 void TF::ErootExit() {
   const QString text = ui->Eroot->text();
-  const QChar delimiter = QLatin1Char(kPathDelimiter);
-  if (text.isEmpty() || text.back() != delimiter) ui->Eroot->setText(text + delimiter);
+  if (text.isEmpty() || !IsPathDelimiter(text.back().toLatin1()))
+    ui->Eroot->setText(text + QLatin1Char(kPathDelimiter));
 }
 
 void TF::LhelpClick() { OpenHelpPage(); }

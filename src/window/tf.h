@@ -176,7 +176,9 @@ class TF : public QWidget {
   // 1252 has, or the user chose to save the others as "?" (the pane then
   // shows them so); false when the user went back to the pane.
   bool AcceptUnencodable();
-  int Ask(const QString& question, const QStringList& answers, int defaultAnswer = -1);
+  // A question in a box over the window (over another of its windows when
+  // given); the answer's index.
+  int Ask(const QString& question, const QStringList& answers, int defaultAnswer = -1, QWidget* over = nullptr);
   ScriptEnvironment Environment() const;
 
   // The output pane, kept behind these so its widget can be swapped.

@@ -71,6 +71,23 @@ TEST_F(CliGrid, WritesTheScriptAndPrintsItsName) {
   EXPECT_EQ(ScriptCount(scripts_), 1u);
 }
 
+// A folder already ending in a delimiter gets none added; on Windows '/' is
+// one too ("C:/Ritningar/" is not made "C:/Ritningar/\").
+TEST_F(CliGrid, AFolderEndingInADelimiterIsNotGivenAnother) {
+  const std::string file = "R-Test-1200_Blad_240305140709.scr";
+  const std::string cases[] = {scripts_ + kDelimiter, scripts_ + "/"};
+  for (const std::string& folder : cases) {
+    SCOPED_TRACE(folder);
+    GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", folder, "--time",
+                           "2024-03-05 14:07:09"},
+                          work_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, folder + file + "\n");
+    EXPECT_EQ(CrLfLines(ReadBytes(folder + file))[2], "; Skript sparat i filen: " + folder + file);
+    std::filesystem::remove(folder + file);
+  }
+}
+
 TEST_F(CliGrid, AtMidnightTheHeaderShowsOnlyTheDate) {
   GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder",
                          scripts_ + kDelimiter, "--time", "2024-03-06 00:00:00", "--user", "tester"},

@@ -58,9 +58,9 @@ TEST_F(ControlsTest, LeavingTheFolderBoxCompletesItsText) {
     bool exists;
   };
 #ifdef _WIN32
-  const Case cases[] = {{"C:\\windows", "C:\\windows\\", true},
-                        {"C:\\windows\\", "C:\\windows\\", true},
-                        {"", "\\", true},  // the current drive's root
+  const Case cases[] = {{"C:\\windows", "C:\\windows\\", true}, {"C:\\windows\\", "C:\\windows\\", true},
+                        {"C:/windows/", "C:/windows/", true},                      // '/' ends a folder there too
+                        {"C:/windows", "C:/windows\\", true},   {"", "\\", true},  // the current drive's root
                         {"C:\\no such", "C:\\no such\\", false}};
 #else
   const Case cases[] = {{"/tmp", "/tmp/", true},
