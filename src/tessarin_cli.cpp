@@ -477,7 +477,8 @@ int Run(const Options& options) {
   if (options.Has("--folder")) {
     // Completed as the folder box completes its text when it loses the focus.
     env.folder = options.Path("--folder");
-    if (env.folder.back() != kPathDelimiter) env.folder += kPathDelimiter;
+    RequireScriptFolder(env.folder);
+    if (!EndsWithDelimiter(env.folder.Spelling())) env.folder += kPathDelimiter;
   }
   env.decimalSeparator = DecimalSeparator(options);
   if (options.Has("--time")) {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace tessarin::platform {
 
 // The path delimiter of this system.
@@ -20,6 +22,16 @@ inline constexpr char kPathDelimiter = '\\';
 #else
 inline constexpr char kPathDelimiter = '/';
 #endif
+
+// True for a character this system takes as a path delimiter: "/", and on
+// Windows the backslash as well.
+constexpr bool IsPathDelimiter(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
 
 struct LocalTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -80,12 +92,6 @@ void WriteText(StandardStream stream, std::string_view utf8);
 // if any (cmd's). Output redirected to a file or pipe stays there.
 void UseParentConsole();
 
-enum class FileKind {
-  kMissing,  // nothing stands under the name (or its folder is missing)
-  kFolder,
-  kRegular,  // an ordinary file
-  kOther,    // a device, pipe, socket, or a name that cannot be looked at
-};
 FileKind KindOf(const std::string& path);
 
 // True when path names an existing folder; a trailing delimiter does not matter.
@@ -103,6 +109,11 @@ bool MayWriteFolder(const std::string& folder);
 // True when this user may write the existing file under path.
 bool MayWriteFile(const std::string& path);
 
+// The user's Documents folder (Windows' known folder FOLDERID_Documents),
+// without a trailing delimiter; empty where the system has none (POSIX) or
+// cannot tell.
+std::string DocumentsFolder();
+
 // The folder of the user's own settings, without a trailing delimiter: on
 // Windows the roaming application data folder (%APPDATA%), elsewhere
 // $XDG_CONFIG_HOME, or ~/.config when that is unset or not absolute. Empty
@@ -118,54 +129,55 @@ std::string HomeFolder(const std::string& user);
 // ones made, as settings folders are private); true when it exists after.
 bool MakeFolders(const std::string& folder);
 
-// For tests: folder is taken as one this user may not write, whatever its
-// rights say: MayWriteFolder is false for it, MayWriteFile for the files in
-// it, and SafeFileWrite cannot create a file in it. An empty text forgets it.
-void TakeFolderAsReadOnly(const std::string& folder);
-// True when path is that folder or a file directly in it.
-bool IsTakenAsReadOnly(const std::string& path);
-
 // The whole content of an ordinary file, read as bytes. nullopt when it does
 // not exist, cannot be read, or is not an ordinary file (never waits on a pipe
 // or a device).
 std::optional<std::string> ReadRegularFile(const std::string& path);
 
-// Replaces a file's content safely: the data goes to a temporary file in the
-// same folder, which is then renamed over the target. An existing target's
-// permissions (POSIX mode, Windows attributes) are kept; a symbolic link is
-// written through. When durable, the data and the rename reach the disk before
-// Commit returns (data synced, rename written through, folder synced).
-// A run killed part-way leaves nothing: on Linux the temporary file has no
-// name until Commit (O_TMPFILE) where the file system allows it. Elsewhere
-// Open removes this program's temporary files in the folder that are older
-// than an hour, left there by a run that was killed.
-class SafeFileWrite {
- public:
-  enum class Status { kOk, kCannotCreate, kWriteFailed };
+// The system's words for one of its error codes (errno on POSIX, a
+// GetLastError() code on Windows): English where the system has it, without
+// a full stop at the end.
+std::string ErrorText(int error);
 
-  SafeFileWrite(std::string path, bool durable) : path_(std::move(path)), durable_(durable) {}
-  ~SafeFileWrite() { Discard(); }  // removes the temporary file unless committed
+// Causes a test may give a failure, as this system words them.
+enum class CommonError { kDiskFull, kNoSuchFolder, kAccessDenied, kNameTaken, kIoError };
+std::string ErrorText(CommonError error);
+
+// The system's safe write (SystemFiles().StartFile): the data goes to a
+// temporary file in the same folder, which is then renamed onto the target.
+// An existing target's permissions (POSIX mode, Windows attributes) are kept;
+// a symbolic link is written through. When durable, the data and the rename
+// reach the disk before Commit returns (data synced, rename written through,
+// folder synced). A run killed part-way leaves nothing: on Linux the
+// temporary file has no name until Commit (O_TMPFILE) where the file system
+// allows it. Elsewhere Open removes this program's temporary files in the
+// folder that are older than an hour, left there by a run that was killed.
+class SafeFileWrite final : public NewFile {
+ public:
+  SafeFileWrite(std::string path, WriteOptions options) : path_(std::move(path)), options_(options) {}
+  SafeFileWrite(std::string path, bool durable) : SafeFileWrite(std::move(path), WriteOptions{durable, true}) {}
+  ~SafeFileWrite() override { Discard(); }
   SafeFileWrite(const SafeFileWrite&) = delete;
   SafeFileWrite& operator=(const SafeFileWrite&) = delete;
 
-  // Makes the temporary file. kCannotCreate when the target cannot be
-  // replaced (missing folder, a folder or device in its place, no rights).
-  Status Open();
-  // Appends to the temporary file; false when a write fails (disk full).
-  bool Write(std::string_view data);
-  // Writes over bytes already written, from offset on; after the last Write.
-  bool WriteAt(std::uint64_t offset, std::string_view data);
-  // Completes the file: renamed over the target. On failure the target is
-  // untouched and the temporary file removed.
-  Status Commit();
-  // Gives up: the temporary file is removed, the target untouched.
-  void Discard();
+  Status Open() override;
+  bool Write(std::string_view data) override;
+  bool WriteAt(std::uint64_t offset, std::string_view data) override;
+  Status Commit() override;
+  void Discard() override;
+  const std::string& Reason() const override { return reason_; }
 
  private:
+  // Keeps the reason of the system's last error (errno, GetLastError()).
+  void Failed();
+  void SyncFolder();
+  void Failed(std::string reason) { reason_ = std::move(reason); }
+
   std::string path_;
   std::string target_;
   std::string temp_;
-  bool durable_;
+  WriteOptions options_;
+  std::string reason_;
   std::intptr_t handle_ = -1;
   std::uint32_t keep_ = 0;  // POSIX mode or Windows attributes to give the file
   bool hasKeep_ = false;

@@ -90,8 +90,8 @@ void ScriptLines::Reserve(std::size_t bytes, std::size_t lines) {
 
 void ScriptLines::MakeRoom(std::size_t bytes) { Grow(static_cast<std::size_t>(end_ - begin_), bytes); }
 
-ScriptFileLines::ScriptFileLines(const NativePath& path)
-    : file_(std::make_unique<AtomicFileWriter>(path, Durability::kUnsynced)) {
+ScriptFileLines::ScriptFileLines(const NativePath& path, platform::FileSystem& files)
+    : file_(std::make_unique<AtomicFileWriter>(path, Durability::kUnsynced, Existing::kKeep, files)) {
   Grow(0, kWriteChunk);
 }
 

@@ -48,11 +48,11 @@ ProgramInfo InitProgramInfo(const NativePath& programPath) {
   return info;
 }
 
-InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName) {
+InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName, platform::FileSystem& files) {
   const NativePath beside = appFolder + baseName + ".ini";
-  const platform::FileKind besideKind = platform::KindOf(beside.Spelling());
+  const platform::FileKind besideKind = files.KindOf(beside.Spelling());
   const bool besideExists = besideKind != platform::FileKind::kMissing;
-  if (platform::MayWriteFolder(appFolder.Spelling()) && (!besideExists || platform::MayWriteFile(beside.Spelling()))) {
+  if (files.MayWriteFolder(appFolder.Spelling()) && (!besideExists || files.MayWriteFile(beside.Spelling()))) {
     return {beside, true, {}};
   }
   std::string settings = platform::UserSettingsFolder();
@@ -60,21 +60,21 @@ InputLocation LocateInputFile(const NativePath& appFolder, const std::string& ba
   if (settings.empty()) return {beside, true, {}};
   if (settings.back() != kPathDelimiter) settings += kPathDelimiter;
   InputLocation user{settings + "Nordvinkel" + kPathDelimiter + baseName + ".ini", false, {}};
-  if (platform::KindOf(user.file.Spelling()) == platform::FileKind::kMissing &&
+  if (files.KindOf(user.file.Spelling()) == platform::FileKind::kMissing &&
       besideKind == platform::FileKind::kRegular) {
     user.firstText = beside;
   }
   return user;
 }
 
-void WriteInputFile(const InputLocation& location, std::string_view bytes) {
+void WriteInputFile(const InputLocation& location, std::string_view bytes, platform::FileSystem& files) {
   if (!location.beside) {
     // A failure shows as the write's own "Cannot create file" below.
     const std::string& file = location.file.Spelling();
     std::size_t slash = file.rfind(kPathDelimiter);
-    if (slash != std::string::npos) platform::MakeFolders(file.substr(0, slash));
+    if (slash != std::string::npos) files.MakeFolders(file.substr(0, slash));
   }
-  WriteFileAtomically(location.file, bytes);
+  WriteFileAtomically(location.file, bytes, Durability::kSynced, Existing::kReplace, files);
 }
 
 NativePath ProgramPath() { return platform::ProgramPath(); }

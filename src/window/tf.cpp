@@ -206,6 +206,7 @@ void TF::FormCreate() {
     setWindowTitle(FromCp1252(program_.AppInfo.ProductName + " v" + program_.AppInfo.ProductVersion));
   });
   Guarded([this] { LoadWindowState(); });
+  OfferDocumentsFolder();
   FitToScreen();
   KeepOnScreen();
   placedPosition_ = pos();
@@ -217,6 +218,18 @@ void TF::FormCreate() {
   // The folder may be missing from the start, whatever the box was given.
   CheckFolder();
   if (preview_) preview_->InputFileSaved();  // the section box's mark, from the file as loaded
+}
+
+void TF::OfferDocumentsFolder() {
+#ifdef _WIN32
+  // Where the designed c:\temp\ is missing, the first click would fail: the
+  // user's Documents folder is the box's text instead.
+  if (ui->Eroot->text() != QStringLiteral("c:\\temp\\") || FolderExists(PathOf(ui->Eroot->text()))) return;
+  const std::string documents = platform::DocumentsFolder();
+  if (!documents.empty() && FolderExists(NativePath(documents))) {
+    ui->Eroot->setText(QtPath(NativePath(documents)) + QLatin1Char(kPathDelimiter));
+  }
+#endif
 }
 
 void TF::FormDestroy() {
@@ -539,7 +552,7 @@ void TF::MindataExit() {
   // a large file for nothing).
   if (onDisk && InputFileHoldsPane()) return;
   std::string bytes = FileTextFromPane(ui->Mindata->document()->toRawText());
-  WriteInputFile(InputPlace(), bytes);
+  WriteInputFile(InputPlace(), bytes, services.files ? *services.files : platform::SystemFiles());
   inputFileKnown_ = std::move(bytes);
   inputPaneKnown_ = PaneText(ui->Mindata);
   if (preview_) preview_->InputFileSaved();
@@ -574,9 +587,11 @@ void TF::CheckFolder() {
 }
 
 void TF::ErootExit() {
+  // An empty box stays empty: completed, it would name the root of the drive.
   const QString text = ui->Eroot->text();
-  const QChar delimiter = QLatin1Char(kPathDelimiter);
-  if (text.isEmpty() || text.back() != delimiter) ui->Eroot->setText(text + delimiter);
+  if (!text.isEmpty() && !EndsWithDelimiter(PathOf(text).Spelling())) {
+    ui->Eroot->setText(text + QLatin1Char(kPathDelimiter));
+  }
 }
 
 void TF::LhelpClick() { OpenHelpPage(); }
@@ -662,6 +677,7 @@ ScriptEnvironment TF::Environment() const {
   ScriptEnvironment env = LocalEnvironment(program_, program_.InputFile(), ToCp1252(ui->CBuse->currentText()));
   env.folder = PathOf(ExpandedFolder(ui->Eroot->text()));
   env.lineIndex = false;  // the output pane finds the lines itself
+  if (services.files) env.files = services.files;
   if (services.adjustEnvironment) services.adjustEnvironment(env);
   return env;
 }
@@ -679,6 +695,7 @@ void TF::MakeSheetScript() { MakeScript(PlotAfterSave ? ScriptKind::kPlot : Scri
 void TF::MakeScript(ScriptKind kind) {
   // The folder may have been made or removed since the box was last checked.
   CheckFolder();
+  RequireScriptFolder(PathOf(ui->Eroot->text()));
   // Scripts are built from the file, so it must hold the pane's text: after
   // a save that failed (or before the first one) the pane is saved now, and
   // when that fails too, nothing is built from a file that holds something
@@ -704,8 +721,15 @@ void TF::MakeScript(ScriptKind kind) {
                        QStringLiteral("No crosses made: Xs or Ys is 0"), ui->Bkryss);
     return;
   }
-  OutputScript(std::move(*script),
-               [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
+  const NativePath fileName = script->fileName;
+  try {
+    OutputScript(std::move(*script),
+                 [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
+  } catch (const std::exception&) {
+    // The pane keeps the script to copy, but no longer says it was saved.
+    MutdataNotSaved(fileName);
+    throw;
+  }
 }
 
 bool TF::AcceptWarnings(const ScriptEnvironment& env) {
@@ -738,6 +762,16 @@ bool TF::AcceptWarnings(const ScriptEnvironment& env) {
 void TF::MutdataClear() { ui->Mutdata->clear(); }
 
 void TF::MutdataShowScript(std::shared_ptr<const ScriptLines> lines) { ui->Mutdata->ShowScript(std::move(lines)); }
+
+void TF::MutdataNotSaved(const NativePath& fileName) {
+  constexpr qsizetype kNameLine = 2;  // the header's third line names the file
+  if (ui->Mutdata->LineCount() <= kNameLine ||
+      !ui->Mutdata->LineText(kNameLine).startsWith(QStringLiteral("; Skript sparat i filen: "))) {
+    return;
+  }
+  ui->Mutdata->SetLine(kNameLine,
+                       QStringLiteral("; Skript INTE sparat / script NOT saved: ") + ShownPathText(fileName));
+}
 
 // ---------------------------------------------------------------------------
 // Errors

@@ -44,6 +44,8 @@ struct TFServices {
   std::optional<QUrl> helpPageAddress;
   // Has the last word on a generator run's environment (a fixed clock, say).
   std::function<void(ScriptEnvironment& env)> adjustEnvironment;
+  // Where the input file and the scripts are written; null: the system's files.
+  platform::FileSystem* files = nullptr;
 };
 
 // The one window: input pane, section box, folder box, four script buttons,
@@ -114,6 +116,9 @@ class TF : public QWidget {
   // true for Yes; the third answer opens the preview with its findings.
   bool AcceptWarnings(const ScriptEnvironment& env);
   void LoadWindowState();
+  // On Windows, when the folder box holds the designed folder and it is
+  // missing: the user's Documents folder in its place.
+  void OfferDocumentsFolder();
   void SaveWindowState();
   void OpenHelpPage();
   void ShowHelpWindow();
@@ -151,6 +156,8 @@ class TF : public QWidget {
   // The output pane, kept behind these so its widget can be swapped.
   void MutdataClear();
   void MutdataShowScript(std::shared_ptr<const ScriptLines> lines);
+  // After a failed write: the header line that names the file says it was not saved.
+  void MutdataNotSaved(const NativePath& fileName);
 
   // Runs a handler as the form library would: an error ends it and is shown
   // in the error box, and the window goes on.

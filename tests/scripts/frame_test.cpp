@@ -9,6 +9,7 @@
 #include "fixtures/sample_input.h"
 #include "fixtures/script_env.h"
 #include "fixtures/temp_folder.h"
+#include "platform/platform.h"
 #include "scripts/generators.h"
 #include "scripts/script_frame.h"
 #include "uLib/error.h"
@@ -147,28 +148,40 @@ TEST_F(OutputScriptTest, ShowsTheLinesThenWritesExactlyThemWithCrLf) {
   EXPECT_EQ(ReadBytes(script.fileName.Spelling()), expected);
   EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"R-Test-1200_Blad_240305140709.scr"});
 
-  // The same name again (same script within the same second) is replaced.
+  // A script whose name was taken after it was chosen replaces nothing.
   Script again;
   again.fileName = script.fileName;
   again.lines.Add("-osnap off");
-  OutputScript(again, nullptr);
-  EXPECT_EQ(ReadBytes(script.fileName.Spelling()), "-osnap off\r\n");
+  EXPECT_EQ(ErrorOf([&] { OutputScript(again, nullptr); }), "Cannot create file " + script.fileName.Spelling() + ": " +
+                                                                platform::ErrorText(platform::CommonError::kNameTaken));
+  EXPECT_EQ(ReadBytes(script.fileName.Spelling()), expected);
+  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"R-Test-1200_Blad_240305140709.scr"});
 }
+
+std::string NoSuchFolder() { return platform::ErrorText(platform::CommonError::kNoSuchFolder); }
+#ifdef _WIN32
+const std::string kPlainFileAsFolder = NoSuchFolder();
+const std::string kTheFolderItself = platform::ErrorText(platform::CommonError::kAccessDenied);
+#else
+const std::string kPlainFileAsFolder = "Not a directory";
+const std::string kTheFolderItself = "Is a directory";
+#endif
 
 TEST_F(OutputScriptTest, UncreatableFileIsReportedAfterTheLinesAreShown) {
   const std::string plainFile = folder_.Write("plain", "x");
   const struct {
     std::string fileName;
+    std::string reason;
   } cases[] = {
-      {folder_.File("nosuchfolder/R-Test-1200_Blad_240305140709.scr")},
-      {plainFile + "/R-Test-1200_Blad_240305140709.scr"},
-      {folder_.File("")},  // names the folder itself
+      {folder_.File("nosuchfolder/R-Test-1200_Blad_240305140709.scr"), NoSuchFolder()},
+      {plainFile + "/R-Test-1200_Blad_240305140709.scr", kPlainFileAsFolder},
+      {folder_.File(""), kTheFolderItself},  // names the folder itself
   };
   for (const auto& c : cases) {
     Script script = MakeScript(c.fileName);
     bool shown = false;
     EXPECT_EQ(ErrorOf([&] { OutputScript(script, [&](const ScriptLines&) { shown = true; }); }),
-              "Cannot create file " + c.fileName);
+              "Cannot create file " + c.fileName + ": " + c.reason);
     EXPECT_TRUE(shown) << c.fileName;
   }
   EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"plain"});
@@ -176,8 +189,8 @@ TEST_F(OutputScriptTest, UncreatableFileIsReportedAfterTheLinesAreShown) {
 
 TEST_F(OutputScriptTest, FailedWriteKeepsTheOldScriptAndLeavesNoTemporaryFile) {
   if (!testing::kCanLimitFileSize) GTEST_SKIP() << "no way to fill the disk here";
-  const std::string name = "R-Test-1200_Blad_240305140709.scr";
-  const std::string path = folder_.Write(name, "; old script\r\n");
+  const std::string old = folder_.Write("R-Test-1200_Blad_240305140709.scr", "; old script\r\n");
+  const std::string path = folder_.File("R-Test-1200_Blad_240305140710.scr");
   Script script = MakeScript(path);
   ASSERT_GT(script.lines.Bytes().size(), 8192u);
 
@@ -188,10 +201,10 @@ TEST_F(OutputScriptTest, FailedWriteKeepsTheOldScriptAndLeavesNoTemporaryFile) {
     message = ErrorOf([&] { OutputScript(script, [&](const ScriptLines&) { shown = true; }); });
   }
 
-  EXPECT_EQ(message, "Stream write error");
+  EXPECT_EQ(message, "Stream write error in file " + path + ": File too large");
   EXPECT_TRUE(shown);
-  EXPECT_EQ(ReadBytes(path), "; old script\r\n");
-  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{name});
+  EXPECT_EQ(ReadBytes(old), "; old script\r\n");
+  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"R-Test-1200_Blad_240305140709.scr"});
 }
 
 }  // namespace

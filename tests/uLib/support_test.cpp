@@ -315,31 +315,60 @@ TEST_F(WriteFileTest, WritesThroughASymbolicLinkAndKeepsTheMode) {
 }
 #endif
 
-TEST_F(WriteFileTest, AFolderThatCannotTakeTheFileIsReported) {
+// The designed message first, then the file and the system's own reason.
+TEST_F(WriteFileTest, AFolderThatCannotTakeTheFileIsReportedWithTheSystemsReason) {
 #ifdef _WIN32
   const std::size_t kCannotCreateEntries = 1;  // "plain"
 #else
   const std::size_t kCannotCreateEntries = 2;  // "plain" and the pipe, untouched
 #endif
   std::ofstream(dir_ + sep_ + "plain") << "x";
-  std::vector<std::string> targets = {dir_ + sep_ + "missing" + sep_ + "a.scr", dir_ + sep_ + "plain" + sep_ + "a.scr",
-                                      dir_, ""};
+  struct Case {
+    std::string target;
+    std::string reason;
+  };
 #ifdef _WIN32
+  std::vector<Case> cases = {
+      {dir_ + sep_ + "missing" + sep_ + "a.scr", platform::ErrorText(ERROR_PATH_NOT_FOUND)},
+      {dir_, platform::ErrorText(ERROR_ACCESS_DENIED)},
+      {"", platform::ErrorText(ERROR_INVALID_NAME)},
+  };
   // Device names stand in every folder; writing to one would lose the data.
-  for (const char* device : {"NUL", "nul.scr", "CON", "COM1", "LPT1.txt", "\\\\.\\NUL"}) {
-    targets.push_back(device);
-    targets.push_back(dir_ + sep_ + device);
+  for (const char* device : {"NUL", "nul.svg", "con", "CON", "COM1", "LPT1.txt", "\\\\.\\NUL"}) {
+    cases.push_back({device, "the name is one Windows keeps for a device"});
+    cases.push_back({dir_ + sep_ + device, "the name is one Windows keeps for a device"});
   }
 #else
   // Nor is a device or pipe replaced by a plain file.
   ASSERT_EQ(mkfifo((dir_ + sep_ + "pipe.scr").c_str(), 0600), 0);
-  targets.push_back(dir_ + sep_ + "pipe.scr");
+  const std::vector<Case> cases = {
+      {dir_ + sep_ + "missing" + sep_ + "a.scr", "No such file or directory"},
+      {dir_ + sep_ + "plain" + sep_ + "a.scr", "Not a directory"},
+      {dir_, "Is a directory"},
+      {"", "No such file or directory"},
+      {dir_ + sep_ + "pipe.scr", "not an ordinary file"},
+      {dir_ + sep_ + std::string(300, 'x') + ".scr", "File name too long"},
+  };
 #endif
-  for (const std::string& target : targets) {
-    EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically(target, "data"); }), "Cannot create file " + target);
+  for (const Case& c : cases) {
+    EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically(c.target, "data"); }),
+              "Cannot create file " + c.target + ": " + c.reason);
   }
   EXPECT_EQ(EntryCount(), kCannotCreateEntries);
 }
+
+#ifndef _WIN32
+TEST_F(WriteFileTest, AReadOnlyFolderIsReportedAsSuch) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+  const std::string folder = dir_ + sep_ + "locked";
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string target = folder + sep_ + "a.scr";
+  EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically(target, "data"); }),
+            "Cannot create file " + target + ": Permission denied");
+  fs::permissions(folder, fs::perms::owner_all);
+}
+#endif
 
 TEST_F(WriteFileTest, AReadOnlyFileIsNotReplaced) {
 #ifndef _WIN32
@@ -361,7 +390,7 @@ TEST_F(WriteFileTest, AWriteThatFailsPartWayKeepsTheOldFile) {
     testing::FileSizeLimit full(4096);
     message = testing::ErrorOf([&] { WriteFileAtomically(path, std::string(100000, 'x')); });
   }
-  EXPECT_EQ(message, "Stream write error");
+  EXPECT_EQ(message, "Stream write error in file " + path + ": File too large");
   EXPECT_EQ(Read(path), "old content");
   EXPECT_EQ(EntryCount(), 1u);
 }
