@@ -88,7 +88,10 @@ void RequireScriptFolder(const NativePath& folder) {
 bool EndsWithDelimiter(std::string_view text) { return !text.empty() && platform::IsPathDelimiter(text.back()); }
 
 NativePath FreeScriptName(const NativePath& fileName, platform::FileSystem& files) {
-  if (files.KindOf(fileName.Spelling()) == platform::FileKind::kMissing) return fileName;
+  // A name that cannot be looked at (a folder without rights) is left to
+  // the write, which says why.
+  const platform::FileKind kind = files.KindOf(fileName.Spelling());
+  if (kind == platform::FileKind::kMissing || kind == platform::FileKind::kOther) return fileName;
   const std::string& name = fileName.Spelling();
   constexpr std::string_view kExtension = ".scr";
   const bool scr = name.size() >= kExtension.size() && name.compare(name.size() - 4, 4, kExtension) == 0;

@@ -3,9 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "fixtures/faults.h"
+#include "fixtures/file_doubles.h"
 #include "fixtures/sample_input.h"
 #include "fixtures/script_env.h"
 #include "fixtures/temp_folder.h"
@@ -49,6 +53,51 @@ TEST(ScriptFileName, JoinsFolderFilteredSectionTagAndStamp) {
   for (const auto& c : cases) {
     EXPECT_EQ(ScriptFileName(c.folder, c.section, c.tag, c.when), c.expected) << c.section;
   }
+}
+
+// A script never replaces a file: a taken name gets "-2", "-3" ... before
+// ".scr", and the header's file line names the file the script goes to, for
+// a script kept to be shown and one written while it is built alike.
+TEST(FreeScriptName, ATakenNameGetsTheFirstFreeNumberAndTheHeaderNamesIt) {
+  const std::string base = "/s/R-Test-1200_Blad_240305140709";
+  const struct {
+    const char* name;
+    std::vector<std::string> taken;
+    std::string expected;
+  } cases[] = {
+      {"free", {}, base + ".scr"},
+      {"taken once", {base + ".scr"}, base + "-2.scr"},
+      {"taken twice", {base + ".scr", base + "-2.scr"}, base + "-3.scr"},
+      {"a gap is used", {base + ".scr", base + "-3.scr"}, base + "-2.scr"},
+      {"only a later number taken", {base + "-2.scr"}, base + ".scr"},
+  };
+  for (const bool whileBuilding : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (whileBuilding ? ", written while built" : ", kept"));
+      testing::MemoryFiles files;
+      files.AddFolder("/s");
+      for (const std::string& t : c.taken) files.AddFile(t, "; taken\r\n");
+      ScriptEnvironment env = TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", "/s/");
+      env.files = &files;
+      env.writeWhileBuilding = whileBuilding;
+      SectionSettings settings;
+      std::optional<Script> script = MakeScript(ScriptKind::kGrid, settings, env);
+      ASSERT_TRUE(script);
+      EXPECT_EQ(script->fileName, c.expected);
+      OutputScript(*script, nullptr);
+      const std::optional<std::string> written = files.File(c.expected);
+      ASSERT_TRUE(written);
+      EXPECT_NE(written->find("\r\n; Skript sparat i filen: " + c.expected + "\r\n"), std::string::npos);
+      for (const std::string& t : c.taken) EXPECT_EQ(files.File(t), "; taken\r\n") << t;
+      EXPECT_EQ(files.Files().size(), c.taken.size() + 1);
+    }
+  }
+}
+
+TEST(FreeScriptName, ANameWithoutTheExtensionGetsItsNumberAtTheEnd) {
+  testing::MemoryFiles files;
+  files.AddFile("/s/a", "");
+  EXPECT_EQ(FreeScriptName("/s/a", files), "/s/a-2");
 }
 
 TEST(ScriptHeader, ThreeCommentLinesFromVersionClockUserAndFileName) {

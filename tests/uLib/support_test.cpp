@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "fixtures/faults.h"
+#include "fixtures/file_doubles.h"
+#include "fixtures/reasons.h"
 #include "fixtures/temp_folder.h"
 #include "platform/platform.h"
 #include "uLib/cp1252.h"
@@ -359,14 +361,22 @@ TEST_F(WriteFileTest, AFolderThatCannotTakeTheFileIsReportedWithTheSystemsReason
 
 #ifndef _WIN32
 TEST_F(WriteFileTest, AReadOnlyFolderIsReportedAsSuch) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
   const std::string folder = dir_ + sep_ + "locked";
   fs::create_directory(folder);
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
   const std::string target = folder + sep_ + "a.scr";
-  EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically(target, "data"); }),
-            "Cannot create file " + target + ": Permission denied");
-  fs::permissions(folder, fs::perms::owner_all);
+  // Root writes through a folder's rights, but not into an immutable folder.
+  const bool root = geteuid() == 0;
+  if (root && std::system(("chattr +i '" + folder + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "root may write any folder, and chattr +i is refused here";
+  }
+  if (!root) fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string message = testing::ErrorOf([&] { WriteFileAtomically(target, "data"); });
+  if (root) {
+    (void)std::system(("chattr -i '" + folder + "'").c_str());
+  } else {
+    fs::permissions(folder, fs::perms::owner_all);
+  }
+  EXPECT_EQ(message, "Cannot create file " + target + (root ? ": Operation not permitted" : ": Permission denied"));
 }
 #endif
 
@@ -393,6 +403,65 @@ TEST_F(WriteFileTest, AWriteThatFailsPartWayKeepsTheOldFile) {
   EXPECT_EQ(message, "Stream write error in file " + path + ": File too large");
   EXPECT_EQ(Read(path), "old content");
   EXPECT_EQ(EntryCount(), 1u);
+}
+
+// Every fault of the seam, on the system's own files: the old file is
+// intact, no temporary file is left, and the message says why.
+TEST_F(WriteFileTest, EveryFaultOfTheSeamKeepsTheOldFileAndSaysWhy) {
+  const std::string path = dir_ + sep_ + "in.ini";
+  const struct {
+    const char* name;
+    std::function<void(testing::FaultyFiles&)> fault;
+    std::string message;
+  } cases[] = {
+      {"a full disk", [](testing::FaultyFiles& f) { f.diskFullAfter = 100; },
+       "Stream write error in file " + path + ": " + testing::DiskFull()},
+      {"a short write", [](testing::FaultyFiles& f) { f.shortWrite = true; },
+       "Stream write error in file " + path + ": " + testing::DiskFull()},
+      {"a failed sync", [](testing::FaultyFiles& f) { f.syncFails = true; },
+       "Stream write error in file " + path + ": " + platform::ErrorText(platform::CommonError::kIoError)},
+      {"a failed rename", [](testing::FaultyFiles& f) { f.renameFails = true; },
+       "Cannot create file " + path + ": " + testing::AccessDenied()},
+      {"a read-only folder", [this](testing::FaultyFiles& f) { f.readOnlyFolder = dir_; },
+       "Cannot create file " + path + ": " + testing::AccessDenied()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileAtomically(path, "old content");
+    testing::FaultyFiles files(platform::SystemFiles());
+    c.fault(files);
+    EXPECT_EQ(testing::ErrorOf([&] {
+                WriteFileAtomically(path, std::string(1000, 'x'), Durability::kSynced, Existing::kReplace, files);
+              }),
+              c.message);
+    EXPECT_EQ(Read(path), "old content");
+    EXPECT_EQ(EntryCount(), 1u);
+  }
+}
+
+// A file that must not be replaced: refused when it stands there at the
+// start, and when another program makes it while the data is written.
+TEST_F(WriteFileTest, AWriteThatMayNotReplaceRefusesATakenName) {
+  const std::string path = dir_ + sep_ + "a.scr";
+  WriteFileAtomically(path, "first");
+  EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically(path, "second", Durability::kUnsynced, Existing::kKeep); }),
+            "Cannot create file " + path + ": " + testing::NameTaken());
+  EXPECT_EQ(Read(path), "first");
+
+  const std::string other = dir_ + sep_ + "b.scr";
+  testing::FaultyFiles files(platform::SystemFiles());
+  files.beforeCommit = [](const std::string& target) { WriteFileAtomically(target, "made meanwhile"); };
+  for (const Durability durability : {Durability::kSynced, Durability::kUnsynced}) {
+    std::filesystem::remove(other);
+    EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically(other, "mine", durability, Existing::kKeep, files); }),
+              "Cannot create file " + other + ": " + testing::NameTaken());
+    EXPECT_EQ(Read(other), "made meanwhile");
+    EXPECT_EQ(EntryCount(), 2u) << "no temporary file left";
+  }
+  files.beforeCommit = nullptr;
+  std::filesystem::remove(other);
+  WriteFileAtomically(other, "mine", Durability::kUnsynced, Existing::kKeep, files);
+  EXPECT_EQ(Read(other), "mine");
 }
 
 // What a killed run left behind goes at the next write into the folder: only
