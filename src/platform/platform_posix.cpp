@@ -481,9 +481,14 @@ SafeFileWrite::Status SafeFileWrite::Commit() {
       Discard();
       return Status::kCannotCreate;
     }
-    close(fd);
     handle_ = -1;
     unnamed_ = false;
+    if (close(fd) != 0) {
+      // The data may not all be there: the name goes again.
+      Failed();
+      unlink(target_.c_str());
+      return Status::kWriteFailed;
+    }
     SyncFolder();
     return Status::kOk;
   }

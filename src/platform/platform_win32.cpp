@@ -111,7 +111,8 @@ std::string ErrorText(CommonError error) {
     case CommonError::kDiskFull: return ErrorText(ERROR_DISK_FULL);
     case CommonError::kNoSuchFolder: return ErrorText(ERROR_PATH_NOT_FOUND);
     case CommonError::kAccessDenied: return ErrorText(ERROR_ACCESS_DENIED);
-    case CommonError::kNameTaken: return ErrorText(ERROR_FILE_EXISTS);
+    // What MoveFileExW says when it may not replace.
+    case CommonError::kNameTaken: return ErrorText(ERROR_ALREADY_EXISTS);
     case CommonError::kIoError: break;
   }
   return ErrorText(ERROR_WRITE_FAULT);
@@ -439,7 +440,7 @@ SafeFileWrite::Status SafeFileWrite::Open() {
   DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (!options_.replace) {
-      Failed(ErrorText(ERROR_FILE_EXISTS));
+      Failed(ErrorText(CommonError::kNameTaken));
       return Status::kCannotCreate;
     }
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) {

@@ -10,6 +10,7 @@
 
 #include "fixtures/faults.h"
 #include "fixtures/file_doubles.h"
+#include "fixtures/reasons.h"
 #include "fixtures/sample_input.h"
 #include "fixtures/script_env.h"
 #include "fixtures/temp_folder.h"
@@ -207,24 +208,15 @@ TEST_F(OutputScriptTest, ShowsTheLinesThenWritesExactlyThemWithCrLf) {
   EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"R-Test-1200_Blad_240305140709.scr"});
 }
 
-std::string NoSuchFolder() { return platform::ErrorText(platform::CommonError::kNoSuchFolder); }
-#ifdef _WIN32
-const std::string kPlainFileAsFolder = NoSuchFolder();
-const std::string kTheFolderItself = platform::ErrorText(platform::CommonError::kAccessDenied);
-#else
-const std::string kPlainFileAsFolder = "Not a directory";
-const std::string kTheFolderItself = "Is a directory";
-#endif
-
 TEST_F(OutputScriptTest, UncreatableFileIsReportedAfterTheLinesAreShown) {
   const std::string plainFile = folder_.Write("plain", "x");
   const struct {
     std::string fileName;
     std::string reason;
   } cases[] = {
-      {folder_.File("nosuchfolder/R-Test-1200_Blad_240305140709.scr"), NoSuchFolder()},
-      {plainFile + "/R-Test-1200_Blad_240305140709.scr", kPlainFileAsFolder},
-      {folder_.File(""), kTheFolderItself},  // names the folder itself
+      {folder_.File("nosuchfolder/R-Test-1200_Blad_240305140709.scr"), testing::NoSuchFolder()},
+      {plainFile + "/R-Test-1200_Blad_240305140709.scr", testing::FileAsFolder()},
+      {folder_.File(""), testing::FolderAsFile()},  // names the folder itself
   };
   for (const auto& c : cases) {
     Script script = MakeScript(c.fileName);
