@@ -31,8 +31,9 @@ void LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const Script
   // The load's arithmetic too (TextB is Xd * 0.4 rounded).
   const ExtendedPrecision precision;
   if (!env.section.empty()) {
-    settings = LoadSectionSettings(env.inputText ? IniFile(*env.inputText) : IniFile::Load(env.inputFile), env.section,
-                                   env.decimalSeparator, [kind](const SectionSettings& s) { CheckScriptRun(kind, s); });
+    settings = LoadSectionSettings(env.inputText ? IniFile(*env.inputText) : IniFile::Load(env.inputFile, *env.files),
+                                   env.section, env.decimalSeparator,
+                                   [kind](const SectionSettings& s) { CheckScriptRun(kind, s); });
   }
 }
 

@@ -83,8 +83,8 @@ IniFile::IniFile(std::string_view bytes) {
   }
 }
 
-IniFile IniFile::Load(const NativePath& path) {
-  std::optional<std::string> bytes = ReadWholeFile(path);
+IniFile IniFile::Load(const NativePath& path, platform::FileSystem& files) {
+  std::optional<std::string> bytes = ReadWholeFile(path, files);
   return bytes ? IniFile(*bytes) : IniFile();
 }
 

@@ -75,10 +75,12 @@ TEST(FreeScriptName, ATakenNameGetsTheFirstFreeNumberAndTheHeaderNamesIt) {
   for (const bool whileBuilding : {false, true}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (whileBuilding ? ", written while built" : ", kept"));
+      // Nothing of it on the disk: the input, the folder and the scripts are in memory.
       testing::MemoryFiles files;
+      files.AddFile("/in/sample.ini", ReadBytes(TESSARIN_SAMPLE_INPUT));
       files.AddFolder("/s");
       for (const std::string& t : c.taken) files.AddFile(t, "; taken\r\n");
-      ScriptEnvironment env = TestEnvironment(TESSARIN_SAMPLE_INPUT, "R-Test-1:200", "/s/");
+      ScriptEnvironment env = TestEnvironment("/in/sample.ini", "R-Test-1:200", "/s/");
       env.files = &files;
       env.writeWhileBuilding = whileBuilding;
       SectionSettings settings;
@@ -90,7 +92,7 @@ TEST(FreeScriptName, ATakenNameGetsTheFirstFreeNumberAndTheHeaderNamesIt) {
       ASSERT_TRUE(written);
       EXPECT_NE(written->find("\r\n; Skript sparat i filen: " + c.expected + "\r\n"), std::string::npos);
       for (const std::string& t : c.taken) EXPECT_EQ(files.File(t), "; taken\r\n") << t;
-      EXPECT_EQ(files.Files().size(), c.taken.size() + 1);
+      EXPECT_EQ(files.Files().size(), c.taken.size() + 2);
     }
   }
 }
