@@ -92,23 +92,6 @@ void WriteText(StandardStream stream, std::string_view utf8);
 // if any (cmd's). Output redirected to a file or pipe stays there.
 void UseParentConsole();
 
-FileKind KindOf(const std::string& path);
-
-// True when path names an existing folder; a trailing delimiter does not matter.
-bool FolderExists(const std::string& path);
-
-// True when this user may read the ordinary file under path (it is opened
-// and closed again; never waits on a pipe or a device).
-bool MayReadFile(const std::string& path);
-
-// True when this user may make and replace files in folder: a file is made
-// there and removed again, so rights, read-only mounts and immutable folders
-// all count, for root too.
-bool MayWriteFolder(const std::string& folder);
-
-// True when this user may write the existing file under path.
-bool MayWriteFile(const std::string& path);
-
 // The user's Documents folder (Windows' known folder FOLDERID_Documents),
 // without a trailing delimiter; empty where the system has none (POSIX) or
 // cannot tell.
@@ -125,15 +108,6 @@ std::string UserSettingsFolder();
 // unknown, and always on Windows, where "~" is no one's home.
 std::string HomeFolder(const std::string& user);
 
-// Makes folder and any missing folders above it (mode 0700 on POSIX for the
-// ones made, as settings folders are private); true when it exists after.
-bool MakeFolders(const std::string& folder);
-
-// The whole content of an ordinary file, read as bytes. nullopt when it does
-// not exist, cannot be read, or is not an ordinary file (never waits on a pipe
-// or a device).
-std::optional<std::string> ReadRegularFile(const std::string& path);
-
 // The system's words for one of its error codes (errno on POSIX, a
 // GetLastError() code on Windows): English where the system has it, without
 // a full stop at the end.
@@ -142,47 +116,6 @@ std::string ErrorText(int error);
 // Causes a test may give a failure, as this system words them.
 enum class CommonError { kDiskFull, kNoSuchFolder, kAccessDenied, kNameTaken, kIoError };
 std::string ErrorText(CommonError error);
-
-// The system's safe write (SystemFiles().StartFile): the data goes to a
-// temporary file in the same folder, which is then renamed onto the target.
-// An existing target's permissions (POSIX mode, Windows attributes) are kept;
-// a symbolic link is written through. When durable, the data and the rename
-// reach the disk before Commit returns (data synced, rename written through,
-// folder synced). A run killed part-way leaves nothing: on Linux the
-// temporary file has no name until Commit (O_TMPFILE) where the file system
-// allows it. Elsewhere Open removes this program's temporary files in the
-// folder that are older than an hour, left there by a run that was killed.
-class SafeFileWrite final : public NewFile {
- public:
-  SafeFileWrite(std::string path, WriteOptions options) : path_(std::move(path)), options_(options) {}
-  SafeFileWrite(std::string path, bool durable) : SafeFileWrite(std::move(path), WriteOptions{durable, true}) {}
-  ~SafeFileWrite() override { Discard(); }
-  SafeFileWrite(const SafeFileWrite&) = delete;
-  SafeFileWrite& operator=(const SafeFileWrite&) = delete;
-
-  Status Open() override;
-  bool Write(std::string_view data) override;
-  bool WriteAt(std::uint64_t offset, std::string_view data) override;
-  Status Commit() override;
-  void Discard() override;
-  const std::string& Reason() const override { return reason_; }
-
- private:
-  // Keeps the reason of the system's last error (errno, GetLastError()).
-  void Failed();
-  void SyncFolder();
-  void Failed(std::string reason) { reason_ = std::move(reason); }
-
-  std::string path_;
-  std::string target_;
-  std::string temp_;
-  WriteOptions options_;
-  std::string reason_;
-  std::intptr_t handle_ = -1;
-  std::uint32_t keep_ = 0;  // POSIX mode or Windows attributes to give the file
-  bool hasKeep_ = false;
-  bool unnamed_ = false;  // handle_ is a file without a name yet (O_TMPFILE)
-};
 
 // Memory for a large buffer that is filled once from its start: `size` bytes
 // (rounded up to kBulkUnit) aligned to kBulkUnit, which Linux is asked to

@@ -20,6 +20,7 @@
 
 #include "platform/platform.h"
 #include "platform/read_all.h"
+#include "platform/system_files.h"
 #include "platform/temp_name.h"
 #include "platform/utf8.h"
 
@@ -168,8 +169,6 @@ FileKind KindOf(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return FileKind::kFolder;
   return S_ISREG(st.st_mode) ? FileKind::kRegular : FileKind::kOther;
 }
-
-bool FolderExists(const std::string& path) { return KindOf(path) == FileKind::kFolder; }
 
 std::optional<std::string> ReadRegularFile(const std::string& path) {
   // Opened without blocking, so a named pipe in place of the file cannot hang

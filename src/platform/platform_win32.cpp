@@ -19,6 +19,7 @@
 
 #include "platform/platform.h"
 #include "platform/read_all.h"
+#include "platform/system_files.h"
 #include "platform/temp_name.h"
 
 namespace tessarin::platform {
@@ -284,8 +285,6 @@ FileKind KindOf(const std::string& path) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::kFolder;
   return attributes & FILE_ATTRIBUTE_DEVICE ? FileKind::kOther : FileKind::kRegular;
 }
-
-bool FolderExists(const std::string& path) { return KindOf(path) == FileKind::kFolder; }
 
 std::optional<std::string> ReadRegularFile(const std::string& path) {
   std::wstring wide = Wide(path);

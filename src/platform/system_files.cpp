@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/file_system.h"
-#include "platform/platform.h"
+#include "platform/system_files.h"
 
 namespace tessarin::platform {
 

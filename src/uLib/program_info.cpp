@@ -84,6 +84,8 @@ std::string CurrentUserName() {
   return name.size() > 255 ? std::string() : name;
 }
 
-bool FolderExists(const NativePath& path) { return platform::FolderExists(path.Spelling()); }
+bool FolderExists(const NativePath& path) {
+  return platform::SystemFiles().KindOf(path.Spelling()) == platform::FileKind::kFolder;
+}
 
 }  // namespace tessarin

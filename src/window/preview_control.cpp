@@ -38,7 +38,7 @@ std::string SectionKeyOf(std::string_view s) {
 // ordinary file is read (a pipe under the name would block).
 std::vector<std::string> FoldedSections(const NativePath& inputFile) {
   std::vector<std::string> names;
-  if (platform::KindOf(inputFile.Spelling()) != platform::FileKind::kRegular) return names;
+  if (platform::SystemFiles().KindOf(inputFile.Spelling()) != platform::FileKind::kRegular) return names;
   try {
     for (const std::string& name : IniFile::Load(inputFile).Sections()) names.push_back(SectionKeyOf(name));
   } catch (const Error&) {

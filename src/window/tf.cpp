@@ -66,7 +66,7 @@ enum class InputFileState { Missing, Regular, Unreadable };
 // cannot be read as an ordinary file (a pipe that would block, a link loop)
 // exists and is unreadable, so it is never written over.
 InputFileState StateOf(const NativePath& path) {
-  switch (platform::KindOf(path.Spelling())) {
+  switch (platform::SystemFiles().KindOf(path.Spelling())) {
     case platform::FileKind::kMissing:
     case platform::FileKind::kFolder: return InputFileState::Missing;
     case platform::FileKind::kRegular: return InputFileState::Regular;

@@ -11,6 +11,7 @@
 #include "fixtures/file_doubles.h"
 #include "fixtures/temp_folder.h"
 #include "platform/platform.h"
+#include "platform/system_files.h"
 #include "uLib/error.h"
 #include "uLib/program_info.h"
 

@@ -28,6 +28,7 @@
 #include "fixtures/reasons.h"
 #include "fixtures/temp_folder.h"
 #include "platform/platform.h"
+#include "platform/system_files.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
