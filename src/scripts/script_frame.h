@@ -117,8 +117,9 @@ std::string LayerLine(std::string_view layer);
 
 // The frame every generator's script goes through, in order: the file name
 // (made free in env.files for a script that is written, so the header names
-// the file actually written), the size check (generator.CheckSize(false), for the settings as they
-// stand), the header, then generator.Build(lines) for everything after it.
+// the file actually written), the size check (generator.CheckSize(false),
+// for the settings as they stand), the header, then generator.Build(lines)
+// for everything after it.
 // With env.writeWhileBuilding the lines go to the file as they are built.
 template <typename Generator>
 Script FrameScript(const ScriptEnvironment& env, std::string_view tag, Generator& generator) {
