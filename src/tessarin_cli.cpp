@@ -88,8 +88,9 @@ std::string Usage() {
          "    " +
          ShownPath(DefaultInputFile()) +
          "\n"
-         "  (Tessarin.ini beside this program where that may be written, else the\n"
-         "  user's own file in the Nordvinkel settings folder). Until that file\n"
+         "  (Tessarin.ini beside this program where that may be written and the\n"
+         "  program is not an installed one (an unpacked zip, a copied folder), else\n"
+         "  the user's own file in the Nordvinkel settings folder). Until that file\n"
          "  exists, what the window would show is read instead (a Tessarin.ini\n"
          "  beside this program, else the sample input), as a line on stderr says.\n"
          "  An input file that is given but does not exist or cannot be read is an\n"

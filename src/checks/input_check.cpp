@@ -234,7 +234,12 @@ class FindingCap {
 
 class Checker {
  public:
-  Checker(const CheckRequest& request, std::string_view bytes) : r_(request), ini_(bytes) { Scan(bytes); }
+  Checker(const CheckRequest& request, std::string_view bytes)
+      : r_(request),
+        own_(request.input ? std::nullopt : std::optional<IniFile>(std::in_place, bytes)),
+        ini_(request.input ? request.input->ini : *own_) {
+    Scan(bytes);
+  }
 
   std::vector<Finding> Run() {
     for (const SectionBlock& s : sections_) {
@@ -855,7 +860,8 @@ class Checker {
   }
 
   const CheckRequest& r_;
-  const IniFile ini_;
+  const std::optional<IniFile> own_;  // parsed here when the request brings none
+  const IniFile& ini_;
   std::vector<SectionBlock> sections_;
   // Each name's first section, by folded name: a file of thousands of
   // sections is checked in time that grows with it, not with its square.
@@ -891,8 +897,21 @@ std::vector<Finding> CapFindings(std::vector<Finding> findings, std::size_t perK
   return cap.Take();
 }
 
+CheckRequest SectionCheckRequest(const ScriptEnvironment& env) {
+  CheckRequest request;
+  request.inputFile = env.inputFile;
+  if (!env.input) request.inputText = env.inputText;
+  request.input = env.input;
+  request.section = env.section;
+  request.sectionGiven = true;
+  request.decimalSeparator = env.decimalSeparator;
+  return request;
+}
+
 std::vector<Finding> CheckInput(const CheckRequest& request) {
-  std::optional<std::string> bytes = request.inputText ? request.inputText : ReadWholeFile(request.inputFile);
+  std::optional<std::string> read;
+  if (!request.input) read = request.inputText ? request.inputText : ReadWholeFile(request.inputFile);
+  const std::optional<std::string>& bytes = request.input ? request.input->bytes : read;
   if (!bytes) {
     return {{1, "the file cannot be read, so every section takes its defaults"}};
   }

@@ -1,10 +1,13 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/native_path.h"
+#include "scripts/script_frame.h"
+#include "settings/ini_file.h"
 
 namespace tessarin {
 
@@ -23,10 +26,16 @@ struct Finding {
 struct CheckRequest {
   NativePath inputFile;                  // as ReadWholeFile takes it
   std::optional<std::string> inputText;  // the input itself, when it comes from no file
-  std::string section;                   // with sectionGiven: the section to be used
-  bool sectionGiven = false;             // then only it and its parent are looked into
-  char decimalSeparator = '.';           // regional, for Xo and Yo
+  // The input read and parsed already (before inputText and inputFile).
+  std::shared_ptr<const LoadedInput> input;
+  std::string section;          // with sectionGiven: the section to be used
+  bool sectionGiven = false;    // then only it and its parent are looked into
+  char decimalSeparator = '.';  // regional, for Xo and Yo
 };
+
+// The request that checks the section a script run of env would use, from
+// the input env reads (env.input, else env.inputText, else env.inputFile).
+CheckRequest SectionCheckRequest(const ScriptEnvironment& env);
 
 // Findings about the input file, in line order. Each names the line that
 // causes it: the key's own line, or the section's line where the value is

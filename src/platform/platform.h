@@ -108,6 +108,19 @@ std::string UserSettingsFolder();
 // unknown, and always on Windows, where "~" is no one's home.
 std::string HomeFolder(const std::string& user);
 
+// True when both paths name the same existing folder, however each is spelt
+// (letter case on Windows, a trailing delimiter, short names, links); for
+// paths that do not both exist, true when they are spelt alike but for a
+// trailing delimiter.
+bool SameFolder(const std::string& a, const std::string& b);
+
+// The folders an installer of this system recorded for a program it put
+// there: on Windows the text of the default value of Software\<key> under
+// HKEY_LOCAL_MACHINE and under HKEY_CURRENT_USER (64-bit view), where an NSIS
+// installer notes its install folder; none elsewhere, where a package's files
+// lie in folders fixed when it was built.
+std::vector<std::string> InstallerRecordedFolders(const std::string& key);
+
 // The system's words for one of its error codes (errno on POSIX, a
 // GetLastError() code on Windows): English where the system has it, without
 // a full stop at the end.

@@ -30,11 +30,11 @@ std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, con
 void LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
   // The load's arithmetic too (TextB is Xd * 0.4 rounded).
   const ExtendedPrecision precision;
-  if (!env.section.empty()) {
-    settings = LoadSectionSettings(env.inputText ? IniFile(*env.inputText) : IniFile::Load(env.inputFile, *env.files),
-                                   env.section, env.decimalSeparator,
-                                   [kind](const SectionSettings& s) { CheckScriptRun(kind, s); });
-  }
+  if (env.section.empty()) return;
+  std::optional<IniFile> read;
+  if (!env.input) read = env.inputText ? IniFile(*env.inputText) : IniFile::Load(env.inputFile, *env.files);
+  settings = LoadSectionSettings(env.input ? env.input->ini : *read, env.section, env.decimalSeparator,
+                                 [kind](const SectionSettings& s) { CheckScriptRun(kind, s); });
 }
 
 std::optional<Script> BuildScript(ScriptKind kind, const SectionSettings& settings, const ScriptEnvironment& env) {

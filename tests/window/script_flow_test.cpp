@@ -5,7 +5,9 @@
 #include <QTest>
 #include <QtGlobal>
 
+#include "fixtures/sample_input.h"
 #include "uLib/cp1252.h"
+#include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window/preview_window.h"
 #include "window_fixture.h"
@@ -16,17 +18,37 @@ namespace {
 using ScriptFlowTest = WindowTest;
 
 TEST_F(ScriptFlowTest, ASectionTheFileDoesNotHoldIsRefusedWithTheFilesSections) {
+  // The file holds a section the last name below would match with "?" for its letter.
+  WriteInputFile(FixtureBytes(TESSARIN_SAMPLE_INPUT) + "[?-Test-1:200]\r\n");
   Open();
   Eroot()->setText(FolderText(scriptFolder.path()));
-  CBuse()->setEditText(QStringLiteral("R-Tset-1:200"));  // a typo
   OutputPane()->setPlainText(QStringLiteral("earlier"));
-  for (const char* button : {"Bblad", "Bkryss", "Bsave", "Bplot"}) {
-    SCOPED_TRACE(button);
-    errors.clear();
-    QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], FromCp1252("Section 'R-Tset-1:200' is not in " + InputFile() +
-                                    "; its sections are R-Test-1:200, S-Test-1:500."));
+  const std::string sections = InputFile() + "; its sections are R-Test-1:200, S-Test-1:500, ?-Test-1:200.";
+  struct Case {
+    const char16_t* section;
+    std::string message;
+  };
+  const Case cases[] = {
+      {u"R-Tset-1:200", "Section 'R-Tset-1:200' is not in " + sections},  // a typo
+      // Empty: no script of defaults (nor of the last section loaded).
+      {u"", "Section '' is not in " + sections},
+      // Not matched as "?-Test-1:200", which the file might hold.
+      {u"\u0158-Test-1:200",
+       "The section box holds the letter U+0158, which no section name of the input file can hold: it is written in "
+       "code page 1252."},
+  };
+  for (const Case& c : cases) {
+    CBuse()->setEditText(QString::fromUtf16(c.section));
+    // Marked as no section of the file, as the buttons refuse it.
+    EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text) == AmberColour(QApplication::palette()),
+              c.section[0] != u'\0');
+    for (const char* button : {"Bblad", "Bkryss", "Bsave", "Bplot"}) {
+      SCOPED_TRACE(button);
+      errors.clear();
+      QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0], FromCp1252(c.message));
+    }
   }
   EXPECT_TRUE(QDir(scriptFolder.path()).isEmpty());
   EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("earlier"));
@@ -51,7 +73,7 @@ TEST_F(ScriptFlowTest, AScriptOfASectionWithWarningsIsMadeOnlyWhenAsked) {
   EXPECT_TRUE(questions[0].endsWith(QStringLiteral("; make the script anyway?")));
   EXPECT_EQ(scripts(), 0);
 
-  answers = {QStringLiteral("Show in preview")};
+  answers = {QStringLiteral("Show in &preview")};
   QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
   EXPECT_EQ(scripts(), 0);
   auto* preview = window->findChild<PreviewWindow*>();
