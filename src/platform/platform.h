@@ -97,6 +97,13 @@ void UseParentConsole();
 // cannot tell.
 std::string DocumentsFolder();
 
+// The longest path a file can be made under, and a path's length, in the
+// system's own units: bytes on POSIX; on Windows UTF-16 units of the path
+// made whole with the current folder, where the longest depends on whether
+// the system allows long paths.
+std::size_t LongestPath();
+std::size_t PathLength(const std::string& path);
+
 // The folder of the user's own settings, without a trailing delimiter: on
 // Windows the roaming application data folder (%APPDATA%), elsewhere
 // $XDG_CONFIG_HOME, or ~/.config when that is unset or not absolute. Empty

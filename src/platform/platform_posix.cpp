@@ -567,4 +567,8 @@ void* AllocateBulk(std::size_t size) {
 
 void FreeBulk(void* block) { std::free(block); }
 
+std::size_t LongestPath() { return PATH_MAX - 1; }  // PATH_MAX counts the terminating NUL
+
+std::size_t PathLength(const std::string& path) { return path.size(); }
+
 }  // namespace tessarin::platform

@@ -612,4 +612,20 @@ void* AllocateBulk(std::size_t size) {
 
 void FreeBulk(void* block) { _aligned_free(block); }
 
+std::size_t LongestPath() {
+  // MAX_PATH counts the terminating NUL; past it only where the system allows
+  // long paths (the program's manifest declares that it takes them).
+  using Query = BOOLEAN(WINAPI*)();
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const FARPROC found = ntdll != nullptr ? GetProcAddress(ntdll, "RtlAreLongPathsEnabled") : nullptr;
+  const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(found));
+  return query != nullptr && query() ? 32767 - 1 : MAX_PATH - 1;
+}
+
+std::size_t PathLength(const std::string& path) {
+  std::size_t units = Wide(path).size();
+  if (!IsAbsolutePath(path)) units += Wide(CurrentFolder()).size() + 1;
+  return units;
+}
+
 }  // namespace tessarin::platform

@@ -39,7 +39,7 @@ class QuestionBox : public QMessageBox {
 
 }  // namespace
 
-int AskBox(QWidget* parent, const QString& question, const QStringList& answers) {
+int AskBox(QWidget* parent, const QString& question, const QStringList& answers, int defaultAnswer) {
   QuestionBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), question, QMessageBox::NoButton,
                   parent && parent->isVisible() ? parent : nullptr);
   box.setTextFormat(Qt::PlainText);
@@ -54,6 +54,9 @@ int AskBox(QWidget* parent, const QString& question, const QStringList& answers)
     } else {
       buttons.push_back(box.addButton(answer, QMessageBox::AcceptRole));
     }
+  }
+  if (defaultAnswer >= 0 && defaultAnswer < static_cast<int>(buttons.size())) {
+    box.setDefaultButton(qobject_cast<QPushButton*>(buttons[static_cast<std::size_t>(defaultAnswer)]));
   }
   box.escapeCloses = !answers.contains(QLatin1String("Cancel")) && !answers.contains(QLatin1String("No"));
   box.exec();

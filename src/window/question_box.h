@@ -11,7 +11,8 @@ namespace tessarin {
 // without one. "Yes", "No" and "Cancel" are the platform's own buttons, any
 // other answer a button of that caption (an "&" marks its access key). Esc
 // and the box's close button give "Cancel", else "No", else close the box
-// without an answer, so a box never holds on to the user.
-int AskBox(QWidget* parent, const QString& question, const QStringList& answers);
+// without an answer, so a box never holds on to the user. defaultAnswer, when
+// it indexes answers, is the button Enter presses.
+int AskBox(QWidget* parent, const QString& question, const QStringList& answers, int defaultAnswer = -1);
 
 }  // namespace tessarin

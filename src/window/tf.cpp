@@ -323,8 +323,8 @@ void TF::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
-int TF::Ask(const QString& question, const QStringList& answers) {
-  return services.ask ? services.ask(question, answers) : AskBox(this, question, answers);
+int TF::Ask(const QString& question, const QStringList& answers, int defaultAnswer) {
+  return services.ask ? services.ask(question, answers) : AskBox(this, question, answers, defaultAnswer);
 }
 
 void TF::ApplyLayout() {
@@ -725,7 +725,7 @@ void TF::MakeScript(ScriptKind kind) {
   // defaults alone.
   RequireSection(input->ini, env.section, env.inputFile);
   busy.reset();  // the check has its own, and a question comes without one
-  if (!AcceptWarnings(env)) return;
+  if (!AcceptWarnings(env, kind)) return;
   busy.emplace();
   std::optional<Script> script = tessarin::MakeScript(kind, SectionSettings, env);
   if (!script) {
@@ -770,21 +770,28 @@ std::string TF::SectionName() const {
   return ToCp1252(text);
 }
 
-bool TF::AcceptWarnings(const ScriptEnvironment& env) {
+bool TF::AcceptWarnings(const ScriptEnvironment& env, ScriptKind kind) {
+  CheckRequest request = SectionCheckRequest(env);
+  request.scriptFolder = env.folder;
   std::vector<Finding> warnings;
   {
     BusyCursor busy;
-    for (Finding& f : CheckInput(SectionCheckRequest(env))) {
-      if (f.severity == Severity::kWarning) warnings.push_back(std::move(f));
+    for (Finding& f : CheckInput(request)) {
+      if (f.severity == Severity::kWarning && MattersTo(f, kind)) warnings.push_back(std::move(f));
     }
   }
-  // Notes are harmless and never asked about.
+  // Notes are harmless and never asked about. A script that will be refused
+  // is refused now, not after a question.
   if (warnings.empty()) return true;
+  for (const Finding& f : warnings) {
+    if (!f.refusal.empty()) throw Error(f.refusal);
+  }
   const std::string count =
       warnings.size() == 1 ? std::string("1 warning") : std::to_string(warnings.size()) + " warnings";
   const int answer = Ask(FromCp1252(count + "; the first: line " + std::to_string(warnings.front().line) + ": " +
                                     warnings.front().message + "; make the script anyway?"),
-                         {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Show in &preview")});
+                         {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Show in &preview")},
+                         1);                               // Enter keeps the script back
   if (answer == 2 && preview_) preview_->Open(env.input);  // drawn from the same read
   return answer == 0;
 }

@@ -121,9 +121,11 @@ class TF : public QWidget {
   void MakeCrossScript();
   void MakeSheetScript();
   void MakeScript(ScriptKind kind);
-  // Asks before a script of a section with warnings from the check is made:
-  // true for Yes; the third answer opens the preview with its findings.
-  bool AcceptWarnings(const ScriptEnvironment& env);
+  // Asks before a script of a section with warnings from the check about
+  // scripts of that kind is made: true for Yes (No is the default); the third
+  // answer opens the preview with its findings. Raises the refusal when the
+  // check knows the script will be refused.
+  bool AcceptWarnings(const ScriptEnvironment& env, ScriptKind kind);
   // The pane saved if the file does not hold it (the rule of every action
   // that reads the file), then the file as the action reads it: once, for
   // all the action does. Null when the pane could not be saved, or the user
@@ -176,7 +178,7 @@ class TF : public QWidget {
   // 1252 has, or the user chose to save the others as "?" (the pane then
   // shows them so); false when the user went back to the pane.
   bool AcceptUnencodable();
-  int Ask(const QString& question, const QStringList& answers);
+  int Ask(const QString& question, const QStringList& answers, int defaultAnswer = -1);
   ScriptEnvironment Environment() const;
 
   // The output pane, kept behind these so its widget can be swapped.
