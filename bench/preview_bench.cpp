@@ -2,9 +2,15 @@
 // script (target: within 3 x): the scripts built and read back piece by piece
 // as they are built, the SVG written to a file, against the cross script built
 // straight into its file as the command line does. Also the parts: the
-// reading alone, into a drawing, into the picture, and the SVG alone.
+// reading alone, into a drawing, into the picture, and the SVG alone. And
+// large sections: the time the window's preview takes to refuse a grid of
+// 2,000 x 2,000 cells (its crosses are too large a script), and the peak
+// memory of the window's preview of the largest it draws.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +24,7 @@
 #include "formats/section_preview.h"
 #include "formats/svg_writer.h"
 #include "scripts/generators.h"
+#include "uLib/error.h"
 
 namespace {
 
@@ -163,5 +170,64 @@ void BM_SvgOfCross(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SvgOfCross)->Unit(benchmark::kMillisecond);
+
+// A section of n x n cells written as a file of its own.
+ScriptEnvironment LargeSection(const std::string& name, int n, int crossSpacing) {
+  ScriptEnvironment env = Shared().env;
+  env.inputFile = Shared().folder + "/" + name + ".ini";
+  env.section = name;
+  std::ofstream(env.inputFile.Spelling(), std::ios::binary)
+      << "[" << name << "]\r\nXo=0\r\nYo=0\r\nXd=100\r\nYd=100\r\nXs=" << crossSpacing << "\r\nYs=" << crossSpacing
+      << "\r\nXn=" << n << "\r\nYn=" << n << "\r\n";
+  return env;
+}
+
+// The window's preview of 2,000 x 2,000 cells: refused from the scripts'
+// sizes before a line is built (it built the grid's 32 million lines first,
+// 15 s and 4 GB, before the cross script was refused).
+void BM_PreviewRefusal2000(benchmark::State& state) {
+  const ScriptEnvironment env = LargeSection("Huge", 2000, 20);
+  for (auto _ : state) {
+    try {
+      benchmark::DoNotOptimize(PreviewSection(env, PreviewKind::kAll));
+      state.SkipWithError("not refused");
+      return;
+    } catch (const Error&) {
+    }
+  }
+}
+BENCHMARK(BM_PreviewRefusal2000)->Unit(benchmark::kMillisecond);
+
+// The peak memory of the window's preview of 400 x 400 cells (the grid and
+// the sheet script, 3.4 million lines, near the kMaxPreviewLines a preview
+// draws), in a process of its own, so that its peak is its own; limit_MB is
+// that peak at kMaxPreviewLines lines.
+void BM_PreviewPeakMemory(benchmark::State& state) {
+  const ScriptEnvironment env = LargeSection("Large", 400, 0);
+  const std::uint64_t lines = PreviewLines(LoadPreviewParts(env, PreviewKind::kAll));
+  long peakKb = 0;
+  for (auto _ : state) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const Drawing drawing = PreviewSection(env, PreviewKind::kAll);
+      _exit(drawing.lines.empty() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the preview failed");
+      return;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    peakKb = usage.ru_maxrss;
+  }
+  state.counters["script_lines"] = static_cast<double>(lines);
+  state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024;
+  state.counters["peak_bytes/line"] = static_cast<double>(peakKb) * 1024 / static_cast<double>(lines);
+  state.counters["limit_MB"] =
+      static_cast<double>(peakKb) / 1024 * static_cast<double>(kMaxPreviewLines) / static_cast<double>(lines);
+}
+BENCHMARK(BM_PreviewPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "uLib/byte_buffer.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/line_ends.h"
@@ -425,7 +426,7 @@ class ScriptReader::Lines {
     ins_.layer = layer_;
     ins_.paperSpace = paperSpace_;
     values_.clear();
-    valueCopies_.clear();
+    valueCopies_.Clear();
     owned_ = 0;
   }
 
@@ -488,21 +489,20 @@ class ScriptReader::Lines {
     if (owned_ == values_.size()) return;
     std::size_t more = 0;
     for (std::size_t i = owned_; i < values_.size(); ++i) more += values_[i].size();
-    if (valueCopies_.size() + more > valueCopies_.capacity()) {
-      std::string larger;
-      larger.reserve(2 * (valueCopies_.size() + more));
-      larger.append(valueCopies_);
-      valueCopies_.swap(larger);
+    const char* const before = valueCopies_.Data();
+    valueCopies_.Reserve(more);
+    if (valueCopies_.Data() != before) {
+      // The copies moved: the values kept point to their new place.
       std::size_t at = 0;
       for (std::size_t i = 0; i < owned_; ++i) {
-        values_[i] = std::string_view(valueCopies_).substr(at, values_[i].size());
+        values_[i] = valueCopies_.View().substr(at, values_[i].size());
         at += values_[i].size();
       }
     }
     for (std::size_t i = owned_; i < values_.size(); ++i) {
-      const std::size_t at = valueCopies_.size();
-      valueCopies_.append(values_[i]);
-      values_[i] = std::string_view(valueCopies_).substr(at);
+      const std::size_t at = valueCopies_.Size();
+      valueCopies_.Append(values_[i]);
+      values_[i] = valueCopies_.View().substr(at);
     }
     owned_ = values_.size();
   }
@@ -515,6 +515,9 @@ class ScriptReader::Lines {
       ins_.sheet = sheet_;
       ins_.sheetStamp = markedSheet_ == sheet_;
       markedSheet_ = sheet_;
+    } else if (sheet_ >= 0) {
+      ins_.sheet = sheet_;
+      ins_.neighbourMark = true;
     }
     const std::int32_t index = out_.AddInsertion(ins_, values_);
     if (ins_.paperSpace && sheet_ >= 0) {
@@ -595,7 +598,7 @@ class ScriptReader::Lines {
   DrawInsertion ins_;
   std::vector<std::string_view> values_;
   std::size_t owned_ = 0;
-  std::string valueCopies_;
+  ByteBuffer valueCopies_;
 };
 
 ScriptReader::ScriptReader(std::string source, DrawingReceiver& receiver)

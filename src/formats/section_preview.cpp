@@ -1,12 +1,14 @@
 #include "formats/section_preview.h"
 
 #include <string>
+#include <vector>
 
 #include "drawing/script_reader.h"
 #include "formats/svg_writer.h"
 #include "scripts/generators.h"
 #include "scripts/sheet_plan.h"
 #include "settings/section_settings.h"
+#include "uLib/error.h"
 
 namespace tessarin {
 
@@ -23,39 +25,83 @@ std::optional<PreviewKind> PreviewKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-void ReadSection(const ScriptEnvironment& given, PreviewKind kind, DrawingReceiver& receiver) {
+std::vector<PreviewPart> LoadPreviewParts(const ScriptEnvironment& env, PreviewKind kind) {
+  std::vector<PreviewPart> parts;
+  if (kind == PreviewKind::kGrid || kind == PreviewKind::kAll)
+    parts.push_back({ScriptKind::kGrid, "grid script", {}, 0});
+  if (kind == PreviewKind::kCross || kind == PreviewKind::kAll)
+    parts.push_back({ScriptKind::kCross, "cross script", {}, 0});
+  if (kind == PreviewKind::kSave || kind == PreviewKind::kAll)
+    parts.push_back({ScriptKind::kSave, "sheet script", {}, 0});
+  if (kind == PreviewKind::kPlot) parts.push_back({ScriptKind::kPlot, "sheet script", {}, 0});
+  // Each load as the script's own button makes it, the last one kept when
+  // the section is empty.
   SectionSettings settings;
-  auto read = [&](ScriptKind script, const char* name) {
-    ScriptReader reader(name, receiver);
+  for (PreviewPart& part : parts) {
+    part.lines = LoadScriptSettings(part.kind, settings, env);
+    part.settings = settings;
+  }
+  return parts;
+}
+
+std::uint64_t PreviewLines(const std::vector<PreviewPart>& parts) {
+  LineCount lines = 0;
+  for (const PreviewPart& part : parts) lines += part.lines;
+  return static_cast<std::uint64_t>(lines);
+}
+
+void ReadParts(const ScriptEnvironment& given, const std::vector<PreviewPart>& parts, DrawingReceiver& receiver) {
+  const std::uint64_t total = PreviewLines(parts);
+  std::uint64_t before = 0;  // the lines of the scripts read before this one
+  for (const PreviewPart& part : parts) {
+    ScriptReader reader(part.name, receiver);
     ScriptEnvironment env = given;
     env.writeWhileBuilding = false;
     env.lineIndex = false;
     env.readWhileBuilding = [&reader](std::string_view piece) { reader.Feed(piece); };
-    if (std::optional<Script> built = MakeScript(script, settings, env)) {
+    if (given.progress) {
+      env.progress = [&given, before, total](std::uint64_t made, std::uint64_t) {
+        given.progress(before + made, total);
+      };
+    }
+    if (std::optional<Script> built = BuildScript(part.kind, part.settings, env)) {
       built->pieces->Finish();
       reader.Finish();
     }
-    if (script == ScriptKind::kSave || script == ScriptKind::kPlot) {
-      OutlineSheets(receiver.Model().sheets, SheetPlan(settings));
+    if (part.kind == ScriptKind::kSave || part.kind == ScriptKind::kPlot) {
+      OutlineSheets(receiver.Model().sheets, SheetPlan(part.settings));
     }
-  };
-  if (kind == PreviewKind::kGrid || kind == PreviewKind::kAll) read(ScriptKind::kGrid, "grid script");
-  if (kind == PreviewKind::kCross || kind == PreviewKind::kAll) read(ScriptKind::kCross, "cross script");
-  if (kind == PreviewKind::kSave || kind == PreviewKind::kAll) read(ScriptKind::kSave, "sheet script");
-  if (kind == PreviewKind::kPlot) read(ScriptKind::kPlot, "sheet script");
+    before += static_cast<std::uint64_t>(part.lines);
+  }
+}
+
+void ReadSection(const ScriptEnvironment& env, PreviewKind kind, DrawingReceiver& receiver) {
+  ReadParts(env, LoadPreviewParts(env, kind), receiver);
+}
+
+void CheckPreviewSize(std::uint64_t lines) {
+  if (lines > kMaxPreviewLines) {
+    throw Error("Preview too large: " + std::to_string(lines) + " script lines, at most " +
+                std::to_string(kMaxPreviewLines));
+  }
 }
 
 Drawing PreviewSection(const ScriptEnvironment& env, PreviewKind kind) {
+  const std::vector<PreviewPart> parts = LoadPreviewParts(env, kind);
+  CheckPreviewSize(PreviewLines(parts));
   Drawing drawing;
   DrawingKeeper keeper(drawing);
-  ReadSection(env, kind, keeper);
+  ReadParts(env, parts, keeper);
   return drawing;
 }
 
 void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title, const NativePath& path,
-                     std::size_t valueLimit) {
+                     std::size_t valueLimit, const Underlay* underlay) {
+  const std::vector<PreviewPart> parts = LoadPreviewParts(env, kind);
+  CheckPreviewSize(PreviewLines(parts));
   SvgPicture picture(valueLimit);
-  ReadSection(env, kind, picture);
+  if (underlay) picture.SetUnderlay(underlay->svg, underlay->bounds);
+  ReadParts(env, parts, picture);
   picture.WriteFile(title, path);
 }
 

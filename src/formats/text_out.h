@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "uLib/byte_buffer.h"
 #include "uLib/number_text.h"
 
 namespace tessarin {
@@ -17,13 +18,17 @@ using TextSink = std::function<void(std::string_view)>;
 
 // Room enough for any one number written.
 inline constexpr std::size_t kNumberRoom = kMaxNumberText;
+// Room enough for the shortest text of any double that reads back the same
+// ("-2.2250738585072014e-308").
+inline constexpr std::size_t kShortestNumber = 24;
 
 inline char* TextTo(char* p, std::string_view text) {
   std::memcpy(p, text.data(), text.size());
   return p + text.size();
 }
 
-// A number as the shortest text that reads back the same. Never "-0". Whole
+// A number as the shortest text that reads back the same, at most
+// kShortestNumber bytes at p. Never "-0". Whole
 // numbers (most of a script's) and those of up to six decimals at once: the
 // digits r of v * 10^6 read back as r / 10^6, which is v when that quotient,
 // rounded as a division is, equals v; the shortest text drops r's trailing
@@ -51,7 +56,7 @@ inline char* NumberTo(char* p, double v) {
     const auto whole = static_cast<std::int64_t>(v);
     if (static_cast<double>(whole) == v) return std::to_chars(p, p + 24, whole).ptr;
   }
-  return std::to_chars(p, p + kNumberRoom, v).ptr;
+  return std::to_chars(p, p + kShortestNumber, v).ptr;
 }
 
 // A number with at most `decimals` decimals (255: 12), as the scripts write
@@ -64,6 +69,14 @@ inline char* DecimalsTo(char* p, double v, std::uint8_t decimals = 255) {
   return FormatNumberTo(p, v, decimals, 0);
 }
 
+// The two kinds of number written into a room, each checked against it.
+inline ByteRoom& PutNumber(ByteRoom& room, double v) {
+  return room.Make(kShortestNumber, [v](char* p) { return NumberTo(p, v); });
+}
+inline ByteRoom& PutDecimals(ByteRoom& room, double v, std::uint8_t decimals = 255) {
+  return room.Make(kNumberRoom, [v, decimals](char* p) { return DecimalsTo(p, v, decimals); });
+}
+
 // A file's text made in a buffer and handed on in pieces of about a megabyte:
 // the SVG picture, the DXF drawing. Room(n) gives a place for n bytes, Done
 // keeps what was written there.
@@ -71,23 +84,13 @@ class TextOut {
  public:
   static constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
 
-  explicit TextOut(TextSink sink) : sink_(std::move(sink)) {}
+  explicit TextOut(TextSink sink) : sink_(std::move(sink)), bytes_(kFlushBytes, sink_) {}
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
-  char* Room(std::size_t n) {
-    if (buf_.size() - used_ < n) Grow(n);
-    return buf_.data() + used_;
-  }
-  void Done(char* end) {
-    assert(end >= buf_.data() + used_ && end <= buf_.data() + buf_.size());
-    used_ = static_cast<std::size_t>(end - buf_.data());
-    if (used_ >= kFlushBytes) Flush();
-  }
-  void Flush() {
-    if (used_ > 0) sink_(std::string_view(buf_.data(), used_));
-    used_ = 0;
-  }
+  ByteRoom Room(std::size_t n) { return bytes_.Room(n); }
+  void Done(const ByteRoom& room) { bytes_.Done(room); }
+  void Flush() { bytes_.Flush(); }
   // Text made elsewhere, handed on after what is buffered.
   void Pass(std::string_view text) {
     Flush();
@@ -99,40 +102,27 @@ class TextOut {
   }
 
   TextOut& operator<<(std::string_view s) {
-    Done(TextTo(Room(s.size()), s));
+    bytes_.Append(s);
     return *this;
   }
   TextOut& operator<<(char c) {
-    char* p = Room(1);
-    *p = c;
-    Done(p + 1);
+    bytes_.Append(c);
     return *this;
   }
   TextOut& Num(double v) {
-    Done(NumberTo(Room(kNumberRoom), v));
+    ByteRoom room = Room(kShortestNumber);
+    Done(room.Make(kShortestNumber, [v](char* p) { return NumberTo(p, v); }));
     return *this;
   }
   TextOut& Int(long long v) {
-    char* p = Room(24);
-    Done(std::to_chars(p, p + 24, v).ptr);
+    ByteRoom room = Room(24);
+    Done(room.Make(24, [v](char* p) { return std::to_chars(p, p + 24, v).ptr; }));
     return *this;
   }
 
  private:
-  // The buffer grows to a megabyte as it is used (small texts stay small),
-  // then is handed on whenever it is full.
-  void Grow(std::size_t n) {
-    if (buf_.size() < kFlushBytes) {
-      buf_.resize(std::min(std::max({buf_.size() * 2, used_ + n, std::size_t{16384}}), kFlushBytes + n));
-      if (buf_.size() - used_ >= n) return;
-    }
-    Flush();
-    if (buf_.size() < n) buf_.resize(n);
-  }
-
   TextSink sink_;
-  std::vector<char> buf_;
-  std::size_t used_ = 0;
+  ByteBuffer bytes_;
 };
 
 }  // namespace tessarin

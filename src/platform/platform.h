@@ -137,13 +137,36 @@ std::string ErrorText(int error);
 enum class CommonError { kDiskFull, kNoSuchFolder, kAccessDenied, kNameTaken, kIoError };
 std::string ErrorText(CommonError error);
 
-// Memory for a large buffer that is filled once from its start: `size` bytes
-// (rounded up to kBulkUnit) aligned to kBulkUnit, which Linux is asked to
-// back with large pages (there only on request), so that the first touch of
-// its pages costs one fault per 2 MB instead of one per 4 KB. nullptr when
-// there is no memory. FreeBulk frees it.
+// An ordinary file read from its start in pieces, for files larger than
+// what should be held at once. Opened as ReadRegularFile opens (never waits
+// on a pipe or a device); Read fills up to size bytes and returns how many,
+// 0 at the end, -1 when the system fails to read.
+class PieceRead {
+ public:
+  explicit PieceRead(const std::string& path);
+  ~PieceRead();
+  PieceRead(const PieceRead&) = delete;
+  PieceRead& operator=(const PieceRead&) = delete;
+
+  bool IsOpen() const { return handle_ >= 0; }
+  std::ptrdiff_t Read(char* buffer, std::size_t size);
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+// A buffer's block of memory made `size` bytes long, keeping what it holds
+// (block nullptr: a new one; realloc's rules). Where the system gives large
+// pages only on request (Linux) it is asked for them on the block's whole 2 MB
+// units, so that the first touch of a large buffer costs one fault per 2 MB
+// instead of one per 4 KB (a 121 MB script kept in memory: 2 s of faults
+// against 0.2 s of building). nullptr when there is no memory; the block is
+// then as it was. FreeBulk frees it.
 inline constexpr std::size_t kBulkUnit = std::size_t{2} << 20;
-void* AllocateBulk(std::size_t size);
+void* ResizeBulk(void* block, std::size_t size);
 void FreeBulk(void* block);
+// Asks for large pages on the whole 2 MB units of memory held elsewhere (a
+// large std::vector), where the system gives them only on request.
+void AdviseBulk(void* block, std::size_t size);
 
 }  // namespace tessarin::platform

@@ -193,6 +193,30 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
   return data;
 }
 
+PieceRead::PieceRead(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return;
+  }
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  handle_ = fd;
+}
+
+PieceRead::~PieceRead() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+std::ptrdiff_t PieceRead::Read(char* buffer, std::size_t size) {
+  if (handle_ < 0) return -1;
+  ssize_t n;
+  do n = read(static_cast<int>(handle_), buffer, size);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
 bool MayReadFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -555,14 +579,26 @@ void SafeFileWrite::Discard() {
   }
 }
 
-void* AllocateBulk(std::size_t size) {
-  if (size > SIZE_MAX - kBulkUnit) return nullptr;
-  size = (size + kBulkUnit - 1) / kBulkUnit * kBulkUnit;
-  void* block = std::aligned_alloc(kBulkUnit, size);
+void* ResizeBulk(void* block, std::size_t size) {
+  void* resized = nullptr;
+  if (block == nullptr && size >= kBulkUnit && size <= SIZE_MAX - kBulkUnit) {
+    // A large new block starts on a unit, so every unit of it can be large.
+    resized = std::aligned_alloc(kBulkUnit, (size + kBulkUnit - 1) / kBulkUnit * kBulkUnit);
+  } else {
+    resized = std::realloc(block, size);
+  }
+  if (resized != nullptr) AdviseBulk(resized, size);
+  return resized;
+}
+
+void AdviseBulk([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
 #if defined(MADV_HUGEPAGE)
-  if (block != nullptr) madvise(block, size, MADV_HUGEPAGE);
+  if (size < kBulkUnit) return;
+  const auto at = reinterpret_cast<std::uintptr_t>(block);
+  const auto begin = (at + kBulkUnit - 1) & ~(kBulkUnit - 1);
+  const auto end = (at + size) & ~(kBulkUnit - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #endif
-  return block;
 }
 
 void FreeBulk(void* block) { std::free(block); }

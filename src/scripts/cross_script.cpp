@@ -145,7 +145,7 @@ class CrossGenerator {
 
   // Header, title and closing line; the crosses only when upright. The
   // labels play no part, so completing them changes nothing.
-  void CheckSize(bool /*completing*/) {
+  LineCount CheckSize(bool /*completing*/) {
     nx_ = LastCrossIndex(s_.Xo, s_.Xd, s_.Xs);
     ny_ = LastCrossIndex(s_.Yo, s_.Yd, s_.Ys);
     crosses_ = s_.RotS == "0" && s_.Xn >= 1 && s_.Yn >= 1 && nx_ >= 0 && ny_ >= 0;
@@ -153,6 +153,7 @@ class CrossGenerator {
     cells_ = crosses_ ? Count{static_cast<std::uint64_t>(s_.Xn)} * static_cast<std::uint64_t>(s_.Yn) : 0;
     lineCount_ = 5 + cells_ * (4 * cell_.crosses + 4 * cell_.doubled);
     CheckScriptSize(lineCount_);
+    return lineCount_;
   }
 
   // Everything behind the header.
@@ -308,8 +309,8 @@ class CrossGenerator {
 
 }  // namespace
 
-void CheckCrossScriptSize(const SectionSettings& settings) {
-  if (settings.Xs != 0 && settings.Ys != 0) CrossGenerator(settings).CheckSize(true);
+LineCount CheckCrossScriptSize(const SectionSettings& settings) {
+  return settings.Xs != 0 && settings.Ys != 0 ? CrossGenerator(settings).CheckSize(true) : 0;
 }
 
 std::optional<Script> BuildCrossScript(const SectionSettings& settings, const ScriptEnvironment& env) {

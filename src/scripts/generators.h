@@ -25,18 +25,19 @@ Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment
 
 // The size checks of the three, for settings before a load completes their
 // label texts (as it will complete them): the load runs them first, so a
-// refused run costs nothing. Raise Error.
-void CheckGridScriptSize(const SectionSettings& settings);
-void CheckCrossScriptSize(const SectionSettings& settings);
-void CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave);
+// refused run costs nothing. Raise Error; return the script's lines (0 for a
+// cross script that is not made).
+LineCount CheckGridScriptSize(const SectionSettings& settings);
+LineCount CheckCrossScriptSize(const SectionSettings& settings);
+LineCount CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave);
 
 enum class ScriptKind { kGrid, kCross, kSave, kPlot };
 
 // Everything a run of that kind checks before it builds: the script's size
 // and the label texts' (CheckLabelSizes), for settings before a load
 // completes their labels. Builds and writes nothing; raises Error as the run
-// would.
-void CheckScriptRun(ScriptKind kind, const SectionSettings& settings);
+// would. Returns the script's lines.
+LineCount CheckScriptRun(ScriptKind kind, const SectionSettings& settings);
 // "grid", "cross", "save" or "plot" (as the command line and the checks name
 // the scripts); nullopt for anything else.
 std::optional<ScriptKind> ScriptKindNamed(std::string_view name);
@@ -50,9 +51,10 @@ std::optional<ScriptKind> ScriptKindNamed(std::string_view name);
 std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env);
 
 // MakeScript's two steps apart, for a caller that builds the same script more
-// than once from one load (the DXF drawing reads it twice): the load with its
-// checks, then the build.
-void LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env);
+// than once from one load (the DXF drawing reads it twice), or that checks
+// every script of a run before it builds the first: the load with its checks
+// (returning the script's lines), then the build.
+LineCount LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env);
 std::optional<Script> BuildScript(ScriptKind kind, const SectionSettings& settings, const ScriptEnvironment& env);
 
 }  // namespace tessarin

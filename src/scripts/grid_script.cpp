@@ -50,14 +50,16 @@ class GridGenerator {
   // Lines the grid script will have, header and closing line included, for any
   // counts (negative ones make their loops run no round). The labels play no
   // part, so completing them changes nothing.
-  void CheckSize(bool /*completing*/) const {
+  LineCount CheckSize(bool /*completing*/) const {
     using U = LineCount;
     U cells = U(Below(xn_)) * Below(yn_);
-    CheckScriptSize(17 + U(UpTo(xn_)) + UpTo(yn_)                            // grid lines
+    const U lines = 17 + U(UpTo(xn_)) + UpTo(yn_)                            // grid lines
                     + 2 * cells                                              // centre names, both sizes
                     + U(UpTo(xn_)) * Below(yn_) + U(Below(xn_)) * UpTo(yn_)  // value labels
                     + 4 * cells                                              // corner names
-                    + 2 * (U(Below(xn_)) + Below(yn_)));                     // headings
+                    + 2 * (U(Below(xn_)) + Below(yn_));                      // headings
+    CheckScriptSize(lines);
+    return lines;
   }
 
   // Everything behind the header, closing line included.
@@ -413,7 +415,7 @@ class GridGenerator {
 
 }  // namespace
 
-void CheckGridScriptSize(const SectionSettings& settings) { GridGenerator(settings).CheckSize(true); }
+LineCount CheckGridScriptSize(const SectionSettings& settings) { return GridGenerator(settings).CheckSize(true); }
 
 Script BuildGridScript(const SectionSettings& settings, const ScriptEnvironment& env) {
   const ExtendedPrecision precision;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "uLib/byte_buffer.h"
 #include "uLib/number_text.h"
 
 namespace tessarin {
@@ -42,18 +43,20 @@ class LinePieces {
  public:
   // The current piece grows at the end; End closes it.
   LinePieces& Append(std::string_view text) {
-    Open().append(text);
+    Open().Append(text);
     return *this;
   }
   LinePieces& Append(char c) {
-    Open().push_back(c);
+    Open().Append(c);
     return *this;
   }
   LinePieces& AppendNumber(double value, std::uint8_t maxDecimals = 255, std::uint8_t minDecimals = 0) {
-    tessarin::AppendNumber(Open(), value, maxDecimals, minDecimals);
+    ByteRoom room = Open().Room(kMaxNumberText);
+    room.Make(kMaxNumberText, [&](char* p) { return FormatNumberTo(p, value, maxDecimals, minDecimals); });
+    text_.Done(room);
     return *this;
   }
-  void End() { ends_.push_back(Open().size()); }
+  void End() { ends_.push_back(Open().Size()); }
   // A number as a piece of its own.
   void AddNumber(double value, std::uint8_t maxDecimals = 255, std::uint8_t minDecimals = 0) {
     AppendNumber(value, maxDecimals, minDecimals).End();
@@ -61,7 +64,7 @@ class LinePieces {
 
   void Reserve(std::size_t pieces) { ends_.reserve(pieces); }
   void Clear() {
-    text_.clear();
+    text_.Clear();
     ends_.clear();
     slack_ = false;
   }
@@ -69,28 +72,29 @@ class LinePieces {
   // Piece k as text (no slack needed).
   std::string_view View(std::size_t k) const {
     const std::size_t begin = k == 0 ? 0 : ends_[k - 1];
-    return std::string_view(text_).substr(begin, ends_[k] - begin);
+    return text_.View().substr(begin, ends_[k] - begin);
   }
   // Piece k with its slack: the spare bytes are added on the first call.
   LinePiece operator[](std::size_t k) {
     if (!slack_) {
-      text_.append(kPieceSlack, '\0');
+      static constexpr char kSlack[kPieceSlack] = {};
+      text_.Append(std::string_view(kSlack, kPieceSlack));
       slack_ = true;
     }
     const std::size_t begin = k == 0 ? 0 : ends_[k - 1];
-    return LinePiece(text_.data() + begin, ends_[k] - begin);
+    return LinePiece(text_.Data() + begin, ends_[k] - begin);
   }
 
  private:
-  std::string& Open() {
+  ByteBuffer& Open() {
     if (slack_) {
-      text_.resize(text_.size() - kPieceSlack);
+      text_.DropBack(kPieceSlack);
       slack_ = false;
     }
     return text_;
   }
 
-  std::string text_;
+  ByteBuffer text_;
   std::vector<std::size_t> ends_;
   bool slack_ = false;  // the spare bytes are in place behind the last piece
 };

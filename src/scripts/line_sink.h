@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/native_path.h"
 #include "scripts/line_pieces.h"
+#include "uLib/byte_buffer.h"
 #include "uLib/number_text.h"
 
 namespace tessarin {
@@ -19,9 +20,9 @@ namespace tessarin {
 class AtomicFileWriter;
 
 // Where a script's lines go: the file's bytes, every line followed by CR LF,
-// built in a buffer by moving a pointer. What happens when the buffer is full
-// is the implementation's: ScriptLines keeps every line, ScriptFileLines
-// sends them on to the file.
+// built in a byte buffer. What happens when the buffer is full is the
+// implementation's: ScriptLines keeps every line, ScriptFileLines sends them
+// on to the file.
 class LineSink {
  public:
   LineSink(const LineSink&) = delete;
@@ -36,50 +37,54 @@ class LineSink {
 
   // Building the current line piece by piece; EndLine closes it.
   LineSink& Append(std::string_view piece) {
-    if (static_cast<std::size_t>(limit_ - end_) < piece.size()) MakeRoom(piece.size());
-    if (!piece.empty()) std::memcpy(end_, piece.data(), piece.size());
-    end_ += piece.size();
+    bytes_.Append(piece);
     return *this;
   }
   LineSink& Append(LinePiece piece) {
-    if (piece.size() <= kPieceSlack && static_cast<std::size_t>(limit_ - end_) >= kPieceSlack) {
-      // The type guarantees the bytes past the piece; they are overwritten later.
-      std::memcpy(end_, piece.data(), kPieceSlack);
-      end_ += piece.size();
-      return *this;
-    }
-    return Append(piece.View());
+    // The type guarantees the bytes past the piece.
+    bytes_.AppendPadded(piece.data(), piece.size(), kPieceSlack);
+    return *this;
   }
   LineSink& Append(char c) {
-    if (limit_ == end_) MakeRoom(1);
-    *end_++ = c;
+    bytes_.Append(c);
     return *this;
   }
   LineSink& AppendNumber(double value, std::uint8_t maxDecimals = 255, std::uint8_t minDecimals = 0) {
-    if (static_cast<std::size_t>(limit_ - end_) < kMaxNumberText) MakeRoom(kMaxNumberText);
-    end_ = FormatNumberTo(end_, value, maxDecimals, minDecimals);
+    ByteRoom room = bytes_.Room(kMaxNumberText);
+    room.Make(kMaxNumberText, [&](char* p) { return FormatNumberTo(p, value, maxDecimals, minDecimals); });
+    bytes_.Done(room);
     return *this;
   }
   void EndLine() {
-    if (static_cast<std::size_t>(limit_ - end_) < 2) MakeRoom(2);
-    end_[0] = '\r';
-    end_[1] = '\n';
-    end_ += 2;
+    bytes_.Append(std::string_view("\r\n", 2));
     ++count_;
-    if (lineEnds_) lineEnds_->push_back(static_cast<std::size_t>(end_ - begin_));
+    if (lineEnds_) lineEnds_->push_back(bytes_.Size());
+    if (count_ >= watchAt_) [[unlikely]]
+      Watched();
   }
   // Ready-made text holding lineEnds whole CR LF line ends (the first may
   // close a line begun before): a generator's recurring pieces in one copy.
   // The pieces hold no CR LF of their own, as no setting can.
   void AddLines(LinePiece text, std::size_t lineEnds) {
-    const std::size_t from = static_cast<std::size_t>(end_ - begin_);
+    const std::size_t from = bytes_.Size();
     Append(text);
     count_ += lineEnds;
     if (lineEnds_) IndexLineEnds(from);
+    if (count_ >= watchAt_) [[unlikely]]
+      Watched();
   }
 
   // Lines so far.
   std::size_t Count() const { return count_; }
+
+  // Calls watch with the count of lines each time about `every` more lines
+  // are made, for a caller that shows how far a large script has come (and
+  // may raise to stop it there). An empty watch ends it.
+  void Watch(std::size_t every, std::function<void(std::size_t lines)> watch) {
+    watch_ = std::move(watch);
+    every_ = every > 0 ? every : 1;
+    watchAt_ = watch_ ? count_ + every_ : SIZE_MAX;
+  }
 
   // A hint that the script will come to about this many bytes and lines. A
   // sink that keeps the lines makes room for them at once (growing a buffer
@@ -92,21 +97,20 @@ class LineSink {
 
  protected:
   LineSink() = default;
-  // Room for at least `bytes` more behind end_.
-  virtual void MakeRoom(std::size_t bytes) = 0;
-  // Grows the buffer to hold `bytes` more behind its first `keep` bytes.
-  void Grow(std::size_t keep, std::size_t bytes);
-  void SwapBuffer(LineSink& other) noexcept;
+  explicit LineSink(ByteBuffer bytes) : bytes_(std::move(bytes)) {}
 
-  char* begin_ = nullptr;
-  char* end_ = nullptr;
-  char* limit_ = nullptr;
+  ByteBuffer bytes_;
   std::size_t count_ = 0;
   // Where each line's end offset is recorded, when the sink keeps them.
   std::vector<std::size_t>* lineEnds_ = nullptr;
 
  private:
   void IndexLineEnds(std::size_t from);
+  void Watched();
+
+  std::size_t watchAt_ = SIZE_MAX;
+  std::size_t every_ = 0;
+  std::function<void(std::size_t)> watch_;
 };
 
 // The lines kept in one buffer with the end offset of each line: millions of
@@ -133,14 +137,12 @@ class ScriptLines final : public LineSink {
   std::string_view Line(std::size_t i) const {
     assert(Indexed());
     std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(begin_ + begin, ends_[i] - 2 - begin);
+    return std::string_view(bytes_.Data() + begin, ends_[i] - 2 - begin);
   }
   // The file content: every line followed by CR LF.
-  std::string_view Bytes() const { return std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)); }
+  std::string_view Bytes() const { return bytes_.View(); }
 
  private:
-  void MakeRoom(std::size_t bytes) override;
-
   std::vector<std::size_t> ends_;
 };
 
@@ -157,8 +159,6 @@ class ScriptFileLines final : public LineSink {
   void Finish();
 
  private:
-  void MakeRoom(std::size_t bytes) override;
-
   std::unique_ptr<AtomicFileWriter> file_;
 };
 
@@ -169,14 +169,8 @@ class ScriptFileLines final : public LineSink {
 class ScriptPieceLines final : public LineSink {
  public:
   explicit ScriptPieceLines(std::function<void(std::string_view)> take);
-  ~ScriptPieceLines() override;
 
   void Finish();
-
- private:
-  void MakeRoom(std::size_t bytes) override;
-
-  std::function<void(std::string_view)> take_;
 };
 
 }  // namespace tessarin

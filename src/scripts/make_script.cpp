@@ -4,14 +4,16 @@
 
 namespace tessarin {
 
-void CheckScriptRun(ScriptKind kind, const SectionSettings& settings) {
+LineCount CheckScriptRun(ScriptKind kind, const SectionSettings& settings) {
+  LineCount lines = 0;
   switch (kind) {
-    case ScriptKind::kGrid: CheckGridScriptSize(settings); break;
-    case ScriptKind::kCross: CheckCrossScriptSize(settings); break;
+    case ScriptKind::kGrid: lines = CheckGridScriptSize(settings); break;
+    case ScriptKind::kCross: lines = CheckCrossScriptSize(settings); break;
     case ScriptKind::kSave:
-    case ScriptKind::kPlot: CheckSheetScriptSize(settings, kind == ScriptKind::kPlot); break;
+    case ScriptKind::kPlot: lines = CheckSheetScriptSize(settings, kind == ScriptKind::kPlot); break;
   }
   CheckLabelSizes(settings);
+  return lines;
 }
 
 std::optional<ScriptKind> ScriptKindNamed(std::string_view name) {
@@ -27,14 +29,16 @@ std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, con
   return BuildScript(kind, settings, env);
 }
 
-void LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
+LineCount LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
   // The load's arithmetic too (TextB is Xd * 0.4 rounded).
   const ExtendedPrecision precision;
-  if (env.section.empty()) return;
+  if (env.section.empty()) return CheckScriptRun(kind, settings);
+  LineCount lines = 0;
   std::optional<IniFile> read;
   if (!env.input) read = env.inputText ? IniFile(*env.inputText) : IniFile::Load(env.inputFile, *env.files);
   settings = LoadSectionSettings(env.input ? env.input->ini : *read, env.section, env.decimalSeparator,
-                                 [kind](const SectionSettings& s) { CheckScriptRun(kind, s); });
+                                 [kind, &lines](const SectionSettings& s) { lines = CheckScriptRun(kind, s); });
+  return lines;
 }
 
 std::optional<Script> BuildScript(ScriptKind kind, const SectionSettings& settings, const ScriptEnvironment& env) {

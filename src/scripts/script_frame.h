@@ -76,9 +76,18 @@ struct ScriptEnvironment {
   // False: the lines are kept without an index of where each ends
   // (ScriptLines::SkipLineIndex), for a caller that finds them itself.
   bool lineIndex = true;
+  // For a caller that shows how far a large script has come: called with
+  // the lines made and the lines the script will have, every
+  // kProgressLines lines while it is built. It may raise to stop the build
+  // there (a script written while built is then not written).
+  std::function<void(std::uint64_t lines, std::uint64_t expected)> progress;
   // Where the script's name is looked up and the script written.
   platform::FileSystem* files = &platform::SystemFiles();
 };
+
+// How often ScriptEnvironment::progress is called: a few milliseconds of
+// building.
+inline constexpr std::size_t kProgressLines = std::size_t{1} << 16;
 
 // A built script: its file name and its lines, kept, or (written while
 // built) gone to the file but for the last piece.
@@ -140,10 +149,15 @@ Script FrameScript(const ScriptEnvironment& env, std::string_view tag, Generator
     script.pieces = std::make_unique<ScriptPieceLines>(env.readWhileBuilding);
   }
   if (!env.lineIndex) script.lines.SkipLineIndex();
-  generator.CheckSize(false);
+  const LineCount expected = generator.CheckSize(false);
   LineSink& lines = script.Sink();
+  if (env.progress) {
+    lines.Watch(kProgressLines,
+                [&env, expected](std::size_t made) { env.progress(made, static_cast<std::uint64_t>(expected)); });
+  }
   ScriptHeader(lines, script.fileName, env);
   generator.Build(lines);
+  lines.Watch(0, {});
   return script;
 }
 

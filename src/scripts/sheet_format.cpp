@@ -86,78 +86,86 @@ std::uint64_t TextLength(const Placeholder& p, std::uint64_t nameLength) {
   return std::max(p.width.value, text);
 }
 
-[[noreturn]] void Fail(std::string& out, std::size_t keep, const char* before, std::string_view placeholder,
-                       const char* after) {
-  out.resize(keep);  // the caller's text stays as it was
-  std::string message = before;
-  message.append(placeholder.substr(0, kMaxQuoted));
-  message += after;
-  throw Error(message);
+// Where a placeholder stopped the walk through a format.
+struct FormatStop {
+  bool stopped = false;
+  bool missingArgument = false;  // else invalid
+  std::string_view placeholder;  // through its conversion letter, or to the end of the text without one
+};
+
+// The one walk through a format, for the text and for its length alike: the
+// literal text, each placeholder's padding and its cut of the name go to out
+// in order, until a placeholder that cannot be filled stops it, or out is
+// full (a length past any script).
+template <typename Out>
+FormatStop WalkCellFormat(std::string_view format, std::uint64_t nameLength, Out& out) {
+  std::uint64_t nextArgument = 0;
+  std::size_t pos = 0;
+  while (pos < format.size() && !out.Full()) {
+    std::size_t percent = format.find('%', pos);
+    if (percent == std::string_view::npos) {
+      out.Text(format.substr(pos));
+      break;
+    }
+    out.Text(format.substr(pos, percent - pos));
+    pos = percent + 1;
+    if (pos < format.size() && format[pos] == '%') {
+      out.Text("%");
+      ++pos;
+      continue;
+    }
+    const Placeholder p = ReadPlaceholder(format, pos, nextArgument);
+    if (p.missingArgument || p.invalid) return {true, p.missingArgument, format.substr(percent, p.end - percent)};
+    pos = p.end;
+    const std::uint64_t text = p.precision.present ? std::min(p.precision.value, nameLength) : nameLength;
+    const std::uint64_t padding = TextLength(p, nameLength) - text;
+    if (!p.leftAlign) out.Pad(padding);
+    out.Name(text);
+    if (p.leftAlign) out.Pad(padding);
+  }
+  return {};
 }
+
+// The walk's text, appended to a string.
+struct FormatWriter {
+  std::string& out;
+  std::string_view name;
+  bool Full() const { return false; }
+  void Text(std::string_view text) { out.append(text); }
+  void Pad(std::uint64_t n) { out.append(static_cast<std::size_t>(n), ' '); }
+  void Name(std::uint64_t n) { out.append(name.substr(0, static_cast<std::size_t>(n))); }
+};
+
+// The walk's length alone. Each step adds at most about 2^60 (a field) or
+// the format's size, so the sum is kept below 2^63 and cannot wrap; past
+// 2^62 it is a refusal anyway.
+struct FormatCounter {
+  static constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
+  std::uint64_t length = 0;
+  bool Full() const { return length >= kSaturated; }
+  void Text(std::string_view text) { length += text.size(); }
+  void Pad(std::uint64_t n) { length += n; }
+  void Name(std::uint64_t n) { length += n; }
+};
 
 }  // namespace
 
 void AppendCellFormat(std::string& out, std::string_view format, std::string_view name) {
   const std::size_t keep = out.size();
-  std::uint64_t nextArgument = 0;
-  std::size_t pos = 0;
-  while (pos < format.size()) {
-    std::size_t percent = format.find('%', pos);
-    if (percent == std::string_view::npos) {
-      out.append(format.substr(pos));
-      break;
-    }
-    out.append(format.substr(pos, percent - pos));
-    pos = percent + 1;
-    if (pos < format.size() && format[pos] == '%') {
-      out.push_back('%');
-      ++pos;
-      continue;
-    }
-
-    const Placeholder p = ReadPlaceholder(format, pos, nextArgument);
-    // The quoted placeholder runs through the conversion letter, or to the
-    // end of the text when there is none.
-    const std::string_view placeholder = format.substr(percent, p.end - percent);
-    if (p.missingArgument) Fail(out, keep, "No argument for format '", placeholder, "'");
-    if (p.invalid) Fail(out, keep, "Format '", placeholder, "' invalid or incompatible with argument");
-    pos = p.end;
-
-    std::string_view text = name;
-    if (p.precision.present) text = text.substr(0, static_cast<std::size_t>(p.precision.value));
-    const std::size_t padding = static_cast<std::size_t>(TextLength(p, text.size()) - text.size());
-    if (!p.leftAlign) out.append(padding, ' ');
-    out.append(text);
-    if (p.leftAlign) out.append(padding, ' ');
-  }
+  FormatWriter writer{out, name};
+  const FormatStop stop = WalkCellFormat(format, name.size(), writer);
+  if (!stop.stopped) return;
+  out.resize(keep);  // the caller's text stays as it was
+  std::string message = stop.missingArgument ? "No argument for format '" : "Format '";
+  message.append(stop.placeholder.substr(0, kMaxQuoted));
+  message += stop.missingArgument ? "'" : "' invalid or incompatible with argument";
+  throw Error(message);
 }
 
 std::uint64_t FormattedCellLength(std::string_view format, std::size_t nameLength) {
-  // Each step adds at most about 2^60 (a field) or the format's size, so the
-  // sum is kept below 2^63 and cannot wrap; past 2^62 it is a refusal anyway.
-  constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
-  std::uint64_t length = 0;
-  std::uint64_t nextArgument = 0;
-  std::size_t pos = 0;
-  while (pos < format.size() && length < kSaturated) {
-    std::size_t percent = format.find('%', pos);
-    if (percent == std::string_view::npos) {
-      length += format.size() - pos;
-      break;
-    }
-    length += percent - pos;
-    pos = percent + 1;
-    if (pos < format.size() && format[pos] == '%') {
-      ++length;
-      ++pos;
-      continue;
-    }
-    const Placeholder p = ReadPlaceholder(format, pos, nextArgument);
-    if (p.missingArgument || p.invalid) break;
-    length += TextLength(p, nameLength);
-    pos = p.end;
-  }
-  return length < kSaturated ? length : std::numeric_limits<std::uint64_t>::max();
+  FormatCounter counter;
+  WalkCellFormat(format, nameLength, counter);
+  return counter.Full() ? std::numeric_limits<std::uint64_t>::max() : counter.length;
 }
 
 std::string FormatCellName(std::string_view format, std::string_view name) {

@@ -31,7 +31,7 @@ class SheetGenerator {
   // cells, in lines and in bytes at least. The plan's labelling says whether
   // the labels are taken as a load will complete them, so the check can run
   // before a label text of billions of characters is made.
-  void CheckSize(bool) {
+  LineCount CheckSize(bool) {
     const std::uint64_t perCell = 13 + (ucs_ ? 1 : 0) + (ucsPs_ ? 1 : 0) + (plotAfterSave_ ? 5 : 0);
     // A cell's bytes with each of its four numbers counted as one digit: the
     // line ends, the fixed words, the settings' texts, the name twice, and
@@ -59,6 +59,7 @@ class SheetGenerator {
     const LineCount neighbourBytes = neighbours_ ? 4 * (12 + LineCount{s_.BlockNeighbour.size()}) : 0;
     lineCount_ = 10 + LineCount{plan_.Count()} * (perCell + 4 * perNeighbour);
     CheckScriptSize(lineCount_, bytes + LineCount{plan_.Count()} * neighbourBytes);
+    return lineCount_;
   }
 
   // Everything behind the header.
@@ -180,8 +181,8 @@ class SheetGenerator {
 
 }  // namespace
 
-void CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave) {
-  SheetGenerator(settings, plotAfterSave, SheetPlan::Labelling::kAsLoadCompletes).CheckSize(true);
+LineCount CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave) {
+  return SheetGenerator(settings, plotAfterSave, SheetPlan::Labelling::kAsLoadCompletes).CheckSize(true);
 }
 
 Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave) {

@@ -20,6 +20,7 @@
 #include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window/state_store.h"
+#include "window/work_progress.h"
 
 namespace tessarin {
 
@@ -128,6 +129,11 @@ void PreviewControl::Open(InputRead input) {
 void PreviewControl::Redraw(InputRead input) {
   redrawTimer_->stop();  // drawn now, whatever the box did before
   if (!window_ || !window_->isVisible()) return;
+  if (WorkProgress::Active()) {
+    // Other work is under way (its dialog lets the timers run): drawn after it.
+    redrawTimer_->start();
+    return;
+  }
   // A busy cursor while the scripts are made and read back, as for the script buttons.
   BusyCursor busy;
   const bool newSection = !drawnOnce_ || sectionBox_->currentText() != drawnSection_;
@@ -155,6 +161,10 @@ void PreviewControl::Redraw(InputRead input) {
         refused = e;
       });
   if (error.isEmpty()) {
+    // A large picture shows how far it has come, and may be stopped: it
+    // writes nothing. A stopped one says so in the picture's place.
+    WorkProgress progress(window_, FromCp1252("Ritar f\xF6rhandsvisningen / drawing the preview"), true);
+    env.progress = progress.Report();
     Guarded([&] { drawing = std::make_shared<const Drawing>(PreviewSection(env, PreviewKind::kAll)); },
             [&](const Error& e) { error = ShownErrorText(e); });
     QString checkError;

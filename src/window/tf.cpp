@@ -46,6 +46,7 @@
 #include "window/screen_place.h"
 #include "window/script_pane.h"
 #include "window/window_layout.h"
+#include "window/work_progress.h"
 
 namespace tessarin {
 
@@ -727,7 +728,16 @@ void TF::MakeScript(ScriptKind kind) {
   busy.reset();  // the check has its own, and a question comes without one
   if (!AcceptWarnings(env, kind)) return;
   busy.emplace();
-  std::optional<Script> script = tessarin::MakeScript(kind, SectionSettings, env);
+  // A large script shows how far it has come. Stopping it while it is built
+  // is safe: nothing is shown or written before it is whole.
+  WorkProgress progress(this, FromCp1252("Skapar skriptet / making the script"), true, services.progressClock);
+  env.progress = progress.Report();
+  std::optional<Script> script;
+  try {
+    script = tessarin::MakeScript(kind, SectionSettings, env);
+  } catch (const WorkCancelled&) {
+    return;  // the pane and the folder as they were
+  }
   if (!script) {
     // No cross spacing: nothing shown, nothing written; a note by the
     // button says so, as the pane keeps its text.
@@ -735,6 +745,7 @@ void TF::MakeScript(ScriptKind kind) {
                        QStringLiteral("No crosses made: Xs or Ys is 0"), ui->Bkryss);
     return;
   }
+  progress.Finishing(FromCp1252("Visar och skriver skriptet / showing and writing the script"));
   const NativePath fileName = script->fileName;
   try {
     OutputScript(std::move(*script),

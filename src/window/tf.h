@@ -46,6 +46,9 @@ struct TFServices {
   std::optional<QUrl> helpPageAddress;
   // Has the last word on a generator run's environment (a fixed clock, say).
   std::function<void(ScriptEnvironment& env)> adjustEnvironment;
+  // The clock a long run's progress dialog is timed by (seconds from any
+  // start); unset, a steady clock.
+  std::function<double()> progressClock;
   // Where the input file and the scripts are written; null: the system's files.
   platform::FileSystem* files = nullptr;
 };

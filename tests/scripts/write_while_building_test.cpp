@@ -16,6 +16,7 @@
 #include "fixtures/temp_folder.h"
 #include "platform/platform.h"
 #include "scripts/generators.h"
+#include "uLib/error.h"
 
 namespace tessarin {
 namespace {
@@ -135,6 +136,42 @@ TEST_F(WriteWhileBuildingTest, FileErrorsComeAtTheEndAndKeepTheOldFile) {
   EXPECT_EQ(message, "Stream write error in file " + folder_.File("b.scr") + ": " +
                          platform::ErrorText(platform::CommonError::kDiskFull));
   EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"a.scr"}) << "nothing left of b.scr";
+}
+
+// A build shows how far it has come: every kind reports rising counts
+// towards the lines it will have, which are the lines it has; a report that
+// raises stops the build there, and a script written while built then
+// leaves no file and no temporary file behind.
+TEST_F(WriteWhileBuildingTest, ProgressCountsTowardsTheScriptsLinesAndMayStopIt) {
+  const std::string input = folder_.Write(
+      "in.ini", "[Big]\r\nXd=120\r\nYd=100\r\nXs=60\r\nYs=50\r\nXn=200\r\nYn=200\r\nBlockNeighbour=N\r\n");
+  for (ScriptKind kind : {ScriptKind::kGrid, ScriptKind::kCross, ScriptKind::kSave, ScriptKind::kPlot}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    ScriptEnvironment env = TestEnvironment(input, "Big", folder_.File("") + "/");
+    std::vector<std::uint64_t> reported;
+    std::uint64_t expected = 0;
+    env.progress = [&](std::uint64_t lines, std::uint64_t total) {
+      reported.push_back(lines);
+      expected = total;
+    };
+    SectionSettings settings;
+    std::optional<Script> script = MakeScript(kind, settings, env);
+    ASSERT_TRUE(script);
+    const std::size_t lines = script->lines.Count();
+    ASSERT_GT(lines, 2 * kProgressLines) << "the fixture spans several reports";
+    EXPECT_EQ(reported.size(), lines / kProgressLines);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    // Exact but for the sheets' neighbour marks, counted four a sheet.
+    EXPECT_GE(expected, lines);
+    EXPECT_LE(expected - lines, lines / 100);
+
+    env.writeWhileBuilding = true;
+    env.progress = [](std::uint64_t lines, std::uint64_t) {
+      if (lines >= 2 * kProgressLines) throw Error("Cancelled");
+    };
+    EXPECT_EQ(ErrorOf([&] { MakeScript(kind, settings, env); }), "Cancelled");
+    EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"in.ini"});
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QtGlobal>
@@ -189,6 +191,49 @@ TEST_F(ScriptFlowTest, ALeadingTildeInTheFolderBoxIsTheHomeFolder) {
   EXPECT_TRUE(errors.empty());
 }
 #endif
+
+// A long build shows a dialog with how far it has come, from half a second
+// on; Cancel stops it with nothing shown and nothing written, and without it
+// the script is made as ever. The clock runs 0.6 s a reading: the dialog
+// comes with the first report after the start.
+TEST_F(ScriptFlowTest, ALongBuildShowsItsProgressAndCanBeCancelled) {
+  WriteInputFile("[L]\r\nXn=200\r\nYn=200\r\n");
+  Open();
+  Eroot()->setText(FolderText(scriptFolder.path()));
+  CBuse()->setEditText(QStringLiteral("L"));
+  for (bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "not cancelled");
+    OutputPane()->setPlainText(QStringLiteral("earlier"));
+    double now = 0;
+    int shownValue = -1;
+    QString shownText;
+    window->services.progressClock = [&] {
+      auto* dialog = window->findChild<QProgressDialog*>(QStringLiteral("WorkProgress"));
+      if (dialog && dialog->isVisible()) {
+        shownValue = dialog->value();
+        shownText = dialog->labelText();
+        auto* button = dialog->findChild<QPushButton*>();
+        if (cancel && button) QTest::mouseClick(button, Qt::LeftButton);
+      }
+      return now += 0.6;
+    };
+    answers = {QStringLiteral("Yes")};  // the labels run out: a warning
+    QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
+    EXPECT_GT(shownValue, 0);
+    EXPECT_LT(shownValue, 100);
+    EXPECT_EQ(shownText, FromCp1252("Skapar skriptet / making the script"));
+    EXPECT_EQ(window->findChild<QProgressDialog*>(QStringLiteral("WorkProgress")), nullptr) << "gone at the end";
+    EXPECT_TRUE(errors.empty());
+    const int scripts = static_cast<int>(QDir(scriptFolder.path()).entryList(QDir::Files).size());
+    if (cancel) {
+      EXPECT_EQ(scripts, 0);
+      EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("earlier"));
+    } else {
+      EXPECT_EQ(scripts, 1);
+      EXPECT_TRUE(TextOf(OutputPane()).startsWith(QStringLiteral("; ")));
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tessarin::testing
