@@ -73,12 +73,16 @@ class PreviewDrawingTest : public WindowTest {
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     return QDir::toNativeSeparators(path);
   }
-  // Types a path into the box as a user does, and waits for it to be read.
+  // Types a path into the box as a user does (keys sent to the box itself:
+  // a desktop may not give the preview window the focus), and waits for it
+  // to be read.
   void TypePath(const QString& path) {
-    Box()->setFocus();
     Box()->selectAll();
-    Type(path.isEmpty() ? QStringLiteral("x") : path);
-    if (path.isEmpty()) QTest::keyClick(Box(), Qt::Key_Backspace);
+    if (path.isEmpty()) {
+      QTest::keyClick(Box(), Qt::Key_Backspace);
+    } else {
+      QTest::keyClicks(Box(), path);
+    }
     QTest::qWait(2 * PreviewControl::kRedrawDelay);
   }
 };
