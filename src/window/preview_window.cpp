@@ -526,11 +526,15 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   pickSheets_->setToolTip(
       FromCp1252("Write NrUrval with the sheets that hold content into the input / "
                  "skriv bladen med inneh\xE5ll i indata"));
+  // They give way in a narrow window (their texts then cut) rather than
+  // hold the window wider than the user made it.
+  for (QPushButton* b : {browse_, fit_, pickSheets_}) {
+    b->setSizePolicy(QSizePolicy::Preferred, b->sizePolicy().verticalPolicy());
+    b->setMinimumWidth(6 * b->fontMetrics().averageCharWidth());
+  }
   drawingRow->addWidget(drawingLabel);
   drawingRow->addWidget(drawingBox_, 1);
   drawingRow->addWidget(browse_);
-  drawingRow->addWidget(fit_);
-  drawingRow->addWidget(pickSheets_);
   layout->addLayout(drawingRow);
   connect(browse_, &QPushButton::clicked, this, [this] {
     const QString now = drawingBox_->text();
@@ -552,6 +556,10 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   saved_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   saved_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   saveRow->addWidget(saved_, 1);
+  // The proposals beside Save as, so that the rows stay narrow enough for a
+  // small window in any face.
+  saveRow->addWidget(fit_);
+  saveRow->addWidget(pickSheets_);
   saveRow->addWidget(save);
   layout->addLayout(saveRow);
   connect(save, &QPushButton::clicked, this, [this] { SaveAs(); });
