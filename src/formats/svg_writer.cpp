@@ -74,7 +74,7 @@ inline char* Decimals(char* p, double v, std::uint8_t decimals = 255) { return D
 class Pieces {
  public:
   // Where to write n bytes; Done keeps them.
-  ByteRoom Room(std::size_t n) {
+  [[gnu::always_inline]] ByteRoom Room(std::size_t n) {
     if (chunks_.empty() || chunks_.back().Left() < n) [[unlikely]]
       Grow(n);
     return chunks_.back().Room(n);
@@ -236,7 +236,6 @@ std::string MarkLine(std::size_t layer, std::size_t block) {
   }
   return line.append(" points=\"");
 }
-constexpr std::size_t kMarkLineRoom = 160;
 
 // A block's glyph as the scene draws it, at scale 1 unturned.
 void BlockPath(SvgOut& out, double cross, scene::Glyph glyph) {
@@ -409,18 +408,22 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
     // A mark on the block's line of points in this layer.
     Marks& marks = s.MarksOf(part, ins.layer, ins.block);
     // A new line's start, with the marker's id, now and then.
-    std::string line;
-    if (marks.count > 0 && marks.count % kPointsPerLine == 0) line = "\"/>\n" + MarkLine(ins.layer, ins.block);
-    const bool spaced = marks.count > 0 && line.empty();
+    const bool newLine = marks.count > 0 && marks.count % kPointsPerLine == 0;
+    if (newLine) [[unlikely]] {
+      const std::string line = "\"/>\n" + MarkLine(ins.layer, ins.block);
+      ByteRoom room = marks.points.Room(line.size());
+      marks.points.Done(room.Put(line));
+    }
+    const bool spaced = marks.count > 0 && !newLine;
     if (marks.count == 0 || marks.last.x != ins.at.x) {
       marks.xSize = static_cast<std::size_t>(DecimalsTo(marks.x, ins.at.x) - marks.x);
     }
     ++marks.count;
     marks.last = ins.at;
-    const std::size_t most = line.size() + 2 + 2 * kNumberRoom;
-    ByteRoom room = marks.points.Room(most);
-    marks.points.Done(room.Record(most, [&](char* p) {
-      p = spaced ? Word(p, ' ') : Word(p, line);
+    constexpr std::size_t kMost = 2 + 2 * kNumberRoom;
+    ByteRoom room = marks.points.Room(kMost);
+    marks.points.Done(room.Record(kMost, [&](char* p) {
+      if (spaced) *p++ = ' ';
       return Decimals(Word(Word(p, std::string_view(marks.x, marks.xSize)), ','), ins.at.y);
     }));
   } else {
