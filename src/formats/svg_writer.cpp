@@ -323,12 +323,6 @@ struct SvgPicture::Parts {
     return layers[layer];
   }
 
-  // An insertion's parts in its layer.
-  void AddMark(LayerPart& part, const DrawInsertion& ins);
-  void AddUse(LayerPart& part, const DrawInsertion& ins, bool arrow);
-  void AddValues(LayerPart& part, const DrawInsertion& ins, std::span<const std::string_view> values, bool repeated,
-                 bool arrow);
-
   // The picture's parts, in the order they are written.
   PictureLayout Layout() const;
   void WriteHead(SvgOut& out, const PictureLayout& layout, const std::string& title) const;
@@ -380,90 +374,6 @@ void SvgPicture::AddText(const DrawText& t, std::string_view value) {
   }));
 }
 
-// A mark on the block's line of points in this layer.
-void SvgPicture::Parts::AddMark(LayerPart& part, const DrawInsertion& ins) {
-  Marks& marks = MarksOf(part, ins.layer, ins.block);
-  // A new line's start, with the marker's id, now and then.
-  const bool newLine = marks.count > 0 && marks.count % kPointsPerLine == 0;
-  if (newLine) [[unlikely]] {
-    const std::string line = "\"/>\n" + MarkLine(ins.layer, ins.block);
-    ByteRoom room = marks.points.Room(line.size());
-    marks.points.Done(room.Put(line));
-  }
-  const bool spaced = marks.count > 0 && !newLine;
-  if (marks.count == 0 || marks.last.x != ins.at.x) {
-    marks.xSize = static_cast<std::size_t>(DecimalsTo(marks.x, ins.at.x) - marks.x);
-  }
-  ++marks.count;
-  marks.last = ins.at;
-  constexpr std::size_t kMost = 2 + 2 * kNumberRoom;
-  ByteRoom room = marks.points.Room(kMost);
-  marks.points.Done(room.Record(kMost, [&](char* p) {
-    if (spaced) *p++ = ' ';
-    return Decimals(Word(Word(p, std::string_view(marks.x, marks.xSize)), ','), ins.at.y);
-  }));
-}
-
-// A scaled or turned insertion (or a neighbour mark): a use of its block's glyph.
-void SvgPicture::Parts::AddUse(LayerPart& part, const DrawInsertion& ins, bool arrow) {
-  while (useOf.size() <= ins.block) useOf.push_back("<use href=\"#b" + std::to_string(useOf.size()) + "\"");
-  const std::string use = arrow ? "<use href=\"#a" + std::to_string(ins.block) + '"' : useOf[ins.block];
-  const std::size_t most = use.size() + 64 + 6 * kNumberRoom;
-  ByteRoom room = part.uses.Room(most);
-  part.uses.Done(room.Record(most, [&](char* p) {
-    p = Decimals(Word(Word(p, use), " transform=\"translate("), ins.at.x);
-    p = Word(Decimals(Word(p, ' '), ins.at.y), ')');
-    if (ins.rotation != 0) p = Word(Decimals(Word(p, " rotate("), ins.rotation, 6), ')');
-    p = Decimals(Word(p, " scale("), ins.xScale, 6);
-    return Word(Decimals(Word(p, ' '), ins.yScale, 6), ")\"/>\n");
-  }));
-}
-
-// An insertion's values: counted, and shown while there are not too many.
-void SvgPicture::Parts::AddValues(LayerPart& part, const DrawInsertion& ins, std::span<const std::string_view> values,
-                                  bool repeated, bool arrow) {
-  modelValues += values.size();
-  if (repeated || values.empty() || valuesLeftOut) return;
-  // Too many to be shown: from here on only counted, and those kept so far go.
-  valueTexts += values.size();
-  if (valueTexts > valueLimit) {
-    valuesLeftOut = true;
-    for (LayerPart& layer : layers) {
-      layer.values.clear();
-      layer.scaledValues = Pieces();
-      layer.markValues = Pieces();
-    }
-    return;
-  }
-  // The values in a group turned upright again, so their y is written
-  // negated. Where the scene puts them is known in cross sizes, and so in
-  // em of their font, before the cross size is.
-  const double scale = std::fabs(ins.yScale) > 0 ? std::fabs(ins.yScale) : 1;
-  const bool placedAlone = scale != 1 || ins.rotation != 0 || arrow;
-  if (part.values.size() < values.size()) part.values.resize(values.size());
-  constexpr double kEm = kFontPerHeight * kValuePerCross;  // cross sizes
-  for (std::size_t a = 0; a < values.size(); ++a) {
-    Pieces& out = arrow ? part.markValues : placedAlone ? part.scaledValues : part.values[a];
-    const std::size_t most = 192 + 6 * kNumberRoom + values[a].size() * kEscapedPerByte;
-    ByteRoom room = out.Room(most);
-    out.Done(room.Record(most, [&](char* p) {
-      if (!placedAlone) {
-        p = Decimals(Word(p, "<text x=\""), ins.at.x);
-        p = Word(Decimals(Word(p, "\" y=\""), -ins.at.y), "\">");
-      } else {
-        p = Decimals(Word(p, "<text transform=\"translate("), ins.at.x);
-        p = Word(Decimals(Word(p, ' '), -ins.at.y), ')');
-        if (ins.rotation != 0) p = Word(Decimals(Word(p, " rotate("), -ins.rotation, 6), ')');
-        p = Word(Decimals(Word(p, " scale("), scale, 6), ")\"");
-        const DrawText local = scene::LocalValue(scene::GlyphOf(ins), a, 1);
-        p = Decimals(Word(Word(p, Anchor(local.horizontal)), " dx=\""), local.at.x / kEm, 6);
-        p = Word(Decimals(Word(p, "em\" dy=\""), -local.at.y / kEm, 6), "em\">");
-      }
-      return Word(EscapedTo(p, values[a]), "</text>\n");
-    }));
-  }
-}
-
 std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const std::string_view> values) {
   Parts& s = *parts_;
   // A sheet's stamp is taken back by the script after saving the sheet.
@@ -495,12 +405,81 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
     s.arrows[ins.block] = true;
   }
   if (ins.xScale == 1 && ins.yScale == 1 && ins.rotation == 0 && !arrow) {
-    s.AddMark(part, ins);
+    // A mark on the block's line of points in this layer.
+    Marks& marks = s.MarksOf(part, ins.layer, ins.block);
+    // A new line's start, with the marker's id, now and then.
+    const bool newLine = marks.count > 0 && marks.count % kPointsPerLine == 0;
+    if (newLine) [[unlikely]] {
+      const std::string line = "\"/>\n" + MarkLine(ins.layer, ins.block);
+      ByteRoom room = marks.points.Room(line.size());
+      marks.points.Done(room.Put(line));
+    }
+    const bool spaced = marks.count > 0 && !newLine;
+    if (marks.count == 0 || marks.last.x != ins.at.x) {
+      marks.xSize = static_cast<std::size_t>(DecimalsTo(marks.x, ins.at.x) - marks.x);
+    }
+    ++marks.count;
+    marks.last = ins.at;
+    constexpr std::size_t kMost = 2 + 2 * kNumberRoom;
+    ByteRoom room = marks.points.Room(kMost);
+    marks.points.Done(room.Record(kMost, [&](char* p) {
+      if (spaced) *p++ = ' ';
+      return Decimals(Word(Word(p, std::string_view(marks.x, marks.xSize)), ','), ins.at.y);
+    }));
   } else {
-    s.AddUse(part, ins, arrow);
+    while (s.useOf.size() <= ins.block) s.useOf.push_back("<use href=\"#b" + std::to_string(s.useOf.size()) + "\"");
+    const std::string use = arrow ? "<use href=\"#a" + std::to_string(ins.block) + '"' : s.useOf[ins.block];
+    const std::size_t most = use.size() + 64 + 6 * kNumberRoom;
+    ByteRoom room = part.uses.Room(most);
+    part.uses.Done(room.Record(most, [&](char* p) {
+      p = Decimals(Word(Word(p, use), " transform=\"translate("), ins.at.x);
+      p = Word(Decimals(Word(p, ' '), ins.at.y), ')');
+      if (ins.rotation != 0) p = Word(Decimals(Word(p, " rotate("), ins.rotation, 6), ')');
+      p = Decimals(Word(p, " scale("), ins.xScale, 6);
+      return Word(Decimals(Word(p, ' '), ins.yScale, 6), ")\"/>\n");
+    }));
   }
 
-  s.AddValues(part, ins, values, repeated, arrow);
+  s.modelValues += values.size();
+  if (repeated || values.empty() || s.valuesLeftOut) return -1;
+  // Too many to be shown: from here on only counted, and those kept so far go.
+  s.valueTexts += values.size();
+  if (s.valueTexts > s.valueLimit) {
+    s.valuesLeftOut = true;
+    for (LayerPart& layer : s.layers) {
+      layer.values.clear();
+      layer.scaledValues = Pieces();
+      layer.markValues = Pieces();
+    }
+    return -1;
+  }
+  // The values in a group turned upright again, so their y is written
+  // negated. Where the scene puts them is known in cross sizes, and so in
+  // em of their font, before the cross size is.
+  const double scale = std::fabs(ins.yScale) > 0 ? std::fabs(ins.yScale) : 1;
+  const bool placedAlone = scale != 1 || ins.rotation != 0 || arrow;
+  if (part.values.size() < values.size()) part.values.resize(values.size());
+  constexpr double kEm = kFontPerHeight * kValuePerCross;  // cross sizes
+  for (std::size_t a = 0; a < values.size(); ++a) {
+    Pieces& out = arrow ? part.markValues : placedAlone ? part.scaledValues : part.values[a];
+    const std::size_t most = 192 + 6 * kNumberRoom + values[a].size() * kEscapedPerByte;
+    ByteRoom room = out.Room(most);
+    out.Done(room.Record(most, [&](char* p) {
+      if (!placedAlone) {
+        p = Decimals(Word(p, "<text x=\""), ins.at.x);
+        p = Word(Decimals(Word(p, "\" y=\""), -ins.at.y), "\">");
+      } else {
+        p = Decimals(Word(p, "<text transform=\"translate("), ins.at.x);
+        p = Word(Decimals(Word(p, ' '), -ins.at.y), ')');
+        if (ins.rotation != 0) p = Word(Decimals(Word(p, " rotate("), -ins.rotation, 6), ')');
+        p = Word(Decimals(Word(p, " scale("), scale, 6), ")\"");
+        const DrawText local = scene::LocalValue(scene::GlyphOf(ins), a, 1);
+        p = Decimals(Word(Word(p, Anchor(local.horizontal)), " dx=\""), local.at.x / kEm, 6);
+        p = Word(Decimals(Word(p, "em\" dy=\""), -local.at.y / kEm, 6), "em\">");
+      }
+      return Word(EscapedTo(p, values[a]), "</text>\n");
+    }));
+  }
   return -1;
 }
 
