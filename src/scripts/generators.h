@@ -31,6 +31,14 @@ LineCount CheckGridScriptSize(const SectionSettings& settings);
 LineCount CheckCrossScriptSize(const SectionSettings& settings);
 LineCount CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave);
 
+// The sheet script's size as its check counts it, for loaded settings: its
+// lines (every neighbour mark counted), and its bytes but the header's, at
+// least. Raises Error as the check does.
+struct ScriptSize {
+  LineCount lines = 0, bytes = 0;
+};
+ScriptSize CountSheetScript(const SectionSettings& settings, bool plotAfterSave);
+
 enum class ScriptKind { kGrid, kCross, kSave, kPlot };
 
 // Everything a run of that kind checks before it builds: the script's size
