@@ -535,15 +535,14 @@ int Run(const Options& options) {
     std::string user = options.Get("--user");
     env.userName = [user] { return user; };
   }
-  // Nothing is shown: the script goes to its file while it is built.
-  env.writeWhileBuilding = true;
 
   SectionSettings settings;
   std::optional<Script> script;
   {
     TerminalProgress progress("making the " + options.command + " script");
     env.progress = progress.Report();
-    script = MakeScript(*ScriptKindNamed(options.command), settings, env);
+    // Nothing is shown: the script goes to its file while it is built.
+    script = MakeScript(*ScriptKindNamed(options.command), settings, env, FileLines{});
     if (!script) return 0;  // nothing to write (no cross spacing)
     OutputScript(*script, nullptr);
   }

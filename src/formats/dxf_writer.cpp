@@ -882,8 +882,6 @@ void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const Nat
   ScriptEnvironment env = given;
   const DateTime now = given.clock ? given.clock() : DateTime{};
   env.clock = [now] { return now; };
-  env.writeWhileBuilding = false;
-  env.lineIndex = false;
   // Each load as the script's own button makes it, the last one kept when
   // the section is empty.
   SectionSettings settings;
@@ -895,9 +893,8 @@ void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const Nat
   WriteDxf(path, [&](DxfDrawing& dxf) {
     for (const Part& part : parts) {
       ScriptReader reader(part.name, dxf);
-      ScriptEnvironment built = env;
-      built.readWhileBuilding = [&reader](std::string_view piece) { reader.Feed(piece); };
-      if (std::optional<Script> script = BuildScript(part.kind, part.settings, built)) {
+      const PieceLines read{[&reader](std::string_view piece) { reader.Feed(piece); }};
+      if (std::optional<Script> script = BuildScript(part.kind, part.settings, env, read)) {
         script->pieces->Finish();
         reader.Finish();
       }

@@ -24,9 +24,10 @@ std::optional<ScriptKind> ScriptKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
+std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env,
+                                 const ScriptOutput& output) {
   LoadScriptSettings(kind, settings, env);
-  return BuildScript(kind, settings, env);
+  return BuildScript(kind, settings, env, output);
 }
 
 LineCount LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
@@ -40,14 +41,15 @@ LineCount LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const S
   return lines;
 }
 
-std::optional<Script> BuildScript(ScriptKind kind, const SectionSettings& settings, const ScriptEnvironment& env) {
+std::optional<Script> BuildScript(ScriptKind kind, const SectionSettings& settings, const ScriptEnvironment& env,
+                                  const ScriptOutput& output) {
   switch (kind) {
-    case ScriptKind::kGrid: return BuildGridScript(settings, env);
-    case ScriptKind::kCross: return BuildCrossScript(settings, env);
-    case ScriptKind::kSave: return BuildSheetScript(settings, env, false);
+    case ScriptKind::kGrid: return BuildGridScript(settings, env, output);
+    case ScriptKind::kCross: return BuildCrossScript(settings, env, output);
+    case ScriptKind::kSave: return BuildSheetScript(settings, env, false, output);
     case ScriptKind::kPlot: break;
   }
-  return BuildSheetScript(settings, env, true);
+  return BuildSheetScript(settings, env, true, output);
 }
 
 }  // namespace tessarin

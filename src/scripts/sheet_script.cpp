@@ -221,10 +221,11 @@ ScriptSize CountSheetScript(const SectionSettings& settings, bool plotAfterSave)
   return {lines, generator.CountedBytes()};
 }
 
-Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave) {
+Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave,
+                        const ScriptOutput& output) {
   const ExtendedPrecision precision;
   SheetGenerator generator(settings, plotAfterSave, SheetPlan::Labelling::kAsTheyStand);
-  return FrameScript(env, "_Save_", generator);
+  return FrameScript(env, "_Save_", generator, output);
 }
 
 }  // namespace tessarin

@@ -662,7 +662,6 @@ void TF::ShowHelpWindow() {
 ScriptEnvironment TF::Environment() const {
   ScriptEnvironment env = LocalEnvironment(program_, program_.InputFile(), ToCp1252(ui->CBuse->currentText()));
   env.folder = PathOf(ExpandedFolder(ui->Eroot->text()));
-  env.lineIndex = false;  // the output pane finds the lines itself
   if (services.adjustEnvironment) services.adjustEnvironment(env);
   return env;
 }
@@ -704,7 +703,8 @@ void TF::MakeScript(ScriptKind kind) {
   env.progress = progress.Report();
   std::optional<Script> script;
   try {
-    script = tessarin::MakeScript(kind, SectionSettings, env);
+    // The output pane finds the lines itself.
+    script = tessarin::MakeScript(kind, SectionSettings, env, KeptLines{false});
   } catch (const WorkCancelled&) {
     return;  // the pane and the folder as they were
   }
