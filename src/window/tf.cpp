@@ -358,10 +358,14 @@ void TF::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (fittedAfterShow_) return;
   fittedAfterShow_ = true;
+  MarkFittedSinceShown(*this, false);
   // The frame is known only once the window manager has framed the window:
   // the window, frame and all, is then fitted to the screen once more.
   QTimer::singleShot(200, this, [this] {
-    if (isMaximized() || isFullScreen()) return;
+    if (isMaximized() || isFullScreen()) {
+      MarkFittedSinceShown(*this, true);
+      return;
+    }
     frameOffset_ = geometry().topLeft() - pos();
     const bool placed = pos() == placedPosition_ && size() == placedSize_;
     FitToScreen();
@@ -370,6 +374,7 @@ void TF::showEvent(QShowEvent* e) {
       placedPosition_ = pos();
       placedSize_ = size();
     }
+    MarkFittedSinceShown(*this, true);
   });
 }
 

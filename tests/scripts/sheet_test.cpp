@@ -85,7 +85,7 @@ class SheetScript : public ::testing::Test {
 };
 
 const Lines kHeader = {
-    "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9",
+    testing::TitleLine(),
     "; 2024-03-05 14:07:09 / tester",
     "; Skript sparat i filen: /tmp/R-Test-1200_Save_240305140709.scr",
 };
@@ -312,7 +312,7 @@ TEST_F(SheetScript, EmptySectionBeforeAnyLoad) {
   Script script = BuildSheetScript(settings, testing::TestEnvironment(TESSARIN_SAMPLE_INPUT, "", "/tmp/"), true);
   EXPECT_EQ(script.fileName, "/tmp/_Save_240305140709.scr");
   EXPECT_EQ(AllLines(script), (Lines{
-                                  "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9",
+                                  testing::TitleLine(),
                                   "; 2024-03-05 14:07:09 / tester",
                                   "; Skript sparat i filen: /tmp/_Save_240305140709.scr",
                                   "; Spara ned ritningar mha bladindelning",
