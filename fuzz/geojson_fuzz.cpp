@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fixtures/script_env.h"
 #include "formats/sheet_index.h"
@@ -30,6 +31,13 @@ struct Json {
   bool Eat(char c) {
     Space();
     if (at < t.size() && t[at] == c) return ++at, true;
+    return false;
+  }
+  // A literal: null (a missing neighbour), true or false.
+  bool Literal() {
+    for (const std::string_view word : {"null", "true", "false"}) {
+      if (t.compare(at, word.size(), word) == 0) return at += word.size(), true;
+    }
     return false;
   }
   bool String() {
@@ -97,6 +105,8 @@ struct Json {
         else if (!Eat(','))
           break;
       }
+    } else if (Literal()) {
+      ok = true;
     } else {
       ok = Number();
     }

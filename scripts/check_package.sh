@@ -2,7 +2,8 @@
 # Checks the Debian package as a user gets it (scripts/package.sh deb makes it
 # from build/):
 #  1. lintian reports no errors; the desktop entry passes desktop-file-validate; the
-#     copyright names the MIT (Expat) licence;
+#     copyright names the MIT (Expat) licence; the package depends on Qt's
+#     translations;
 #  2. the package, unpacked with dpkg-deb -x into a temporary root, runs from
 #     a program folder nobody may write, root included (chattr +i; where the
 #     file system refuses that, the programs run as user nobody instead):
@@ -23,6 +24,9 @@ copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tessarin/co
 grep -q "^License: Expat$" <<<"$copyright" && grep -q "^Copyright: 2024-2026 the Tessarin authors$" <<<"$copyright" ||
   { echo "the package's copyright does not name the MIT (Expat) licence of the Tessarin authors" >&2; exit 1; }
 grep -q "^MIT License$" LICENSE || { echo "LICENSE is not the MIT licence" >&2; exit 1; }
+# Qt's Swedish texts, which the window reads from Qt's own folder.
+dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -qx " *qt6-translations-l10n" ||
+  { echo "the package does not depend on qt6-translations-l10n: $(dpkg-deb -f "$deb" Depends)" >&2; exit 1; }
 echo "lintian $(basename "$deb"):"
 lintian --tag-display-limit 0 --fail-on error "$deb" 2>&1 | grep -v "running with root privileges" || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || { echo "lintian reports errors" >&2; exit 1; }

@@ -3,7 +3,7 @@
 #   - tessarin_<version>_amd64.deb: the Debian package (CPack), from the Linux build in build/;
 #   - tessarin-<version>-windows-x86_64.zip, for use without installing: a folder Tessarin
 #     holding Tessarin.exe, tessarin-cli.exe, the Qt DLLs and plugins they need, help/,
-#     LÄSMIG.txt and README.txt, from the Windows build in build-win/window
+#     Qt's Swedish texts in translations/, LÄSMIG.txt and README.txt, from the Windows build in build-win/window
 #     (scripts/test_windows.sh makes it);
 #   - tessarin-<version>-windows-x86_64-setup.exe: the same files as a 64-bit installer
 #     (CPack's NSIS generator, makensis from Debian's nsis).
@@ -50,6 +50,9 @@ elif [ -f "$win/Tessarin.exe" ] && [ -d "$qt" ]; then
   fi
   if [[ " $want " == *" installer "* ]]; then
     (cd "$win" && cpack -G NSIS -B "$dist" >/dev/null)
+    # The installer's script, for scripts/test_windows.sh to read what a
+    # silent install does not show (the finish page).
+    cp "$dist"/_CPack_Packages/*/NSIS/project.nsi "$root/build-win/installer.nsi"
     rm -rf "$dist/_CPack_Packages"
     echo "made $(ls "$dist"/tessarin-*-windows-x86_64-setup.exe)"
   fi

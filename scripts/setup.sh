@@ -13,8 +13,9 @@ esac
 
 # Building and starting the window. fonts-dejavu-core: the window's fonts;
 # fontconfig maps no font of its own to a monospace face, so a machine without
-# these would have none.
-run_packages=(g++ cmake make qt6-base-dev libgl-dev fontconfig fonts-dejavu-core)
+# these would have none. qt6-translations-l10n: Qt's Swedish texts (Yes, No,
+# Cancel, the file dialog), which the window loads and the Windows build ships.
+run_packages=(g++ cmake make qt6-base-dev libgl-dev fontconfig fonts-dejavu-core qt6-translations-l10n)
 
 # The tests and the rest, one group a line.
 test_packages=()

@@ -15,16 +15,20 @@
 #     finds its help page and writes its input file beside itself, which
 #     tessarin-cli.exe then names and reads;
 #  4. in a third empty prefix runs the installer silently (/S), checks the
-#     program folder, the Start-menu entry and the Uninstall key; runs the
-#     installed tessarin-cli.exe on an input file in the user's folder against
-#     the Linux build; starts the installed window on the Xvfb display with the
-#     program folder unwritable (chattr +i), lets the focus leave its input
-#     pane and closes it (TESSARIN_SELF_CHECK=1), with the AppData folder moved
-#     to C:\users\Łukasz\AppData\Roaming: the input file is
+#     program folder, the Start-menu entry, the Uninstall key (EstimatedSize
+#     among its values), the install folder it records, and that its finish
+#     page starts the window through the shell; runs the installed
+#     tessarin-cli.exe on an input file in the user's folder against the Linux
+#     build; starts the installed window on the Xvfb display, its program
+#     folder writable as an administrator's (and wine's) is, lets the focus
+#     leave its input pane and closes it (TESSARIN_SELF_CHECK=1), with the
+#     AppData folder moved to C:\users\Łukasz\AppData\Roaming: the input file is
 #     C:\users\Łukasz\AppData\Roaming\Nordvinkel\Tessarin.ini for the window and
-#     tessarin-cli.exe, no name holds "?", and the program folder is as
-#     installed; then uninstalls silently: program folder, Start-menu entry and
-#     Uninstall key gone, the user's files kept.
+#     tessarin-cli.exe (also with the program folder unwritable, chattr +i),
+#     no name holds "?", and the program folder is as installed; a copy of the
+#     installed folder is portable again; then uninstalls silently: program
+#     folder, Start-menu entry, Uninstall key and the empty
+#     HKLM\Software\Nordvinkel gone, the user's files kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -104,9 +108,12 @@ mkdir -p "$check/linux"
 NewPrefix "$check/prefix"
 drive=$WINEPREFIX/drive_c
 (cd "$drive" && LC_ALL=C.UTF-8 cmake -E tar xf "$zip")
-for f in LÄSMIG.txt licenses/Tessarin.txt licenses/Qt.txt licenses/LGPL-3.txt licenses/MinGW-w64-runtime.txt; do
+for f in LÄSMIG.txt licenses/Tessarin.txt licenses/Qt.txt licenses/LGPL-3.txt licenses/MinGW-w64-runtime.txt \
+  translations/qt_sv.qm; do
   [ -f "$drive/Tessarin/$f" ] || { echo "the zip holds no $f"; exit 1; }
 done
+cmp -s "$drive/Tessarin/translations/qt_sv.qm" /usr/share/qt6/translations/qt_sv.qm ||
+  { echo "the zip's translations/qt_sv.qm is not Qt's Swedish catalogue"; exit 1; }
 mkdir -p "$drive/Skript"
 # The input file the program finds beside itself.
 cp tests/fixtures/sample_input.ini "$drive/Tessarin/Tessarin.ini"
@@ -177,7 +184,7 @@ WinEnv() { "$wine64" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 program=$drive/'Program Files/Tessarin'
 for f in Tessarin.exe tessarin-cli.exe Qt6Core.dll platforms/qwindows.dll help/index.html LÄSMIG.txt README.txt Uninstall.exe \
   licenses/Tessarin.txt licenses/Qt.txt licenses/LGPL-3.txt licenses/GPL-3.txt licenses/MinGW-w64-GCC.txt \
-  licenses/MinGW-w64-runtime.txt; do
+  licenses/MinGW-w64-runtime.txt translations/qt_sv.qm; do
   [ -f "$program/$f" ] || { echo "installer check: $f is not in Program Files\Tessarin"; exit 1; }
 done
 mapfile -t shortcuts < <(find "$drive" -path '*/Start Menu/Programs/Tessarin/Tessarin.lnk')
@@ -189,9 +196,28 @@ for value in NoModify NoRepair; do
   "$wine64" reg query "$uninstallKey" /v "$value" 2>/dev/null | tr -d '\r' | grep -Eq "$value +REG_DWORD +0x1$" ||
     { echo "installer check: $value is not the DWORD 1"; exit 1; }
 done
+# The size Windows lists, in KB: what the program folder holds.
+estimated=$("$wine64" reg query "$uninstallKey" /v EstimatedSize 2>/dev/null | tr -d '\r' |
+  sed -n 's/^ *EstimatedSize *REG_DWORD *0x\([0-9a-fA-F]*\)$/\1/p')
+[ -n "$estimated" ] || { echo "installer check: no DWORD EstimatedSize"; exit 1; }
+estimated=$((16#$estimated))
+actual=$(du -sk --apparent-size "$program" | cut -f1)
+[ "$estimated" -ge $((actual * 9 / 10)) ] && [ "$estimated" -le $((actual * 11 / 10)) ] ||
+  { echo "installer check: EstimatedSize is $estimated KB, the folder holds $actual KB"; exit 1; }
+# The install folder the installer records, by which the program knows itself installed.
+vendorKey='HKLM\Software\Nordvinkel'
+"$wine64" reg query "$vendorKey\Tessarin Install" /ve 2>/dev/null | tr -d '\r' |
+  grep -Eq 'REG_SZ +C:\\Program Files\\Tessarin$' || { echo "installer check: no install folder recorded"; exit 1; }
+# The finish page's "Run Tessarin" starts the window through the shell, as the
+# user signed in rather than with the installer's administrator rights.
+nsi=$win/installer.nsi
+grep -qxF '!define MUI_FINISHPAGE_RUN_FUNCTION RunTessarinAsUser' "$nsi" &&
+  grep -qxF "  Exec '\"\$WINDIR\\explorer.exe\" \"\$INSTDIR\\Tessarin.exe\"'" "$nsi" &&
+  ! grep -q 'MUI_FINISHPAGE_RUN "' "$nsi" ||
+  { echo "installer check: the finish page does not start the window through the shell:"; grep -n FINISHPAGE_RUN "$nsi"; exit 1; }
 grep -q "MIT License" "$program/licenses/Tessarin.txt" && grep -q "LESSER GENERAL PUBLIC LICENSE" "$program/licenses/LGPL-3.txt" ||
   { echo "installer check: the licences in Program Files\Tessarin\licenses are not the texts"; exit 1; }
-echo "installer check: installed into Program Files\Tessarin, Start-menu shortcut, Uninstall key, licences"
+echo "installer check: installed into Program Files\Tessarin ($estimated KB), Start-menu shortcut, Uninstall key, licences"
 Snapshot() { (cd "$program" && find . -type f -print0 | sort -z | xargs -0 sha1sum; find . | sort); }
 Snapshot >"$icheck/program.before"
 
@@ -209,49 +235,63 @@ else
   exit 1
 fi
 
-# The installed window, as a user without write access to Program Files has it:
-# the program folder made unwritable (the installer ran as administrator); the
-# AppData known folder moved to a profile whose name code page 1252 cannot
-# spell. %APPDATA% stays the old folder in this session: the programs must ask
-# for the known folder, and nothing may land in the old one.
+# The installed window as an administrator has it, and wine: the program
+# folder is writable, yet the input goes to the user's own file. The AppData
+# known folder is moved to a profile whose name code page 1252 cannot spell.
+# %APPDATA% stays the old folder in this session: the programs must ask for
+# the known folder, and nothing may land in the old one.
 oldAppdata=$(Unix "$(WinEnv APPDATA)")
 appdataWin='C:\users\Łukasz\AppData\Roaming'
 appdata=$drive/users/Łukasz/AppData/Roaming
 mkdir -p "$appdata"
 LC_ALL=C.UTF-8 "$wine64" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' \
   /v AppData /t REG_EXPAND_SZ /d "$appdataWin" /f >/dev/null 2>&1 || { echo "installer check: cannot move AppData"; exit 1; }
+MayWrite() { local probe=$1/.probe; touch "$probe" 2>/dev/null && rm -f "$probe"; }
+MayWrite "$program" || { echo "installer check: the program folder is not writable here"; exit 1; }
+# The command line's default input file, before the window has written it.
+CliInputFile() {
+  "$wine64" "$1\tessarin-cli.exe" --help | tr -d '\r' | grep -xF "    $2" >/dev/null ||
+    { echo "installer check: $1\tessarin-cli.exe names another input file than $2:";
+      "$wine64" "$1\tessarin-cli.exe" --help | grep -F .ini; exit 1; }
+}
+CliInputFile 'C:\Program Files\Tessarin' "$appdataWin\Nordvinkel\Tessarin.ini"
+# TESSARIN_SELF_CHECK=1: once the window is up, the focus leaves the input
+# pane as with Tab, and the window closes; an error it meets goes to stderr
+# and makes the status 1.
+if ! (cd "$drive" && env -u QT_QPA_PLATFORM TESSARIN_SELF_CHECK=1 timeout 120 \
+        "$wine64" 'C:\Program Files\Tessarin\Tessarin.exe' >"$icheck/window.out" 2>&1); then
+  echo "installer check: the installed window failed:"; cat "$icheck/window.out"; exit 1
+fi
+"$wineserver" -w
+# The user's own input file, never the program folder's.
+[ -f "$appdata/Nordvinkel/Tessarin.ini" ] ||
+  { echo "installer check: leaving the input pane wrote no $appdataWin\Nordvinkel\Tessarin.ini:"; find "$drive/users"; exit 1; }
+[ ! -e "$program/Tessarin.ini" ] || { echo "installer check: the window wrote Program Files\Tessarin\Tessarin.ini"; exit 1; }
+[ ! -e "$oldAppdata/Nordvinkel" ] ||
+  { echo "installer check: the window wrote into the old AppData folder: $(find "$oldAppdata/Nordvinkel")"; exit 1; }
+NoQuestionMarks "installer check"
+# The command line now reads that file (no line on stderr about reading another).
+"$wine64" 'C:\Program Files\Tessarin\tessarin-cli.exe' sections >"$icheck/sections.out" 2>"$icheck/sections.err"
+[ ! -s "$icheck/sections.err" ] && [ -s "$icheck/sections.out" ] ||
+  { echo "installer check: tessarin-cli.exe does not read the window's input file:"; cat "$icheck/sections.err"; exit 1; }
+Snapshot >"$icheck/program.after"
+cmp -s "$icheck/program.before" "$icheck/program.after" ||
+  { echo "installer check: the window changed the program folder:"; diff "$icheck/program.before" "$icheck/program.after"; exit 1; }
+# As a user without write access to Program Files has it: the same file.
 if chattr +i "$program" 2>/dev/null; then
   frozen=$program
-  # The command line's default input file, before the window has written it.
-  "$wine64" 'C:\Program Files\Tessarin\tessarin-cli.exe' --help | tr -d '\r' >"$icheck/help.out"
-  grep -qxF "    $appdataWin\Nordvinkel\Tessarin.ini" "$icheck/help.out" ||
-    { echo "installer check: tessarin-cli.exe names another input file:"; grep -F .ini "$icheck/help.out"; exit 1; }
-  # TESSARIN_SELF_CHECK=1: once the window is up, the focus leaves the input
-  # pane as with Tab, and the window closes; an error it meets goes to stderr
-  # and makes the status 1.
-  if ! (cd "$drive" && env -u QT_QPA_PLATFORM TESSARIN_SELF_CHECK=1 timeout 120 \
-          "$wine64" 'C:\Program Files\Tessarin\Tessarin.exe' >"$icheck/window.out" 2>&1); then
-    echo "installer check: the installed window failed:"; cat "$icheck/window.out"; exit 1
-  fi
-  "$wineserver" -w
-  # The user's own input file (the rule for a program folder that may not be written).
-  [ -f "$appdata/Nordvinkel/Tessarin.ini" ] ||
-    { echo "installer check: leaving the input pane wrote no $appdataWin\Nordvinkel\Tessarin.ini:"; find "$drive/users"; exit 1; }
-  [ ! -e "$oldAppdata/Nordvinkel" ] ||
-    { echo "installer check: the window wrote into the old AppData folder: $(find "$oldAppdata/Nordvinkel")"; exit 1; }
-  NoQuestionMarks "installer check"
-  # The command line now reads that file (no line on stderr about reading another).
-  "$wine64" 'C:\Program Files\Tessarin\tessarin-cli.exe' sections >"$icheck/sections.out" 2>"$icheck/sections.err"
-  [ ! -s "$icheck/sections.err" ] && [ -s "$icheck/sections.out" ] ||
-    { echo "installer check: tessarin-cli.exe does not read the window's input file:"; cat "$icheck/sections.err"; exit 1; }
+  CliInputFile 'C:\Program Files\Tessarin' "$appdataWin\Nordvinkel\Tessarin.ini"
   Unfreeze
-  Snapshot >"$icheck/program.after"
-  cmp -s "$icheck/program.before" "$icheck/program.after" ||
-    { echo "installer check: the window changed the program folder:"; diff "$icheck/program.before" "$icheck/program.after"; exit 1; }
-  echo "installer check: the installed window and tessarin-cli.exe keep their input in $appdataWin\Nordvinkel\Tessarin.ini"
 else
-  echo "installer check: chattr +i does not work on this file system; the installed window is not tried"
+  echo "installer check: chattr +i does not work on this file system; an unwritable program folder is not tried"
 fi
+echo "installer check: the installed window and tessarin-cli.exe keep their input in $appdataWin\Nordvinkel\Tessarin.ini"
+# A copy of the installed folder is no installed copy: portable again.
+mkdir -p "$drive/Kopia"
+cp -r "$program" "$drive/Kopia/Tessarin"
+CliInputFile 'C:\Kopia\Tessarin' 'C:\Kopia\Tessarin\Tessarin.ini'
+rm -rf "$drive/Kopia"
+echo "installer check: a copy of the installed folder keeps its input beside itself"
 
 "$wine64" 'C:\Program Files\Tessarin\Uninstall.exe' /S
 # The uninstaller copies itself away and returns at once; the copy does the work.
@@ -259,6 +299,7 @@ fi
 [ ! -e "$program" ] || { echo "installer check: the uninstaller left $(find "$program" | head -n 5)"; exit 1; }
 [ -z "$(find "$drive" -path '*/Start Menu/Programs/Tessarin*')" ] || { echo "installer check: the Start-menu entry stays"; exit 1; }
 ! "$wine64" reg query "$uninstallKey" >/dev/null 2>&1 || { echo "installer check: the Uninstall key stays"; exit 1; }
+! "$wine64" reg query "$vendorKey" >/dev/null 2>&1 || { echo "installer check: $vendorKey stays"; exit 1; }
 [ -f "$mine/indata.ini" ] && [ -f "$mine/$name" ] || { echo "installer check: the uninstaller took the user's files"; exit 1; }
 if [ -n "$appdata" ] && [ -d "$appdata/Nordvinkel" ]; then
   [ -f "$appdata/Nordvinkel/Tessarin.ini" ] || { echo "installer check: the uninstaller took the user's input file"; exit 1; }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include "uLib/error.h"
 #include "uLib/program_info.h"
 #include "version.h"
+#include "window/pane_text.h"
+#include "window/qt_translations.h"
 #include "window/tf.h"
 
 namespace {
@@ -46,8 +49,9 @@ std::string Help(const tessarin::ProgramInfo& program) {
          "\n"
          "(" +
          tessarin::QuotedText(program.AppBaseName) +
-         ".ini beside this program where that may be written, else\n"
-         "the user's own file in the Nordvinkel settings folder).\n"
+         ".ini beside this program where that may be written and the program\n"
+         "is not an installed one (an unpacked zip, a copied folder), else the user's\n"
+         "own file in the Nordvinkel settings folder).\n"
          "tessarin-cli writes the same scripts without a window: tessarin-cli --help.\n";
 }
 
@@ -115,6 +119,9 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(tessarin::kApplicationTitle));
+  // Qt's own buttons and dialogs in the user's language where it is Swedish.
+  tessarin::InstallQtTranslations(QLocale::system().uiLanguages(),
+                                  tessarin::QtTranslationFolders(tessarin::QtPath(program.AppFolder)));
   // The title bar, the task bar and the window list show it, and every box.
   QApplication::setWindowIcon(tessarin::ProgramIcon());
   tessarin::TFServices services;

@@ -91,10 +91,8 @@ std::string Usage() {
          "        [--strict]\n"
          "        write the grid, coordinate-cross, sheet save or sheet save-and-plot\n"
          "        script into DIR (default: the current folder) and print its name\n"
-         "        The check's warnings about the section go to stderr first, one a\n"
-         "        line; with --strict a warning ends the command and nothing is written\n"
          "  preview --section NAME [--input FILE] [--kind grid|cross|save|plot|all]\n"
-         "        [--decimal-separator C] [--all-values] --svg OUT.svg\n"
+         "        [--decimal-separator C] [--all-values] [--strict] --svg OUT.svg\n"
          "        draw what the section's scripts draw (default kind: all) as an SVG\n"
          "        picture, read back from the scripts as the buttons would make them\n"
          "  preview --script FILE.scr [--all-values] --svg OUT.svg\n"
@@ -102,37 +100,47 @@ std::string Usage() {
          "        Blocks' attribute values are drawn up to 25000 of them, so that a\n"
          "        browser opens the picture in seconds; --all-values draws them all\n"
          "  dxf --section NAME [--input FILE] [--kind grid|cross|save|all]\n"
-         "        [--decimal-separator C] --out OUT.dxf\n"
+         "        [--decimal-separator C] [--strict] --out OUT.dxf\n"
          "        what the section's scripts draw (default kind: all) as a DXF drawing\n"
          "        (AutoCAD 2000, ASCII) for any CAD program: lines, texts, the blocks\n"
          "        with their attribute values, the sheets outlined and numbered\n"
          "  index --section NAME [--input FILE] [--crs EPSG:N] [--decimal-separator C]\n"
-         "        --geojson OUT.geojson\n"
+         "        [--strict] --geojson OUT.geojson\n"
          "        the sheets the save script visits, in its order, as GeoJSON polygons\n"
          "        in the drawing's own coordinates, for a map series (QGIS atlas):\n"
          "        name, drawing, number, page, row, col and the neighbours that are\n"
-         "        sheets too: their names (north, ...) and numbers (north_number, ...)\n"
+         "        sheets too, by where they lie (north is +y): their names (north,\n"
+         "        south, east, west) and numbers (north_nr, south_nr, east_nr,\n"
+         "        west_nr), null where there is none; every name fits a shapefile\n"
          "        GeoJSON itself knows only longitude and latitude (WGS 84), which a\n"
          "        drawing's coordinates are not, so the file names no system unless\n"
          "        --crs gives one: then it carries the older \"crs\" member, which\n"
          "        GDAL and QGIS read\n"
-         "  register --section NAME [--input FILE] [--decimal-separator C] --csv OUT.csv\n"
+         "  register --section NAME [--input FILE] [--decimal-separator C] [--strict]\n"
+         "        --csv OUT.csv\n"
          "        the drawing register: one row per sheet the save script visits, in\n"
          "        its order (page, number, drawing, name, row, col, x_min, y_min,\n"
          "        x_max, y_max, and the neighbours' sheet numbers north, south, east,\n"
          "        west), UTF-8 with a byte-order mark; fields parted by \",\", or by\n"
-         "        \";\" with decimal commas when the decimal separator is \",\"\n"
+         "        \";\" with decimal commas when the decimal separator is \",\" (then\n"
+         "        every field holding a \",\" is quoted)\n"
          "  check [--input FILE] [--section NAME] [--decimal-separator C]\n"
          "        print what the input file says that is not read as it looks, one\n"
          "        finding a line as FILE:LINE: warning|note: message; exit 1 only\n"
          "        with warnings (notes are harmless)\n"
          "\n"
+         "  Every command that reads a section (check aside) first prints the\n"
+         "  check's warnings about the scripts it makes or draws, on stderr as\n"
+         "  FILE:LINE: warning: message; with --strict a warning ends the command\n"
+         "  with status 1 and nothing is written.\n"
+         "\n"
          "  --input defaults to the window's input file, here\n"
          "    " +
          ShownPath(DefaultInputFile()) +
          "\n"
-         "  (Tessarin.ini beside this program where that may be written, else the\n"
-         "  user's own file in the Nordvinkel settings folder). Until that file\n"
+         "  (Tessarin.ini beside this program where that may be written and the\n"
+         "  program is not an installed one (an unpacked zip, a copied folder), else\n"
+         "  the user's own file in the Nordvinkel settings folder). Until that file\n"
          "  exists, what the window would show is read instead (a Tessarin.ini\n"
          "  beside this program, else the sample input), as a line on stderr says.\n"
          "  An input file that is given but does not exist or cannot be read is an\n"
@@ -223,11 +231,12 @@ Options ParseArguments(const std::vector<std::string>& argv) {
       {"cross", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
       {"save", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
       {"plot", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
-      {"preview", {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator", "--all-values"}},
+      {"preview",
+       {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator", "--all-values", "--strict"}},
       {"check", {"--section", "--input", "--decimal-separator"}},
-      {"dxf", {"--section", "--input", "--kind", "--out", "--decimal-separator"}},
-      {"index", {"--section", "--input", "--crs", "--geojson", "--decimal-separator"}},
-      {"register", {"--section", "--input", "--csv", "--decimal-separator"}},
+      {"dxf", {"--section", "--input", "--kind", "--out", "--decimal-separator", "--strict"}},
+      {"index", {"--section", "--input", "--crs", "--geojson", "--decimal-separator", "--strict"}},
+      {"register", {"--section", "--input", "--csv", "--decimal-separator", "--strict"}},
   };
   if (argc < 2) throw UsageError{"no command given"};
   Options options;
@@ -263,9 +272,9 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     if (options.Has("--section") == options.Has("--script")) {
       throw UsageError{"preview needs either --section NAME or --script FILE"};
     }
-    if (options.Has("--script") &&
-        (options.Has("--input") || options.Has("--kind") || options.Has("--decimal-separator"))) {
-      throw UsageError{"preview --script takes no --input, --kind or --decimal-separator"};
+    if (options.Has("--script") && (options.Has("--input") || options.Has("--kind") ||
+                                    options.Has("--decimal-separator") || options.Has("--strict"))) {
+      throw UsageError{"preview --script takes no --input, --kind, --decimal-separator or --strict"};
     }
     if (!options.Has("--svg")) throw UsageError{"preview needs --svg OUT.svg"};
     if (options.Has("--kind") && !PreviewKindNamed(options.Get("--kind"))) {
@@ -452,6 +461,15 @@ std::string FindingText(const Input& input, const Finding& f) {
   return ShownPath(input.shownName) + ShownText(FindingLine({}, f)) + "\n";
 }
 
+// The folder the scripts are written to: --folder completed as the folder
+// box completes its text when it loses the focus, else the current folder.
+NativePath ScriptFolder(const Options& options) {
+  if (!options.Has("--folder")) return NativePath();
+  NativePath folder = options.Path("--folder");
+  if (folder.back() != kPathDelimiter) folder += kPathDelimiter;
+  return folder;
+}
+
 // The check's findings about the input (about one section with --section).
 std::vector<Finding> Findings(const Options& options, const Input& input) {
   CheckRequest request;
@@ -460,21 +478,41 @@ std::vector<Finding> Findings(const Options& options, const Input& input) {
   request.sectionGiven = options.Has("--section");
   request.section = options.Get("--section");
   request.decimalSeparator = DecimalSeparator(options);
+  if (ScriptKindNamed(options.command)) request.scriptFolder = ScriptFolder(options);
   return CheckInput(request);
 }
 
-// A script is written with its section's warnings said first (notes are
-// harmless), or with --strict not at all.
+// The scripts a command makes, or reads back into what it writes.
+ScriptKinds ScriptsMade(const Options& options) {
+  const std::string& command = options.command;
+  if (command == "index" || command == "register") return KindBit(ScriptKind::kSave);
+  if (command == "preview" || command == "dxf") {
+    switch (*PreviewKindNamed(options.Get("--kind", "all"))) {
+      case PreviewKind::kGrid: return KindBit(ScriptKind::kGrid);
+      case PreviewKind::kCross: return KindBit(ScriptKind::kCross);
+      case PreviewKind::kSave: return KindBit(ScriptKind::kSave);
+      case PreviewKind::kPlot: return KindBit(ScriptKind::kPlot);
+      case PreviewKind::kAll: break;
+    }
+    return KindBit(ScriptKind::kGrid) | KindBit(ScriptKind::kCross) | KindBit(ScriptKind::kSave);
+  }
+  return KindBit(*ScriptKindNamed(command));
+}
+
+// A file is written with its section's warnings about the scripts it comes
+// from said first (notes are harmless), or with --strict not at all.
 void SayWarnings(const Options& options, const Input& input) {
+  const ScriptKinds made = ScriptsMade(options);
   std::size_t warnings = 0;
   for (const Finding& f : Findings(options, input)) {
-    if (f.severity != Severity::kWarning) continue;
+    if (f.severity != Severity::kWarning || (f.scripts & made) == 0) continue;
     ++warnings;
     platform::WriteText(platform::StandardStream::kError, FindingText(input, f));
   }
   if (warnings != 0 && options.Has("--strict")) {
-    throw Error(std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
-                ", so with --strict no script is written");
+    const bool script = ScriptKindNamed(options.command).has_value();
+    throw Error(std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + ", so with --strict " +
+                (script ? "no script is written" : "nothing is written"));
   }
 }
 
@@ -508,24 +546,20 @@ int Run(const Options& options) {
   // never what was meant.
   if (options.Has("--section")) RequireSection(input.Load(), options.Get("--section"), input.shownName);
 
-  if (options.command == "preview") return Preview(options, input);
-  if (options.command == "dxf") return Dxf(options, input);
-  if (options.command == "index") return Index(options, input);
-  if (options.command == "register") return Register(options, input);
   if (options.command == "check") {
     std::vector<Finding> findings = Findings(options, input);
     for (const Finding& f : findings) Print(FindingText(input, f));
     return AnyWarning(findings) ? 1 : 0;  // notes alone leave the status 0
   }
+  if (options.Has("--section")) SayWarnings(options, input);
+  if (options.command == "preview") return Preview(options, input);
+  if (options.command == "dxf") return Dxf(options, input);
+  if (options.command == "index") return Index(options, input);
+  if (options.command == "register") return Register(options, input);
 
-  SayWarnings(options, input);
   ScriptEnvironment env = LocalEnvironment(InitProgramInfo(ProgramPath()), input.file, options.Get("--section"));
   env.inputText = input.text;
-  if (options.Has("--folder")) {
-    // Completed as the folder box completes its text when it loses the focus.
-    env.folder = options.Path("--folder");
-    if (env.folder.back() != kPathDelimiter) env.folder += kPathDelimiter;
-  }
+  if (options.Has("--folder")) env.folder = ScriptFolder(options);
   env.decimalSeparator = DecimalSeparator(options);
   if (options.Has("--time")) {
     DateTime fixed = ParseTime(options.Get("--time"));

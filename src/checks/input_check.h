@@ -1,10 +1,15 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/native_path.h"
+#include "scripts/generators.h"
+#include "scripts/script_frame.h"
+#include "settings/ini_file.h"
 
 namespace tessarin {
 
@@ -13,20 +18,38 @@ namespace tessarin {
 // (or lose a file), a note where nothing is lost.
 enum class Severity { kWarning, kNote };
 
+// The scripts a finding matters to: one bit per ScriptKind.
+using ScriptKinds = std::uint8_t;
+constexpr ScriptKinds KindBit(ScriptKind kind) { return static_cast<ScriptKinds>(1u << static_cast<unsigned>(kind)); }
+inline constexpr ScriptKinds kEveryScript = 0x0F;
+
 // One thing the input file says that is not read the way it looks.
 struct Finding {
   std::size_t line = 1;  // from 1; findings about the whole file name line 1
   std::string message;   // code page 1252
   Severity severity = Severity::kWarning;
+  ScriptKinds scripts = kEveryScript;  // whose making it concerns
+  // Not empty when the scripts of `scripts` are refused: the refusal's error.
+  std::string refusal{};
 };
+
+// Whether the finding concerns the script of that kind.
+inline bool MattersTo(const Finding& finding, ScriptKind kind) { return (finding.scripts & KindBit(kind)) != 0; }
 
 struct CheckRequest {
   NativePath inputFile;                  // as ReadWholeFile takes it
   std::optional<std::string> inputText;  // the input itself, when it comes from no file
-  std::string section;                   // with sectionGiven: the section to be used
-  bool sectionGiven = false;             // then only it and its parent are looked into
-  char decimalSeparator = '.';           // regional, for Xo and Yo
+  // The input read and parsed already (before inputText and inputFile).
+  std::shared_ptr<const LoadedInput> input;
+  std::string section;                     // with sectionGiven: the section to be used
+  bool sectionGiven = false;               // then only it and its parent are looked into
+  char decimalSeparator = '.';             // regional, for Xo and Yo
+  std::optional<NativePath> scriptFolder;  // where the scripts go, when they are to be written
 };
+
+// The request that checks the section a script run of env would use, from
+// the input env reads (env.input, else env.inputText, else env.inputFile).
+CheckRequest SectionCheckRequest(const ScriptEnvironment& env);
 
 // Findings about the input file, in line order. Each names the line that
 // causes it: the key's own line, or the section's line where the value is
@@ -34,8 +57,9 @@ struct CheckRequest {
 //
 // Lines and keys: keys that no section uses (with the nearest known key),
 // keys spelt in another case (a note: keys ignore case), keys given twice in
-// a section, sections given twice, keys before the first section, lines that
-// are neither section, key, comment nor blank, a Default that names no
+// a section, sections given twice, text after a section line's "]" (which the
+// reader ignores), keys before the first section, lines that are neither
+// section, key, comment nor blank, a Default that names no
 // section of the file or the section itself (a note), values cut at 2,047
 // bytes.
 // Values: integers and regional numbers that do not read (with the value used
@@ -44,11 +68,14 @@ struct CheckRequest {
 // CAD program as numbers (heights, rotation, scales, the stamp's point) when
 // it would not read them as that number.
 // Sections: a requested section the file does not hold, scripts that would be
-// refused as too large (on the line of the count), cell names with "?" as the
+// refused as too large (on the line of the count), text heights not above 0,
+// section names that make script file names no system takes (and, with
+// scriptFolder, paths longer than this one takes), cell names with "?" as the
 // labels run out, label texts replaced by generated ones (a note), drawing
 // names of the SAVE script that several sheets share or that Windows does not
 // take as file names, sheet formats that stop the SAVE script, and NrUrval
-// names that match no cell or select nothing.
+// names that match no cell or select nothing. Each finding names the scripts
+// it concerns: those that read its key, or every one.
 // Nothing is built or written. A file that cannot be read is one finding.
 // A file that is not text (a NUL byte, or mostly control bytes) is one
 // finding. Of each kind of finding the first kFindingsPerKind are listed,

@@ -22,6 +22,9 @@ namespace tessarin {
 
 namespace {
 
+// The order the neighbours are listed in.
+constexpr Side kMapOrder[] = {Side::kNorth, Side::kSouth, Side::kEast, Side::kWest};
+
 // A code page 1252 text as a JSON string.
 void AppendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
@@ -110,15 +113,21 @@ void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const
     AppendJsonString(json, sheet.number);
     json += ",\"page\":" + std::to_string(++page) + ",\"row\":" + std::to_string(std::int64_t{sheet.cell.row} + 1) +
             ",\"col\":" + std::to_string(std::int64_t{sheet.cell.column} + 1);
-    // The neighbours that are sheets of the index: their names, then their numbers.
+    // The neighbours that are sheets of the index, by where they lie: their
+    // names, then their numbers; null where there is none.
     for (bool numbers : {false, true}) {
-      for (Side side : {Side::kNorth, Side::kSouth, Side::kEast, Side::kWest}) {
+      for (Side side : kMapOrder) {
         const std::optional<SheetCell>& other = sheet.neighbours[static_cast<std::size_t>(side)];
         json += ",\"";
         json += SideName(side);
-        json += numbers ? "_number\":" : "\":";
-        const std::string name = other ? plan.Name(*other) : std::string();
-        AppendJsonString(json, other && numbers ? plan.NumberText(name) : name);
+        // A shapefile's field names have at most 10 characters.
+        json += numbers ? "_nr\":" : "\":";
+        if (!other) {
+          json += "null";
+          continue;
+        }
+        const std::string name = plan.Name(*other);
+        AppendJsonString(json, numbers ? plan.NumberText(name) : name);
       }
     }
     const SheetOutline& o = sheet.outline;
@@ -141,9 +150,13 @@ void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const
 
 namespace {
 
-// One CSV field, quoted when it holds the separator, a quote or a line end.
+// One CSV field, quoted when it holds the separator, a quote or a line end;
+// in a ";" register a "," too, so that a spreadsheet told to part fields at
+// both (LibreOffice's import offers it) keeps "1650,5" whole.
 void AppendCsvField(std::string& out, std::string_view utf8, char separator) {
-  if (utf8.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos) {
+  const std::string quoted =
+      separator == ';' ? std::string{';', ',', '"', '\r', '\n'} : std::string{separator, '"', '\r', '\n'};
+  if (utf8.find_first_of(quoted) == std::string_view::npos) {
     out.append(utf8);
     return;
   }
@@ -197,7 +210,7 @@ void WriteDrawingRegister(const ScriptEnvironment& env, const NativePath& path) 
     field(std::to_string(std::int64_t{sheet.cell.row} + 1));
     field(std::to_string(std::int64_t{sheet.cell.column} + 1));
     for (double v : {sheet.outline.xMin, sheet.outline.yMin, sheet.outline.xMax, sheet.outline.yMax}) number(v);
-    for (Side side : {Side::kNorth, Side::kSouth, Side::kEast, Side::kWest}) {
+    for (Side side : kMapOrder) {
       const std::optional<SheetCell>& other = sheet.neighbours[static_cast<std::size_t>(side)];
       text(other ? plan.NumberText(plan.Name(*other)) : std::string());
     }

@@ -15,9 +15,13 @@ namespace tessarin {
 //   drawing  the name SAVEAS gives the sheet (DwgPrefix, DwgFormat, DwgSuffix)
 //   number   the stamp's sheet number (NrPrefix, NrFormat, NrSuffix)
 //   page     the visiting order, from 1
-//   row, col the cell's row and column, from 1 (bottom row, left column)
-//   north, south, east, west  the neighbouring cells' names, empty at the
-//            edge of the grid
+//   row, col the cell's row and column, from 1 (the grid's first: bottom
+//            row and left column where Yd and Xd are above zero)
+//   north, south, east, west  the names of the neighbouring cells that are
+//            sheets too, by where they lie on the map (north is +y); null
+//            where there is none
+//   north_nr, south_nr, east_nr, west_nr  their sheet numbers, or null
+// Every name fits a shapefile's 10 characters, so GDAL keeps them.
 // Texts are UTF-8. GeoJSON itself knows only longitude and latitude; crs,
 // when given as "EPSG:N", is named in the older "crs" member that GDAL and
 // QGIS read, and without it the file has none.
@@ -32,11 +36,13 @@ void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const
 // The drawing register of a section as CSV: a header row, then one row per
 // sheet the save script visits, in its order:
 //   page, number, drawing, name, row, col, x_min, y_min, x_max, y_max,
-//   north, south, east, west (the neighbours' sheet numbers, empty where the
-//   neighbouring cell is no sheet of the script).
+//   north, south, east, west (the neighbours' sheet numbers by where they
+//   lie on the map, as in the index; empty where the neighbouring cell is
+//   no sheet of the script).
 // UTF-8 with a byte-order mark (so that Excel reads "Å" right), CRLF line
 // ends and quoting as RFC 4180. Fields are parted by ",", or by ";" with the
-// numbers written with a decimal comma when env's decimal separator is ",".
+// numbers written with a decimal comma when env's decimal separator is ","; a
+// field holding a "," is quoted there too.
 // Loaded, checked and written as WriteSheetIndex.
 void WriteDrawingRegister(const ScriptEnvironment& env, const NativePath& path);
 

@@ -103,6 +103,13 @@ bool MayWriteFolder(const std::string& folder);
 // True when this user may write the existing file under path.
 bool MayWriteFile(const std::string& path);
 
+// The longest path a file can be made under, and a path's length, in the
+// system's own units: bytes on POSIX; on Windows UTF-16 units of the path
+// made whole with the current folder, where the longest depends on whether
+// the system allows long paths.
+std::size_t LongestPath();
+std::size_t PathLength(const std::string& path);
+
 // The folder of the user's own settings, without a trailing delimiter: on
 // Windows the roaming application data folder (%APPDATA%), elsewhere
 // $XDG_CONFIG_HOME, or ~/.config when that is unset or not absolute. Empty
@@ -113,6 +120,19 @@ std::string UserSettingsFolder();
 // database) or "~user", without a trailing delimiter; empty when the user is
 // unknown, and always on Windows, where "~" is no one's home.
 std::string HomeFolder(const std::string& user);
+
+// True when both paths name the same existing folder, however each is spelt
+// (letter case on Windows, a trailing delimiter, short names, links); for
+// paths that do not both exist, true when they are spelt alike but for a
+// trailing delimiter.
+bool SameFolder(const std::string& a, const std::string& b);
+
+// The folders an installer of this system recorded for a program it put
+// there: on Windows the text of the default value of Software\<key> under
+// HKEY_LOCAL_MACHINE and under HKEY_CURRENT_USER (64-bit view), where an NSIS
+// installer notes its install folder; none elsewhere, where a package's files
+// lie in folders fixed when it was built.
+std::vector<std::string> InstallerRecordedFolders(const std::string& key);
 
 // Makes folder and any missing folders above it (mode 0700 on POSIX for the
 // ones made, as settings folders are private); true when it exists after.

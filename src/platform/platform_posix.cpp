@@ -232,6 +232,20 @@ std::string UserSettingsFolder() {
   return (base == "/" ? std::string() : base) + "/.config";
 }
 
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (!a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) {
+    return S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  auto trimmed = [](std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  };
+  return !a.empty() && trimmed(a) == trimmed(b);
+}
+
+std::vector<std::string> InstallerRecordedFolders(const std::string&) { return {}; }
+
 bool MakeFolders(const std::string& folder) {
   if (folder.empty()) return false;
   for (std::size_t end = 1; end <= folder.size(); ++end) {
@@ -462,5 +476,9 @@ void AdviseBulk([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size)
 }
 
 void FreeBulk(void* block) { std::free(block); }
+
+std::size_t LongestPath() { return PATH_MAX - 1; }  // PATH_MAX counts the terminating NUL
+
+std::size_t PathLength(const std::string& path) { return path.size(); }
 
 }  // namespace tessarin::platform

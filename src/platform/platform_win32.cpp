@@ -340,6 +340,54 @@ std::string UserSettingsFolder() {
   return out;
 }
 
+bool SameFolder(const std::string& a, const std::string& b) {
+  // The volume and file index name a folder whatever path reaches it.
+  auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    return known;
+  };
+  BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+  if (!a.empty() && !b.empty() && identity(a, ia) && identity(b, ib)) {
+    return (ia.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+  }
+  auto trimmed = [](const std::string& path) {
+    std::wstring wide = Wide(path);
+    while (wide.size() > 3 && IsDelimiter(wide.back())) wide.pop_back();
+    return wide;
+  };
+  const std::wstring wa = trimmed(a), wb = trimmed(b);
+  return !wa.empty() && CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(),
+                                             static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::vector<std::string> InstallerRecordedFolders(const std::string& key) {
+  std::vector<std::string> folders;
+  const std::wstring subkey = L"Software\\" + Wide(key);
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &opened) != ERROR_SUCCESS) continue;
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (RegQueryValueExW(opened, nullptr, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ) && bytes >= sizeof(wchar_t)) {
+      std::wstring text(bytes / sizeof(wchar_t), L'\0');
+      if (RegQueryValueExW(opened, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) ==
+          ERROR_SUCCESS) {
+        text.resize(std::min<std::size_t>(text.size(), bytes / sizeof(wchar_t)));
+        while (!text.empty() && text.back() == L'\0') text.pop_back();
+        if (!text.empty()) folders.push_back(Utf8(text));
+      }
+    }
+    RegCloseKey(opened);
+  }
+  return folders;
+}
+
 bool MakeFolders(const std::string& folder) {
   std::wstring wide = Wide(folder);
   if (wide.empty()) return false;
@@ -488,5 +536,21 @@ void* ResizeBulk(void* block, std::size_t size) { return std::realloc(block, siz
 void FreeBulk(void* block) { std::free(block); }
 
 void AdviseBulk(void*, std::size_t) {}
+
+std::size_t LongestPath() {
+  // MAX_PATH counts the terminating NUL; past it only where the system allows
+  // long paths (the program's manifest declares that it takes them).
+  using Query = BOOLEAN(WINAPI*)();
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const FARPROC found = ntdll != nullptr ? GetProcAddress(ntdll, "RtlAreLongPathsEnabled") : nullptr;
+  const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(found));
+  return query != nullptr && query() ? 32767 - 1 : MAX_PATH - 1;
+}
+
+std::size_t PathLength(const std::string& path) {
+  std::size_t units = Wide(path).size();
+  if (!IsAbsolutePath(path)) units += Wide(CurrentFolder()).size() + 1;
+  return units;
+}
 
 }  // namespace tessarin::platform

@@ -34,9 +34,10 @@ LineCount LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const S
   // The load's arithmetic too (TextB is Xd * 0.4 rounded).
   const ExtendedPrecision precision;
   if (env.section.empty()) return CheckScriptRun(kind, settings);
+  std::optional<IniFile> read;
+  if (!env.input) read = env.inputText ? IniFile(*env.inputText) : IniFile::Load(env.inputFile);
   LineCount lines = 0;
-  settings = LoadSectionSettings(env.inputText ? IniFile(*env.inputText) : IniFile::Load(env.inputFile), env.section,
-                                 env.decimalSeparator,
+  settings = LoadSectionSettings(env.input ? env.input->ini : *read, env.section, env.decimalSeparator,
                                  [kind, &lines](const SectionSettings& s) { lines = CheckScriptRun(kind, s); });
   return lines;
 }

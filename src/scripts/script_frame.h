@@ -39,6 +39,8 @@ struct SectionSettings;
 // the settings listing.
 void CheckLabelSizes(const SectionSettings& settings);
 
+struct LoadedInput;
+
 struct DateTime {
   int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
@@ -52,6 +54,10 @@ struct ScriptEnvironment {
   // The input itself when it comes from no file (the sample a new user's
   // command line reads); inputFile then only names it.
   std::optional<std::string> inputText;
+  // The input already read and parsed by the caller (one load for all it
+  // does); when set, the section is loaded from it, not from inputText or
+  // inputFile.
+  std::shared_ptr<const LoadedInput> input;
   char decimalSeparator = '.';  // regional, for Xo and Yo
   std::function<DateTime()> clock;
   // Regional short date, then (unless exactly midnight) " " and the long time.

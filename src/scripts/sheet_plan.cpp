@@ -142,7 +142,19 @@ void SheetPlan::ForEachChosen(const std::function<void(const std::string&, std::
 
 void SheetPlan::Visit(const std::function<void(std::int32_t)>& column,
                       const std::function<void(SheetCell)>& cell) const {
-  if (count_ == 0) return;
+  Walk(column, [&](SheetCell c) {
+    cell(c);
+    return true;
+  });
+}
+
+bool SheetPlan::VisitWhile(const std::function<bool(SheetCell)>& cell) const {
+  return Walk([](std::int32_t) {}, cell);
+}
+
+bool SheetPlan::Walk(const std::function<void(std::int32_t)>& column,
+                     const std::function<bool(SheetCell)>& cell) const {
+  if (count_ == 0) return true;
   // The selected rows of a column of each class, made on first use; their
   // number is at most the sheet count, which the size check bounds.
   std::array<std::vector<std::int32_t>, kClasses> rowsOf;
@@ -166,8 +178,11 @@ void SheetPlan::Visit(const std::function<void(std::int32_t)>& column,
       }
     }
     column(c);
-    for (std::int32_t r : rows) cell({c, r});
+    for (std::int32_t r : rows) {
+      if (!cell({c, r})) return false;
+    }
   }
+  return true;
 }
 
 void SheetPlan::Visit(const std::function<void(SheetCell)>& cell) const {
@@ -264,12 +279,15 @@ SheetPlan::Mark SheetPlan::NeighbourMark(SheetCell cell, Side side) const {
     mark.x = CentreX(cell.column);
     mark.y = LineY(side == Side::kNorth ? r + 1 : r);
   }
-  // Facing the neighbour: a cell size below zero turns the grid's columns
-  // (rows) the other way.
-  const bool reversed = alongX ? s_.Xd < 0 : s_.Yd < 0;
-  mark.rotation = 90 * static_cast<int>(side);
-  if (reversed) mark.rotation = (mark.rotation + 180) % 360;
+  mark.rotation = 90 * static_cast<int>(Facing(side));
   return mark;
+}
+
+Side SheetPlan::Facing(Side side) const {
+  // A cell size below zero turns the grid's columns (rows) the other way.
+  const bool alongX = side == Side::kEast || side == Side::kWest;
+  const bool reversed = alongX ? s_.Xd < 0 : s_.Yd < 0;
+  return reversed ? static_cast<Side>((static_cast<int>(side) + 2) % 4) : side;
 }
 
 PlannedSheet SheetPlan::Sheet(SheetCell cell) const {
@@ -280,7 +298,7 @@ PlannedSheet SheetPlan::Sheet(SheetCell cell) const {
   sheet.number = NumberText(sheet.name);
   sheet.drawing = DrawingName(sheet.name);
   sheet.outline = Outline(cell);
-  for (Side side : kSides) sheet.neighbours[static_cast<std::size_t>(side)] = Neighbour(cell, side);
+  for (Side side : kSides) sheet.neighbours[static_cast<std::size_t>(Facing(side))] = Neighbour(cell, side);
   return sheet;
 }
 

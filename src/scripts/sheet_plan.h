@@ -11,7 +11,9 @@
 namespace tessarin {
 
 // The sides of a sheet, in the order of the turn that faces each: 0 east,
-// 90 north, 180 west, 270 south. East is the next column, north the next row.
+// 90 north, 180 west, 270 south. On the map east is +x and north +y; as a
+// side of a cell in the grid, east is the next column and north the next
+// row, which lie west (south) of it where Xd (Yd) is below zero.
 enum class Side : std::uint8_t { kEast, kNorth, kWest, kSouth };
 inline constexpr std::array<Side, 4> kSides = {Side::kEast, Side::kNorth, Side::kWest, Side::kSouth};
 
@@ -34,7 +36,9 @@ struct PlannedSheet {
   std::string number;   // the stamp's text
   std::string drawing;  // the name SAVEAS gives it
   SheetOutline outline;
-  std::array<std::optional<SheetCell>, 4> neighbours;  // by Side: the neighbouring cell when it is a sheet too
+  // By the Side of the map it lies on (SheetPlan::Facing of its grid side):
+  // the neighbouring cell when it is a sheet too.
+  std::array<std::optional<SheetCell>, 4> neighbours;
 };
 
 // The sheets of a section, worked out once from its settings: the label
@@ -92,6 +96,8 @@ class SheetPlan {
   // rows of each. column(c) once before the cells of each column that has any.
   void Visit(const std::function<void(std::int32_t)>& column, const std::function<void(SheetCell)>& cell) const;
   void Visit(const std::function<void(SheetCell)>& cell) const;
+  // The same until cell returns false; false when it did.
+  bool VisitWhile(const std::function<bool(SheetCell)>& cell) const;
 
   bool IsSheet(SheetCell cell) const;
   std::string Name(SheetCell cell) const;
@@ -115,11 +121,14 @@ class SheetPlan {
   long double CentreY(std::int32_t row) const;
   SheetOutline Outline(SheetCell cell) const;
 
-  // The neighbouring cell on that side when the script visits it too.
+  // The neighbouring cell on that side of the grid when the script visits it too.
   std::optional<SheetCell> Neighbour(SheetCell cell, Side side) const;
+  // Where on the map the neighbour on that side of the grid lies: the side
+  // itself, or the opposite one along an axis whose cell size is below zero.
+  // The one rule for the marks' turns and every output's directions.
+  Side Facing(Side side) const;
   // Where a neighbour mark stands: the middle of the line the two cells
-  // share, turned to face the neighbour (degrees; 0 east ... 270 south for
-  // positive Xd and Yd).
+  // share, turned to face the neighbour (degrees, 90 times Facing(side)).
   struct Mark {
     long double x = 0, y = 0;
     int rotation = 0;
@@ -133,6 +142,8 @@ class SheetPlan {
   std::vector<PlannedSheet> Sheets() const;
 
  private:
+  bool Walk(const std::function<void(std::int32_t)>& column, const std::function<bool(SheetCell)>& cell) const;
+
   const SectionSettings& s_;
   std::vector<LabelClass> columnClasses_, rowClasses_;
   std::vector<bool> chosen_ = std::vector<bool>(kClasses * kClasses);  // [column class * kClasses + row class]

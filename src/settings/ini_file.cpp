@@ -83,6 +83,13 @@ IniFile::IniFile(std::string_view bytes) {
   }
 }
 
+std::shared_ptr<const LoadedInput> LoadedInput::Of(std::optional<std::string> bytes) {
+  auto input = std::make_shared<LoadedInput>();
+  if (bytes) input->ini = IniFile(*bytes);
+  input->bytes = std::move(bytes);
+  return input;
+}
+
 IniFile IniFile::Load(const NativePath& path) {
   std::optional<std::string> bytes = ReadWholeFile(path);
   return bytes ? IniFile(*bytes) : IniFile();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,6 +95,17 @@ class IniFile {
   // Each name's first section (the one read), by its name folded as names
   // are compared.
   std::unordered_map<std::string, std::size_t> first_;
+};
+
+// An input file read once and parsed once, for everything one action does
+// with it (the section's refusal, the check, the scripts, the picture), so
+// they all see the same text and none reads it again.
+struct LoadedInput {
+  std::optional<std::string> bytes;  // nullopt: no file could be read
+  IniFile ini;                       // without sections when there are no bytes
+
+  // The bytes parsed (nullopt: a file without sections).
+  static std::shared_ptr<const LoadedInput> Of(std::optional<std::string> bytes);
 };
 
 }  // namespace tessarin

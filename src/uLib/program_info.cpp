@@ -1,5 +1,7 @@
 #include "uLib/program_info.h"
 
+#include <vector>
+
 #include "uLib/cp1252.h"
 #include "uLib/file_io.h"
 #include "version.h"
@@ -48,11 +50,28 @@ ProgramInfo InitProgramInfo(const NativePath& programPath) {
   return info;
 }
 
+bool IsInstalledCopy(const NativePath& appFolder) {
+  if (appFolder.empty()) return false;
+  std::vector<std::string> folders = platform::InstallerRecordedFolders(TESSARIN_INSTALLER_KEY);
+  for (const char* built : {TESSARIN_PACKAGE_FOLDER, TESSARIN_INSTALL_FOLDER}) {
+    if (*built != '\0') folders.emplace_back(built);
+  }
+  for (const std::string& folder : folders) {
+    if (platform::SameFolder(folder, appFolder.Spelling())) return true;
+  }
+  return false;
+}
+
 InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName) {
+  return LocateInputFile(appFolder, baseName, IsInstalledCopy(appFolder));
+}
+
+InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName, bool installed) {
   const NativePath beside = appFolder + baseName + ".ini";
   const platform::FileKind besideKind = platform::KindOf(beside.Spelling());
   const bool besideExists = besideKind != platform::FileKind::kMissing;
-  if (platform::MayWriteFolder(appFolder.Spelling()) && (!besideExists || platform::MayWriteFile(beside.Spelling()))) {
+  if (!installed && platform::MayWriteFolder(appFolder.Spelling()) &&
+      (!besideExists || platform::MayWriteFile(beside.Spelling()))) {
     return {beside, true, {}};
   }
   std::string settings = platform::UserSettingsFolder();

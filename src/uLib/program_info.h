@@ -49,19 +49,30 @@ struct ProgramInfo {
 
 inline constexpr char kPathDelimiter = platform::kPathDelimiter;
 
+// True when the program in appFolder is an installed copy: the Windows
+// installer recorded that folder as its install folder, or it is the Debian
+// package's program folder (or that of cmake --install). An unpacked zip or a
+// copied folder is not.
+bool IsInstalledCopy(const NativePath& appFolder);
+
 // The one rule for where the input file lives, for the window and the
 // command line alike:
-//   - beside the program, appFolder + baseName + ".ini", when this user may
+//   - beside the program, appFolder + baseName + ".ini", for a copy that is
+//     not installed (an unpacked zip, a copied folder) when this user may
 //     write that file and its folder, or when it does not exist yet and the
-//     folder may be written (a copied or unpacked program folder): the
-//     designed place, and it wins over the user's own file when both exist;
-//   - otherwise the user's own file, UserSettingsFolder/Nordvinkel/baseName
-//     + ".ini" (%APPDATA%\Nordvinkel\... on Windows, ~/.config/Nordvinkel/...
+//     folder may be written: the designed place, and it wins over the user's
+//     own file when both exist;
+//   - otherwise, and always for an installed copy (which may write its
+//     program folder when run as administrator, or under wine), the user's
+//     own file, UserSettingsFolder/Nordvinkel/baseName + ".ini"
+//     (%APPDATA%\Nordvinkel\... on Windows, ~/.config/Nordvinkel/...
 //     elsewhere); while it does not exist, a file beside the program is the
 //     first text (firstText).
 // Writing a file means replacing it through its folder, so the folder must be
 // writable even where the file is. Nothing is made or written here.
 InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName);
+// The same with the copy's kind given (IsInstalledCopy decides it above).
+InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName, bool installed);
 
 // Writes the pane's bytes to the input file as WriteFileAtomically does; the
 // user's own settings folder is made first when it is missing. Raises

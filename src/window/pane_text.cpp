@@ -46,6 +46,26 @@ std::string ToCp1252(const QString& text) {
   return out;
 }
 
+Unencodable FindUnencodable(const QString& text) {
+  Unencodable found;
+  qsizetype line = 1;
+  qsizetype at = 0;
+  ForEachCodePoint(text, [&](char32_t c) {
+    const qsizetype here = at;
+    at += c > 0xFFFF ? 2 : 1;
+    if (c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+      ++line;
+    } else if (c != u'\r' && UnicodeToCp1252(c) < 0) {
+      if (found.positions.empty()) {
+        found.firstLine = line;
+        found.firstLetter = text.mid(here, at - here);
+      }
+      found.positions.push_back(here);
+    }
+  });
+  return found;
+}
+
 QString PaneTextFromFile(std::string_view bytes) {
   QString text;
   text.reserve(static_cast<qsizetype>(bytes.size()));

@@ -2,6 +2,7 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/native_path.h"
 
@@ -21,6 +22,17 @@ QString PaneTextFromFile(std::string_view bytes);
 // The pane's raw text (QTextDocument::toRawText: blocks separated by U+2029)
 // as the file holds it: CR LF between lines, code page 1252, nothing added.
 std::string FileTextFromPane(const QString& rawText);
+
+// Where a text holds characters that code page 1252 lacks (which ToCp1252
+// and FileTextFromPane write as "?"): their positions in the text (UTF-16
+// units, a surrogate pair at its first), and the line (from 1) of the first.
+// Line ends are "\n", U+2029 and U+2028, as the pane's raw text has them.
+struct Unencodable {
+  std::vector<qsizetype> positions;
+  qsizetype firstLine = 0;
+  QString firstLetter;  // one character, a surrogate pair whole
+};
+Unencodable FindUnencodable(const QString& text);
 
 class Error;
 

@@ -12,6 +12,7 @@
 #include "checks/input_check.h"
 #include "formats/section_preview.h"
 #include "settings/ini_file.h"
+#include "settings/section_settings.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -27,6 +28,8 @@ namespace {
 
 // Remembered beside the main window's state, in the same store.
 constexpr char kGeometryValue[] = "PreviewGeometry";
+// The type of the last Save as, by its ending ("dxf").
+constexpr char kSaveTypeValue[] = "PreviewSaveType";
 
 // A section name trimmed and folded as the section reading compares names.
 std::string SectionKeyOf(std::string_view s) {
@@ -35,28 +38,15 @@ std::string SectionKeyOf(std::string_view s) {
   return FoldedName(s);
 }
 
-// The names the section reading finds, folded as it compares them. Only an
-// ordinary file is read (a pipe under the name would block).
-std::vector<std::string> FoldedSections(const NativePath& inputFile) {
-  std::vector<std::string> names;
-  if (platform::KindOf(inputFile.Spelling()) != platform::FileKind::kRegular) return names;
-  try {
-    for (const std::string& name : IniFile::Load(inputFile).Sections()) names.push_back(SectionKeyOf(name));
-  } catch (const Error&) {
-    // Unreadable now: no section is known, so any name is marked.
-  }
-  return names;
-}
-
 }  // namespace
 
 PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
-                               std::function<ScriptEnvironment()> environment, std::function<NativePath()> inputFile,
+                               std::function<ScriptEnvironment()> environment, std::function<InputRead()> readInput,
                                std::string appBaseName, std::function<void(const Error& error)> errorBox)
     : main_(window),
       sectionBox_(sectionBox),
       environment_(std::move(environment)),
-      inputFile_(std::move(inputFile)),
+      readInput_(std::move(readInput)),
       appBaseName_(std::move(appBaseName)),
       errorBox_(std::move(errorBox)) {
   // In the free space right of the script buttons, in their row and height.
@@ -74,7 +64,11 @@ PreviewControl::PreviewControl(QWidget* window, QPushButton* after, QComboBox* s
   QWidget::setTabOrder(after, button_);
   // The click comes after the focus has moved to the button, so the input
   // pane has been written to the file as for the script buttons.
-  QObject::connect(button_, &QPushButton::clicked, button_, [this] { Open(); });
+  QObject::connect(button_, &QPushButton::clicked, button_, [this] {
+    InputRead input;
+    if (beforeOpen_ && !(input = beforeOpen_())) return;
+    Open(std::move(input));
+  });
   redrawTimer_ = new QTimer(button_);
   redrawTimer_->setSingleShot(true);
   redrawTimer_->setInterval(kRedrawDelay);
@@ -100,16 +94,19 @@ PreviewControl::~PreviewControl() {
 }
 
 void PreviewControl::SaveState(QSettings& store) {
-  if (window_) WriteStateValue(store, kGeometryValue, window_->saveGeometry());
+  if (!window_) return;
+  WriteStateValue(store, kGeometryValue, window_->saveGeometry());
+  WriteStateValue(store, kSaveTypeValue, window_->LastSaveType());
 }
 
-void PreviewControl::InputFileSaved() {
-  sections_ = FoldedSections(inputFile_());
+void PreviewControl::InputFileSaved(InputRead input) {
+  sections_.clear();
+  for (const std::string& name : input->ini.Sections()) sections_.push_back(SectionKeyOf(name));
   MarkSection();
-  Redraw();
+  Redraw(std::move(input));
 }
 
-void PreviewControl::Open() {
+void PreviewControl::Open(InputRead input) {
   if (!window_) {
     window_ = new PreviewWindow(main_);
     window_->setAttribute(Qt::WA_QuitOnClose, false);
@@ -117,6 +114,8 @@ void PreviewControl::Open() {
     if (std::unique_ptr<QSettings> store = OpenStateStore(appBaseName_)) {
       const QVariant geometry = store->value(QLatin1String(kGeometryValue));
       if (geometry.typeId() == QMetaType::QByteArray) window_->restoreGeometry(geometry.toByteArray());
+      const QVariant saveType = store->value(QLatin1String(kSaveTypeValue));
+      if (saveType.typeId() == QMetaType::QString) window_->SetLastSaveType(saveType.toString());
     }
   }
   const bool opening = !window_->isVisible();
@@ -124,10 +123,10 @@ void PreviewControl::Open() {
   window_->show();
   window_->raise();
   window_->activateWindow();
-  Redraw();
+  Redraw(std::move(input));
 }
 
-void PreviewControl::Redraw() {
+void PreviewControl::Redraw(InputRead input) {
   redrawTimer_->stop();  // drawn now, whatever the box did before
   if (!window_ || !window_->isVisible()) return;
   if (WorkProgress::Active()) {
@@ -147,7 +146,20 @@ void PreviewControl::Redraw() {
   // The checks' findings are listed whether or not the picture could be
   // drawn: they often say why it could not. An error is shown in the
   // picture's place; the window goes on.
-  Guarded([&] { env = environment_(); }, [&](const Error& e) { error = ShownErrorText(e); });
+  // A section the file does not hold is refused as the script buttons
+  // refuse it, not drawn as a grid of defaults. The file is read once, for
+  // the refusal, the picture and the findings.
+  std::optional<Error> refused;
+  Guarded(
+      [&] {
+        env = environment_();
+        env.input = input ? std::move(input) : readInput_();
+        RequireSection(env.input->ini, env.section, env.inputFile);
+      },
+      [&](const Error& e) {
+        error = ShownErrorText(e);
+        refused = e;
+      });
   if (error.isEmpty()) {
     // A large picture shows how far it has come, and may be stopped: it
     // writes nothing. A stopped one says so in the picture's place.
@@ -156,28 +168,24 @@ void PreviewControl::Redraw() {
     Guarded([&] { drawing = std::make_shared<const Drawing>(PreviewSection(env, PreviewKind::kAll)); },
             [&](const Error& e) { error = ShownErrorText(e); });
     QString checkError;
-    Guarded(
-        [&] {
-          CheckRequest request;
-          request.inputFile = env.inputFile;
-          request.section = env.section;
-          request.sectionGiven = true;
-          request.decimalSeparator = env.decimalSeparator;
-          findings = CheckInput(request);
-        },
-        [&](const Error& e) { checkError = ShownErrorText(e); });
+    Guarded([&] { findings = CheckInput(SectionCheckRequest(env)); },
+            [&](const Error& e) { checkError = ShownErrorText(e); });
     if (!checkError.isEmpty() && checkError != error)
       error = error.isEmpty() ? checkError : error + QStringLiteral(" / ") + checkError;
   }
-  window_->SetSection(env);
+  // Save as reads the file when it writes, as the command line does.
+  env.input = nullptr;
+  window_->SetSection(env, std::move(refused));
   window_->Show(FromCp1252("F\xF6rhandsvisa / Preview - ") + sectionBox_->currentText(), std::move(drawing), findings,
                 error, newSection);
 }
 
 void PreviewControl::MarkSection() {
   const QString text = sectionBox_->currentText();
-  const bool unknown =
-      !text.isEmpty() && std::find(sections_.begin(), sections_.end(), SectionKeyOf(ToCp1252(text))) == sections_.end();
+  // A letter the file cannot hold names no section, whatever "?" would match.
+  const bool unknown = !text.isEmpty() &&
+                       (!FindUnencodable(text).positions.empty() ||
+                        std::find(sections_.begin(), sections_.end(), SectionKeyOf(ToCp1252(text))) == sections_.end());
   QLineEdit* edit = sectionBox_->lineEdit();
   if (!edit) return;
   const QPalette normal = QApplication::palette(edit);

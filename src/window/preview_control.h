@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scripts/script_frame.h"
+#include "window/input_document.h"
 #include "window/preview_window.h"
 
 namespace tessarin {
@@ -33,19 +34,26 @@ class PreviewControl {
   static constexpr int kRedrawDelay = 300;  // ms
 
   // environment gives what a script button's run would get (section, input
-  // file, separator), taken only to draw; inputFile names the file whose
-  // sections the section box is checked against. appBaseName names the
+  // file, separator), taken only to draw; readInput reads the input file
+  // (once for a picture and its findings), whose sections the section box is
+  // checked against. appBaseName names the
   // remembered state. errorBox is the window's error box, which the preview
   // window's Save as reports to.
   PreviewControl(QWidget* window, QPushButton* after, QComboBox* sectionBox,
-                 std::function<ScriptEnvironment()> environment, std::function<NativePath()> inputFile,
+                 std::function<ScriptEnvironment()> environment, std::function<InputRead()> readInput,
                  std::string appBaseName, std::function<void(const Error& error)> errorBox = {});
   ~PreviewControl();
   PreviewControl(const PreviewControl&) = delete;
   PreviewControl& operator=(const PreviewControl&) = delete;
 
-  // The window wrote the input pane to the file, or loaded it.
-  void InputFileSaved();
+  // Asked before the button opens the window: the input as the picture is to
+  // be drawn from it, or null to keep the window shut (the input pane could
+  // not be saved, or the user went back to it).
+  void SetBeforeOpen(std::function<InputRead()> beforeOpen) { beforeOpen_ = std::move(beforeOpen); }
+
+  // The window wrote the input pane to the file, or loaded it: what the file
+  // now holds.
+  void InputFileSaved(InputRead input);
   // Marks the section box again (its palette may have changed).
   void MarkSection();
 
@@ -54,23 +62,26 @@ class PreviewControl {
   // opened). Raises Error as WriteStateValue.
   void SaveState(QSettings& store);
 
-  // Opens (or raises) the preview window, drawn anew: the button's click.
-  void Open();
+  // Opens (or raises) the preview window, drawn anew (from input, else from
+  // the file as it is now): the button's click.
+  void Open(InputRead input = nullptr);
 
   QPushButton* Button() const { return button_; }
   // Null until the button is first used.
   PreviewWindow* Window() const { return window_; }
 
  private:
-  void Redraw();
+  // Draws from input, else from the file as it is now.
+  void Redraw(InputRead input = nullptr);
 
   QWidget* main_;
   QPushButton* button_;
   QComboBox* sectionBox_;
   std::function<ScriptEnvironment()> environment_;
-  std::function<NativePath()> inputFile_;
+  std::function<InputRead()> readInput_;
   std::string appBaseName_;
   std::function<void(const Error& error)> errorBox_;
+  std::function<InputRead()> beforeOpen_;
   QPointer<PreviewWindow> window_;
   QTimer* redrawTimer_;     // restarted by each change of the section box
   QString drawnSection_;    // the section box's text when last drawn

@@ -511,29 +511,53 @@ void PreviewWindow::keyPressEvent(QKeyEvent* e) {
 }
 
 std::vector<PreviewWindow::SaveType> PreviewWindow::SaveTypes() const {
-  // The first is the one offered; each ending's first is given to a name without one.
+  // In SaveKind's order; each ending's first is given to a name without one.
   return {
       {QStringLiteral("DXF drawing (*.dxf)"),
        {QStringLiteral(".dxf")},
+       true,
        [this](const NativePath& file) { WriteDxfFile(PictureToSave(), file); }},
       {QStringLiteral("SVG picture (*.svg)"),
        {QStringLiteral(".svg")},
+       true,
        [this](const NativePath& file) {
          WriteSvgFile(PictureToSave(), Utf8ToCp1252(windowTitle().toStdString()), file);
        }},
       {QStringLiteral("GeoJSON sheet index (*.geojson)"),
        {QStringLiteral(".geojson"), QStringLiteral(".json")},
+       false,
        [this](const NativePath& file) { WriteSheetIndex(section_, std::string(), file); }},
       {QStringLiteral("Drawing register (*.csv)"),
        {QStringLiteral(".csv")},
+       false,
        [this](const NativePath& file) { WriteDrawingRegister(section_, file); }},
   };
+}
+
+QString PreviewWindow::LastSaveType() const {
+  return SaveTypes()[static_cast<std::size_t>(lastType_)].endings.front().mid(1);
+}
+
+void PreviewWindow::SetLastSaveType(const QString& ending) {
+  const std::vector<SaveType> types = SaveTypes();
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    if (types[i].endings.front().mid(1) == ending) lastType_ = static_cast<SaveKind>(i);
+  }
 }
 
 const Drawing& PreviewWindow::PictureToSave() const {
   const Drawing* drawing = canvas_->CurrentDrawing();
   if (drawing == nullptr) throw Error("There is no picture to save");
   return *drawing;
+}
+
+void PreviewWindow::SetSection(const ScriptEnvironment& env, std::optional<Error> refused) {
+  refused_ = std::move(refused);
+  if (env.section != section_.section || !(env.inputFile == section_.inputFile)) {
+    saved_->clear();
+    saved_->setToolTip(QString());
+  }
+  section_ = env;
 }
 
 QString PreviewWindow::SuggestedPath(const QString& ending) const {
@@ -544,48 +568,66 @@ QString PreviewWindow::SuggestedPath(const QString& ending) const {
   return QDir::toNativeSeparators(folder.isEmpty() ? name + ending : QDir(folder).filePath(name + ending));
 }
 
-bool PreviewWindow::SaveAs(const QString& given) {
+bool PreviewWindow::SaveAs(const QString& given, std::optional<SaveKind> chosen) {
+  // Said before a name is asked for: no type of file can be written.
+  if (refused_) {
+    saved_->clear();
+    Report(*refused_);
+    return false;
+  }
+  if (!given.isEmpty()) return SaveTo(given, chosen.value_or(lastType_));
   const std::vector<SaveType> types = SaveTypes();
-  QString path = given;
-  const SaveType* type = &types.front();
-  if (path.isEmpty()) {
-    QStringList filters;
-    for (const SaveType& t : types) filters << t.filter;
-    QString filter = types.front().filter;
-    path = QFileDialog::getSaveFileName(this, FromCp1252("Spara som / Save as"),
-                                        SuggestedPath(types.front().endings.front()),
-                                        filters.join(QStringLiteral(";;")), &filter);
-    if (path.isEmpty()) return false;
-    for (const SaveType& t : types) {
-      if (t.filter == filter) type = &t;
+  // Without a picture only what needs none is offered, so no name is asked
+  // for a file that cannot be written.
+  const bool picture = canvas_->CurrentDrawing() != nullptr;
+  QStringList filters;
+  for (const SaveType& t : types) {
+    if (picture || !t.picture) filters << t.filter;
+  }
+  SaveKind offered = lastType_;
+  if (!picture && types[static_cast<std::size_t>(offered)].picture) offered = SaveKind::kIndex;
+  QString filter = types[static_cast<std::size_t>(offered)].filter;
+  const QString path = QFileDialog::getSaveFileName(
+      this, FromCp1252("Spara som / Save as"), SuggestedPath(types[static_cast<std::size_t>(offered)].endings.front()),
+      filters.join(QStringLiteral(";;")), &filter);
+  if (path.isEmpty()) return false;
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    if (types[i].filter == filter) offered = static_cast<SaveKind>(i);
+  }
+  return SaveTo(path, offered);
+}
+
+bool PreviewWindow::SaveTo(QString path, SaveKind chosen) {
+  const std::vector<SaveType> types = SaveTypes();
+  // The name's own ending chooses the type; a name without one of them gets
+  // the chosen type's.
+  std::optional<std::size_t> type;
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    for (const QString& e : types[i].endings) {
+      if (path.endsWith(e, Qt::CaseInsensitive)) type = i;
     }
-    // A name without the chosen type's ending gets it.
-    const bool ends = std::any_of(type->endings.begin(), type->endings.end(),
-                                  [&](const QString& e) { return path.endsWith(e, Qt::CaseInsensitive); });
-    if (!ends) path += type->endings.front();
-  } else {
-    // The type follows the name's ending.
-    for (const SaveType& t : types) {
-      for (const QString& e : t.endings) {
-        if (path.endsWith(e, Qt::CaseInsensitive)) type = &t;
-      }
-    }
+  }
+  if (!type) {
+    type = static_cast<std::size_t>(chosen);
+    path += types[*type].endings.front();
   }
   saved_->clear();
   const NativePath file = PathOf(path);
-  const bool written = Guarded([&] { type->write(file); },
-                               [this](const Error& e) {
-                                 if (errorBox_) {
-                                   errorBox_(e);
-                                 } else {
-                                   QMessageBox::critical(this, QStringLiteral("Tessarin"), ShownErrorText(e));
-                                 }
-                               });
+  const bool written = Guarded([&] { types[*type].write(file); }, [this](const Error& e) { Report(e); });
   if (!written) return false;
+  lastType_ = static_cast<SaveKind>(*type);
   saveFolder_ = QFileInfo(path).absolutePath();
   saved_->setText(FromCp1252("Sparad / saved: ") + QDir::toNativeSeparators(path));
   saved_->setToolTip(QDir::toNativeSeparators(path));
   return true;
+}
+
+void PreviewWindow::Report(const Error& e) {
+  if (errorBox_) {
+    errorBox_(e);
+  } else {
+    QMessageBox::critical(this, QStringLiteral("Tessarin"), ShownErrorText(e));
+  }
 }
 
 void PreviewWindow::Show(const QString& title, std::shared_ptr<const Drawing> drawing,

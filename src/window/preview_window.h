@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,13 +113,27 @@ class PreviewWindow : public QWidget {
 
   // What the sheet index of "Save as..." is made from: the section and
   // input file the picture was drawn from.
-  void SetSection(const ScriptEnvironment& env) { section_ = env; }
+  // Another section's picture clears the line that says where the last
+  // Save as wrote. refused: why the section itself was refused (a section
+  // the file lacks, an empty box), which Save as then says before it asks
+  // for a name, as nothing of it can be written.
+  void SetSection(const ScriptEnvironment& env, std::optional<Error> refused = std::nullopt);
+  // The types Save as writes, in the order its dialog offers them.
+  enum class SaveKind { kDxf, kSvg, kIndex, kRegister };
   // "Save as..." (Ctrl+S): the picture as a DXF drawing or an SVG picture, or
-  // the section's sheets as a GeoJSON index, by the file type chosen. The
-  // dialog opens at SuggestedPath; the window then says where it wrote. With
-  // a path, no dialog is shown (for tests); the type then follows its ending.
-  // An error is shown in the error box; false when nothing was written.
-  bool SaveAs(const QString& path = QString());
+  // the section's sheets as a GeoJSON index or a CSV register. The dialog
+  // opens at SuggestedPath with the type last saved (the picture's types are
+  // offered only while there is a picture); the window then says where it
+  // wrote. A name that ends as one of the types does (".svg") is of that
+  // type whatever type was chosen; any other name is of the chosen type and
+  // gets its ending. With a path no dialog is shown, and chosen stands for
+  // the dialog's type (unset: the last one). An error is shown in the error
+  // box; false when nothing was written.
+  bool SaveAs(const QString& path = QString(), std::optional<SaveKind> chosen = std::nullopt);
+  // The type of the last Save as (remembered with the window's state), as its
+  // ending without the dot ("dxf"); setting an ending no type has is ignored.
+  QString LastSaveType() const;
+  void SetLastSaveType(const QString& ending);
   // The last Save as folder, else the script folder, and the section's name
   // as the scripts' names have it, with ending.
   QString SuggestedPath(const QString& ending) const;
@@ -139,20 +154,26 @@ class PreviewWindow : public QWidget {
   // + and - zoom, Home and Ctrl+0 fit (when act); false for any other key.
   bool PictureKey(const QKeyEvent& e, bool act);
 
-  // A file type Save as offers: the dialog's filter, its endings, its writer.
+  // A file type Save as offers: the dialog's filter, its endings, whether it
+  // is the picture's, its writer.
   struct SaveType {
     QString filter;
     QStringList endings;
+    bool picture = false;
     std::function<void(const NativePath& file)> write;
   };
   std::vector<SaveType> SaveTypes() const;
+  bool SaveTo(QString path, SaveKind chosen);
+  void Report(const Error& e);
   // Raises Error when there is no picture.
   const Drawing& PictureToSave() const;
 
   std::size_t shown_ = 0;
   ScriptEnvironment section_;
+  std::optional<Error> refused_;
   std::function<void(const Error& error)> errorBox_;
   QString saveFolder_;  // where the last Save as wrote
+  SaveKind lastType_ = SaveKind::kDxf;
   QLabel* saved_;
   PreviewCanvas* canvas_;
   QListWidget* findings_;

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
@@ -37,9 +38,11 @@
 #include "version.h"
 #include "window/busy_cursor.h"
 #include "window/designed_font.h"
+#include "window/input_document.h"
 #include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window/preview_control.h"
+#include "window/question_box.h"
 #include "window/screen_place.h"
 #include "window/script_pane.h"
 #include "window/window_layout.h"
@@ -61,21 +64,6 @@ QString PaneText(const QPlainTextEdit* pane) {
   return text;
 }
 
-enum class InputFileState { Missing, Regular, Unreadable };
-
-// "Exists" as a file, not a folder. Anything that stands under the name but
-// cannot be read as an ordinary file (a pipe that would block, a link loop)
-// exists and is unreadable, so it is never written over.
-InputFileState StateOf(const NativePath& path) {
-  switch (platform::KindOf(path.Spelling())) {
-    case platform::FileKind::kMissing:
-    case platform::FileKind::kFolder: return InputFileState::Missing;
-    case platform::FileKind::kRegular: return InputFileState::Regular;
-    case platform::FileKind::kOther: break;
-  }
-  return InputFileState::Unreadable;
-}
-
 // The folder box's text with a leading "~" or "~user" expanded as a shell
 // expands it; as it stands where no such home is known (and on Windows).
 QString ExpandedFolder(const QString& text) {
@@ -88,35 +76,17 @@ QString ExpandedFolder(const QString& text) {
          (slash < 0 ? QString() : text.mid(slash));
 }
 
+// "0141" for "\u0141": the code point in hexadecimal, at least four digits.
+QString CodePointText(const QString& letter) {
+  return QString::number(letter.toUcs4().value(0), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
 void ShowErrorBox(QWidget* parent, const QString& message) {
   QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), message, QMessageBox::Ok,
                   parent && parent->isVisible() ? parent : nullptr);
   // Messages quote file names and values as they are: never read as markup.
   box.setTextFormat(Qt::PlainText);
   box.exec();
-}
-
-// A question box: "Yes", "No" and "Cancel" are the platform's own buttons,
-// any other answer a button of that caption.
-int AskBox(QWidget* parent, const QString& question, const QStringList& answers) {
-  QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), question, QMessageBox::NoButton,
-                  parent && parent->isVisible() ? parent : nullptr);
-  box.setTextFormat(Qt::PlainText);
-  std::vector<QAbstractButton*> buttons;
-  for (const QString& answer : answers) {
-    if (answer == QLatin1String("Yes")) {
-      buttons.push_back(box.addButton(QMessageBox::Yes));
-    } else if (answer == QLatin1String("No")) {
-      buttons.push_back(box.addButton(QMessageBox::No));
-    } else if (answer == QLatin1String("Cancel")) {
-      buttons.push_back(box.addButton(QMessageBox::Cancel));
-    } else {
-      buttons.push_back(box.addButton(answer, QMessageBox::AcceptRole));
-    }
-  }
-  box.exec();
-  auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
-  return chosen == buttons.end() ? -1 : static_cast<int>(chosen - buttons.begin());
 }
 
 }  // namespace
@@ -151,7 +121,28 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
 
   // Long reference lines scroll sideways.
   ui->Mbild->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ConnectControls();
 
+  preview_ = std::make_unique<PreviewControl>(
+      this, ui->Bplot, ui->CBuse, [this] { return Environment(); }, [this] { return document_.Read(); },
+      program_.AppBaseName, [this](const Error& error) { ShowError(error); });
+  // PREVIEW draws from the file, so it saves the pane first as the buttons do.
+  preview_->SetBeforeOpen([this] {
+    InputRead input;
+    Guarded([&] { input = SaveBeforeUse(); });
+    return input;
+  });
+  QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
+  ApplyColours();
+  ApplyLayout();
+
+  ui->Mindata->setFocus();
+  FormCreate();
+}
+
+TF::~TF() { FormDestroy(); }
+
+void TF::ConnectControls() {
   ui->Linput->setBuddy(ui->Mindata);
   ui->Luse->setBuddy(ui->CBuse);
   ui->Lroot->setBuddy(ui->Eroot);
@@ -181,19 +172,7 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
   connect(ui->Bkryss, &QPushButton::clicked, this, [this] { Guarded([this] { BkryssClick(); }); });
   connect(ui->Bsave, &QPushButton::clicked, this, [this] { Guarded([this] { BsaveClick(); }); });
   connect(ui->Bplot, &QPushButton::clicked, this, [this] { Guarded([this] { BplotClick(); }); });
-
-  preview_ = std::make_unique<PreviewControl>(
-      this, ui->Bplot, ui->CBuse, [this] { return Environment(); }, [this] { return program_.InputFile(); },
-      program_.AppBaseName, [this](const Error& error) { ShowError(error); });
-  QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
-  ApplyColours();
-  ApplyLayout();
-
-  ui->Mindata->setFocus();
-  FormCreate();
 }
-
-TF::~TF() { FormDestroy(); }
 
 // ---------------------------------------------------------------------------
 // Start-up and shut-down
@@ -213,11 +192,24 @@ void TF::FormCreate() {
   placedSize_ = size();
   // Shown maximised; restored, it takes the remembered normal place and size.
   if (maximiseWhenShown_) setWindowState(windowState() | Qt::WindowMaximized);
-  Guarded([this] { LoadInputFile(); });
-  inputPaneKnown_ = PaneText(ui->Mindata);
+  InputRead loaded;
+  Guarded([&] { loaded = LoadInputFile(); });
+  // What the file holds, or will hold at the first save: the sample or the
+  // template the pane shows (nothing when the file could not be read).
+  const InputRead shown = loaded ? loaded
+                          : document_.Unreadable()
+                              ? LoadedInput::Of(std::nullopt)
+                              : LoadedInput::Of(FileTextFromPane(ui->Mindata->document()->toRawText()));
+  // No section remembered (a first start): the input's first, so the first
+  // click makes a script of a section the file holds.
+  if (ui->CBuse->currentText().isEmpty()) {
+    const std::vector<std::string> sections = shown->ini.Sections();
+    if (!sections.empty()) ui->CBuse->setEditText(FromCp1252(sections.front()));
+  }
   // The folder may be missing from the start, whatever the box was given.
   CheckFolder();
-  if (preview_) preview_->InputFileSaved();  // the section box's mark, from the file as loaded
+  // The section box's mark.
+  if (preview_) preview_->InputFileSaved(shown);
 }
 
 void TF::FormDestroy() {
@@ -265,55 +257,48 @@ void TF::ApplyCaptions() {
   MutdataClear();
 }
 
-void TF::LoadInputFile() {
-  const NativePath path = program_.InputFile();
-  InputFileState state = StateOf(path);
-  if (state == InputFileState::Missing) {
-    // The user's own file is made at the first save; until then the pane
-    // shows the file beside the program (a firm's template), else the sample.
-    const NativePath& first = program_.Input.firstText;
-    if (first.empty() || StateOf(first) != InputFileState::Regular) return;
-    std::optional<std::string> bytes = ReadWholeFile(first);
-    if (!bytes) throw Error("Cannot open file ", first);
-    QString text = PaneTextFromFile(*bytes);
+InputRead TF::LoadInputFile() {
+  std::optional<InputDocument::StartText> start;
+  try {
+    start = document_.Load();
+  } catch (const Error&) {
+    if (document_.Unreadable()) {
+      // Typing here could never be saved, so none is taken.
+      ui->Mindata->clear();
+      ui->Mindata->setReadOnly(true);
+      ui->Mindata->setPlaceholderText(QStringLiteral("The input file could not be read: ") +
+                                      ShownPathText(document_.Path()));
+    }
+    document_.Shown(PaneText(ui->Mindata));
+    throw;
+  }
+  if (start && start->inputFile) return ShowInputText(std::move(start->bytes));
+  // The sample, or the template: the user's own file is still to be made.
+  if (start) {
+    const QString text = PaneTextFromFile(start->bytes);
     if (text != PaneText(ui->Mindata)) ui->Mindata->setPlainText(text);
-    return;
   }
-  std::optional<std::string> bytes;
-  if (state == InputFileState::Regular) bytes = ReadWholeFile(path);
-  if (!bytes) {
-    // Typing here could never be saved, so none is taken.
-    inputFileUnread_ = true;
-    ui->Mindata->clear();
-    ui->Mindata->setReadOnly(true);
-    ui->Mindata->setPlaceholderText(QStringLiteral("The input file could not be read: ") + ShownPathText(path));
-    throw Error("Cannot open file ", path);
-  }
-  ShowInputText(*bytes);
+  document_.Shown(PaneText(ui->Mindata));
+  return nullptr;
 }
 
-void TF::ShowInputText(const std::string& bytes) {
-  QString text = PaneTextFromFile(bytes);
+InputRead TF::ShowInputText(std::string bytes) {
+  const QString text = PaneTextFromFile(bytes);
   if (text != PaneText(ui->Mindata)) ui->Mindata->setPlainText(text);
-  inputFileKnown_ = bytes;
-  inputPaneKnown_ = PaneText(ui->Mindata);
+  InputRead shown = LoadedInput::Of(bytes);
+  document_.Known(std::move(bytes), PaneText(ui->Mindata));
+  return shown;
 }
 
-bool TF::HasUnsavedInput() const { return !inputFileUnread_ && PaneText(ui->Mindata) != inputPaneKnown_; }
+bool TF::HasUnsavedInput() const { return document_.Unsaved(PaneText(ui->Mindata)); }
 
-bool TF::InputFileHoldsPane() const { return inputFileKnown_ && PaneText(ui->Mindata) == inputPaneKnown_; }
-
-InputLocation TF::InputPlace() const {
-  InputLocation place = program_.Input;
-  if (place.file.empty()) place = {program_.InputFile(), true, {}};
-  return place;
-}
+bool TF::InputFileHoldsPane() const { return document_.FileHolds(PaneText(ui->Mindata)); }
 
 void TF::closeEvent(QCloseEvent* e) {
   if (!destroyed_ && HasUnsavedInput()) {
-    const int answer =
-        Ask(QStringLiteral("Save changes to ") + ShownPathText(program_.InputFile()) + QStringLiteral("?"),
-            {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
+    wentBack_ = false;
+    const int answer = Ask(QStringLiteral("Save changes to ") + ShownPathText(document_.Path()) + QStringLiteral("?"),
+                           {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
     if (answer == 0) {
       Guarded([this] { MindataExit(); });
       // A failed save, or a question left open, keeps the window.
@@ -326,8 +311,8 @@ void TF::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
-int TF::Ask(const QString& question, const QStringList& answers) {
-  return services.ask ? services.ask(question, answers) : AskBox(this, question, answers);
+int TF::Ask(const QString& question, const QStringList& answers, int defaultAnswer) {
+  return services.ask ? services.ask(question, answers) : AskBox(this, question, answers, defaultAnswer);
 }
 
 void TF::ApplyLayout() {
@@ -438,59 +423,18 @@ bool TF::IsFocusMoveWithinWindow(const QWidget* from, Qt::FocusReason reason) co
 bool TF::eventFilter(QObject* watched, QEvent* e) {
   if (destroyed_) return false;
   switch (e->type()) {
-    case QEvent::FocusOut: {
-      auto reason = static_cast<QFocusEvent*>(e)->reason();
-      if (watched == ui->Mindata && IsFocusMoveWithinWindow(ui->Mindata, reason)) {
-        Guarded([this] { MindataExit(); });
-      } else if (watched == ui->Eroot) {
-        if (IsFocusMoveWithinWindow(ui->Eroot, reason)) Guarded([this] { ErootExit(); });
-        // The folder may have come or gone while the box had the focus.
-        CheckFolder();
-      } else if (watched == ui->Lhelp) {
-        ui->Lhelp->setAutoFillBackground(false);
-        ApplyLinkColour();
-      }
+    case QEvent::FocusOut: FocusLeft(watched, static_cast<QFocusEvent*>(e)->reason()); break;
+    case QEvent::FocusIn: FocusEntered(watched, static_cast<QFocusEvent*>(e)->reason()); break;
+    case QEvent::KeyPress:
+      if (KeyPressed(watched, *static_cast<QKeyEvent*>(e))) return true;
       break;
-    }
-    case QEvent::FocusIn: {
-      auto reason = static_cast<QFocusEvent*>(e)->reason();
-      // Not when the window is reactivated or the box's own list closes.
-      if (watched == ui->CBuse && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-          reason != Qt::MenuBarFocusReason) {
-        Guarded([this] { CBuseEnter(); });
-      } else if (watched == ui->Eroot) {
-        CheckFolder();
-      } else if (watched == ui->Lhelp) {
-        // The link shows that it has the focus as a selection would.
-        QPalette focused = ui->Lhelp->palette();
-        focused.setColor(QPalette::Window, focused.color(QPalette::Highlight));
-        focused.setColor(QPalette::WindowText, focused.color(QPalette::HighlightedText));
-        ui->Lhelp->setPalette(focused);
-        ui->Lhelp->setAutoFillBackground(true);
-      }
-      break;
-    }
-    case QEvent::KeyPress: {
-      const int key = static_cast<QKeyEvent*>(e)->key();
-      if (helpWindow_ && (watched == helpWindow_ || watched->parent() == helpWindow_) &&
-          IsEscape(*static_cast<QKeyEvent*>(e))) {
-        helpWindow_->close();
-        return true;
-      }
-      if (watched == ui->Lhelp && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-        Guarded([this] { LhelpClick(); });
-        return true;
-      }
-      break;
-    }
-    case QEvent::Shortcut: {
+    case QEvent::Shortcut:
       // The script label's access key moves to its button without pressing it.
       if (watched == ui->Lscript) {
         ui->Bblad->setFocus(Qt::ShortcutFocusReason);
         return true;
       }
       break;
-    }
     case QEvent::MouseButtonRelease: {
       auto* mouse = static_cast<QMouseEvent*>(e);
       if (watched == ui->Lhelp && mouse->button() == Qt::LeftButton &&
@@ -502,6 +446,50 @@ bool TF::eventFilter(QObject* watched, QEvent* e) {
     default: break;
   }
   return QWidget::eventFilter(watched, e);
+}
+
+void TF::FocusLeft(QObject* control, Qt::FocusReason reason) {
+  if (control == ui->Mindata && IsFocusMoveWithinWindow(ui->Mindata, reason)) {
+    wentBack_ = false;  // a new move away asks anew
+    Guarded([this] { MindataExit(); });
+  } else if (control == ui->Eroot) {
+    if (IsFocusMoveWithinWindow(ui->Eroot, reason)) Guarded([this] { ErootExit(); });
+    // The folder may have come or gone while the box had the focus.
+    CheckFolder();
+  } else if (control == ui->Lhelp) {
+    ui->Lhelp->setAutoFillBackground(false);
+    ApplyLinkColour();
+  }
+}
+
+void TF::FocusEntered(QObject* control, Qt::FocusReason reason) {
+  // Not when the window is reactivated or the box's own list closes.
+  if (control == ui->CBuse && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+      reason != Qt::MenuBarFocusReason) {
+    Guarded([this] { CBuseEnter(); });
+  } else if (control == ui->Eroot) {
+    CheckFolder();
+  } else if (control == ui->Lhelp) {
+    // The link shows that it has the focus as a selection would.
+    QPalette focused = ui->Lhelp->palette();
+    focused.setColor(QPalette::Window, focused.color(QPalette::Highlight));
+    focused.setColor(QPalette::WindowText, focused.color(QPalette::HighlightedText));
+    ui->Lhelp->setPalette(focused);
+    ui->Lhelp->setAutoFillBackground(true);
+  }
+}
+
+bool TF::KeyPressed(QObject* control, const QKeyEvent& key) {
+  if (helpWindow_ && (control == helpWindow_ || control->parent() == helpWindow_) && IsEscape(key)) {
+    helpWindow_->close();
+    return true;
+  }
+  if (control == ui->Lhelp &&
+      (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Space)) {
+    Guarded([this] { LhelpClick(); });
+    return true;
+  }
+  return false;
 }
 
 bool TF::event(QEvent* e) {
@@ -519,36 +507,71 @@ bool TF::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-void TF::MindataExit() {
-  if (inputFileUnread_) return;
-  const NativePath path = program_.InputFile();
+void TF::MindataExit() { SavePane(); }
+
+InputRead TF::SavePane() {
+  if (document_.Unreadable()) return nullptr;
   // Another program (or another copy of this one) may have changed the file
   // since it was loaded or saved: that text is not written over unasked.
-  std::optional<std::string> onDisk;
-  if (StateOf(path) == InputFileState::Regular) onDisk = ReadWholeFile(path);
-  if (onDisk && onDisk != inputFileKnown_) {
+  InputRead onDisk = document_.Read();
+  if (document_.ChangedElsewhere(*onDisk)) {
     int answer = 1;  // not edited here: the file's text is the newer
     if (HasUnsavedInput()) {
-      answer = Ask(QStringLiteral("The file ") + ShownPathText(path) +
+      answer = Ask(QStringLiteral("The file ") + ShownPathText(document_.Path()) +
                        QStringLiteral(" was changed by another program since it was loaded or saved here."),
                    {QStringLiteral("Keep my text"), QStringLiteral("Load the file")});
     }
     if (answer == 1) {
-      ShowInputText(*onDisk);
-      if (preview_) preview_->InputFileSaved();  // the file on disk is new to the picture too
-      return;
+      InputRead shown = ShowInputText(*onDisk->bytes);
+      if (preview_) preview_->InputFileSaved(shown);  // the file on disk is new to the picture too
+      return shown;
     }
-    if (answer != 0) return;  // no answer: neither text is lost
+    if (answer != 0) return nullptr;  // no answer: neither text is lost
   }
   // Nothing typed since the file was loaded or saved: it holds the pane
   // already, and writing it again would only change its line ends (or write
   // a large file for nothing).
-  if (onDisk && InputFileHoldsPane()) return;
-  std::string bytes = FileTextFromPane(ui->Mindata->document()->toRawText());
-  WriteInputFile(InputPlace(), bytes);
-  inputFileKnown_ = std::move(bytes);
-  inputPaneKnown_ = PaneText(ui->Mindata);
-  if (preview_) preview_->InputFileSaved();
+  if (onDisk->bytes && InputFileHoldsPane()) return onDisk;
+  if (!AcceptUnencodable()) return nullptr;
+  InputRead saved = document_.Save(ui->Mindata->document()->toRawText(), PaneText(ui->Mindata));
+  if (preview_) preview_->InputFileSaved(saved);
+  return saved;
+}
+
+bool TF::AcceptUnencodable() {
+  // The user went back to the pane for this very text, and the click that
+  // moved the focus away comes now: it is not asked again.
+  if (wentBack_) return false;
+  const Unencodable found = FindUnencodable(PaneText(ui->Mindata));
+  if (found.positions.empty()) return true;
+  const qsizetype more = static_cast<qsizetype>(found.positions.size()) - 1;
+  QString question = QStringLiteral(
+                         "Line %1 holds the letter '%2' (U+%3), which the input file cannot hold: it is "
+                         "written in code page 1252, where the letter would become '?'.")
+                         .arg(found.firstLine)
+                         .arg(found.firstLetter)
+                         .arg(CodePointText(found.firstLetter));
+  if (more > 0) question += QStringLiteral(" So would %1 more letter%2.").arg(more).arg(more == 1 ? "" : "s");
+  question += QStringLiteral(" Go back to the text, or save it with '?'?");
+  if (Ask(question, {QStringLiteral("Go back"), QStringLiteral("Save with ?")}) == 1) {
+    // The pane shows what the file will hold.
+    QTextCursor cursor(ui->Mindata->document());
+    cursor.beginEditBlock();
+    const QString text = PaneText(ui->Mindata);
+    for (auto at = found.positions.rbegin(); at != found.positions.rend(); ++at) {
+      // One letter, a surrogate pair whole, not a cluster with the marks after it.
+      const int length = text.at(*at).isHighSurrogate() && *at + 1 < text.size() ? 2 : 1;
+      cursor.setPosition(static_cast<int>(*at));
+      cursor.setPosition(static_cast<int>(*at) + length, QTextCursor::KeepAnchor);
+      cursor.insertText(QStringLiteral("?"));
+    }
+    cursor.endEditBlock();
+    return true;
+  }
+  // Back to the pane, its text and its unsaved state as they were.
+  wentBack_ = true;
+  ui->Mindata->setFocus(Qt::OtherFocusReason);
+  return false;
 }
 
 void TF::CBuseEnter() {
@@ -556,11 +579,7 @@ void TF::CBuseEnter() {
   const QString text = box->currentText();
   const int cursor = box->lineEdit()->cursorPosition();
   box->clear();
-  // Only an ordinary file is read: a pipe under the name would block.
-  const NativePath path = program_.InputFile();
-  if (StateOf(path) == InputFileState::Regular) {
-    for (const std::string& name : IniFile::Load(path).Sections()) box->addItem(FromCp1252(name));
-  }
+  for (const std::string& name : document_.Read()->ini.Sections()) box->addItem(FromCp1252(name));
   // Refilling the list may pick an item; the box's text stays as it was.
   box->setCurrentIndex(-1);
   box->setEditText(text);
@@ -665,7 +684,7 @@ void TF::ShowHelpWindow() {
 }
 
 ScriptEnvironment TF::Environment() const {
-  ScriptEnvironment env = LocalEnvironment(program_, program_.InputFile(), ToCp1252(ui->CBuse->currentText()));
+  ScriptEnvironment env = LocalEnvironment(program_, document_.Path(), SectionName());
   env.folder = PathOf(ExpandedFolder(ui->Eroot->text()));
   if (services.adjustEnvironment) services.adjustEnvironment(env);
   return env;
@@ -684,27 +703,21 @@ void TF::MakeSheetScript() { MakeScript(PlotAfterSave ? ScriptKind::kPlot : Scri
 void TF::MakeScript(ScriptKind kind) {
   // The folder may have been made or removed since the box was last checked.
   CheckFolder();
-  // Scripts are built from the file, so it must hold the pane's text: after
-  // a save that failed (or before the first one) the pane is saved now, and
-  // when that fails too, nothing is built from a file that holds something
-  // else or nothing at all.
-  if (!inputFileUnread_ && !InputFileHoldsPane()) {
-    MindataExit();
-    if (!InputFileHoldsPane()) return;
-  }
-  // An empty box keeps the last load; a name the file does not hold would
-  // give a script of defaults alone.
-  const std::string section = ToCp1252(ui->CBuse->currentText());
-  if (!section.empty()) {
-    const NativePath input = program_.InputFile();
-    RequireSection(IniFile::Load(input), section, input);
-    if (!AcceptWarnings(LocalEnvironment(program_, input, section))) return;
-  }
-  BusyCursor busy;
+  const InputRead input = SaveBeforeUse();
+  if (!input) return;
+  // Read once: the refusal, the check and the script all see this text.
+  std::optional<BusyCursor> busy(std::in_place);
+  ScriptEnvironment env = Environment();
+  env.input = input;
+  // An empty box, or a name the file does not hold, would give a script of
+  // defaults alone.
+  RequireSection(input->ini, env.section, env.inputFile);
+  busy.reset();  // the check has its own, and a question comes without one
+  if (!AcceptWarnings(env, kind)) return;
+  busy.emplace();
   // A large script shows how far it has come. Stopping it while it is built
   // is safe: nothing is shown or written before it is whole.
   WorkProgress progress(this, FromCp1252("Skapar skriptet / making the script"), true, services.progressClock);
-  ScriptEnvironment env = Environment();
   env.progress = progress.Report();
   std::optional<Script> script;
   try {
@@ -725,27 +738,53 @@ void TF::MakeScript(ScriptKind kind) {
                [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
 }
 
-bool TF::AcceptWarnings(const ScriptEnvironment& env) {
-  CheckRequest request;
-  request.inputFile = env.inputFile;
-  request.section = env.section;
-  request.sectionGiven = true;
-  request.decimalSeparator = env.decimalSeparator;
+InputRead TF::SaveBeforeUse() {
+  // Scripts are built from the file, so it must hold the pane's text: after
+  // a save that failed (or before the first one) the pane is saved now, and
+  // when that fails too, or the user went back to the pane, nothing is built
+  // from a file that holds something else or nothing at all.
+  if (!document_.Unreadable() && !InputFileHoldsPane()) {
+    InputRead saved = SavePane();
+    if (!InputFileHoldsPane()) return nullptr;
+    if (saved) return saved;
+  }
+  return document_.Read();
+}
+
+std::string TF::SectionName() const {
+  const QString text = ui->CBuse->currentText();
+  // A letter the file cannot hold would name another section ("?" in its place).
+  const Unencodable found = FindUnencodable(text);
+  if (!found.positions.empty()) {
+    throw Error("The section box holds the letter U+" + CodePointText(found.firstLetter).toStdString() +
+                ", which no section name of the input file can hold: it is written in code page 1252");
+  }
+  return ToCp1252(text);
+}
+
+bool TF::AcceptWarnings(const ScriptEnvironment& env, ScriptKind kind) {
+  CheckRequest request = SectionCheckRequest(env);
+  request.scriptFolder = env.folder;
   std::vector<Finding> warnings;
   {
     BusyCursor busy;
     for (Finding& f : CheckInput(request)) {
-      if (f.severity == Severity::kWarning) warnings.push_back(std::move(f));
+      if (f.severity == Severity::kWarning && MattersTo(f, kind)) warnings.push_back(std::move(f));
     }
   }
-  // Notes are harmless and never asked about.
+  // Notes are harmless and never asked about. A script that will be refused
+  // is refused now, not after a question.
   if (warnings.empty()) return true;
+  for (const Finding& f : warnings) {
+    if (!f.refusal.empty()) throw Error(f.refusal);
+  }
   const std::string count =
       warnings.size() == 1 ? std::string("1 warning") : std::to_string(warnings.size()) + " warnings";
   const int answer = Ask(FromCp1252(count + "; the first: line " + std::to_string(warnings.front().line) + ": " +
                                     warnings.front().message + "; make the script anyway?"),
-                         {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Show in preview")});
-  if (answer == 2 && preview_) preview_->Open();
+                         {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Show in &preview")},
+                         1);                               // Enter keeps the script back
+  if (answer == 2 && preview_) preview_->Open(env.input);  // drawn from the same read
   return answer == 0;
 }
 

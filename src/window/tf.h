@@ -1,5 +1,6 @@
 #pragma once
 #include <QIcon>
+#include <QKeyEvent>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -13,6 +14,7 @@
 #include "scripts/script_frame.h"
 #include "settings/section_settings.h"
 #include "uLib/program_info.h"
+#include "window/input_document.h"
 
 namespace Ui {
 class TF;
@@ -94,6 +96,13 @@ class TF : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The access keys, event filters and signals of the stored controls.
+  void ConnectControls();
+  // What eventFilter does with focus moves and keys of the window's controls.
+  void FocusLeft(QObject* control, Qt::FocusReason reason);
+  void FocusEntered(QObject* control, Qt::FocusReason reason);
+  bool KeyPressed(QObject* control, const QKeyEvent& key);
+
   // Event handlers.
   void CBuseEnter();
   void MindataExit();
@@ -113,16 +122,32 @@ class TF : public QWidget {
   void MakeCrossScript();
   void MakeSheetScript();
   void MakeScript(ScriptKind kind);
-  // Asks before a script of a section with warnings from the check is made:
-  // true for Yes; the third answer opens the preview with its findings.
-  bool AcceptWarnings(const ScriptEnvironment& env);
+  // Asks before a script of a section with warnings from the check about
+  // scripts of that kind is made: true for Yes (No is the default); the third
+  // answer opens the preview with its findings. Raises the refusal when the
+  // check knows the script will be refused.
+  bool AcceptWarnings(const ScriptEnvironment& env, ScriptKind kind);
+  // The pane saved if the file does not hold it (the rule of every action
+  // that reads the file), then the file as the action reads it: once, for
+  // all the action does. Null when the pane could not be saved, or the user
+  // went back to it.
+  InputRead SaveBeforeUse();
+  // MindataExit's work: what the file holds after it, null when the pane
+  // was not saved (the user went back, or left both texts as they were).
+  InputRead SavePane();
+  // The section box's text as the file spells names; raises Error for a
+  // letter code page 1252 lacks.
+  std::string SectionName() const;
   void LoadWindowState();
   void SaveWindowState();
   void OpenHelpPage();
   void ShowHelpWindow();
   void ApplyCaptions();
   void ApplyFonts();
-  void LoadInputFile();
+  // The input file's text into the pane at start; what it read, null when
+  // the pane shows no input file (the sample, or a template beside the
+  // program while the user's own file is still to be made).
+  InputRead LoadInputFile();
   // Moves the window onto the nearest screen when it stands off every one.
   void KeepOnScreen();
   // Makes the window, its frame included, no larger than the available area
@@ -145,10 +170,13 @@ class TF : public QWidget {
   // The input file on disk holds what the pane shows (it was loaded or
   // saved, and the pane is unchanged since).
   bool InputFileHoldsPane() const;
-  // Where the pane is saved.
-  InputLocation InputPlace() const;
-  void ShowInputText(const std::string& bytes);
-  int Ask(const QString& question, const QStringList& answers);
+  // The pane shows the file's bytes, now known as loaded.
+  InputRead ShowInputText(std::string bytes);
+  // Before the pane is written: true when it holds only letters code page
+  // 1252 has, or the user chose to save the others as "?" (the pane then
+  // shows them so); false when the user went back to the pane.
+  bool AcceptUnencodable();
+  int Ask(const QString& question, const QStringList& answers, int defaultAnswer = -1);
   ScriptEnvironment Environment() const;
 
   // The output pane, kept behind these so its widget can be swapped.
@@ -169,13 +197,11 @@ class TF : public QWidget {
   ProgramInfo program_;
   bool PlotAfterSave = false;
   tessarin::SectionSettings SectionSettings;
-  // Set when the input file exists but could not be read at start: the pane
-  // does not hold it, so the pane must never be written over it.
-  bool inputFileUnread_ = false;
-  // The input file's bytes as last loaded or saved (nullopt: there was no
-  // file), and the pane's text at that moment (the sample before either).
-  std::optional<std::string> inputFileKnown_;
-  QString inputPaneKnown_;
+  // The input file the pane edits, its saved state and its reading.
+  InputDocument document_{program_};
+  // The user went back to the pane from the code page question; the click
+  // that moved the focus away does not ask again.
+  bool wentBack_ = false;
   // The program's own help window: the input file's name over the page.
   QWidget* helpWindow_ = nullptr;
   bool destroyed_ = false;

@@ -9,6 +9,7 @@
 #include "checks/input_check.h"
 #include "fixtures/sample_input.h"
 #include "fixtures/temp_folder.h"
+#include "platform/platform.h"
 #include "uLib/sample_input.h"
 
 namespace tessarin {
@@ -39,6 +40,11 @@ void ExpectOneFinding(const Case& c) {
   request.section = c.section ? c.section : "";
   request.decimalSeparator = c.separator;
   std::vector<Finding> findings = CheckInput(request);
+  // The fixtures leave Xd at 0, so the border texts' height is 0, which the
+  // check says on the section's line; the cases about heights say it.
+  if (c.message.find("TextB text height") == std::string::npos) {
+    std::erase_if(findings, [](const Finding& f) { return f.message.starts_with("the TextB text height"); });
+  }
   if (c.line == 0) {
     EXPECT_TRUE(findings.empty()) << findings[0].message;
     return;
@@ -86,6 +92,35 @@ TEST(CheckInput, EachFixtureGivesItsOneFinding) {
        "the value of 'Xl' is 3000 bytes long; only its first 2047 are read, ending in 'AAAAAAAAAA', fewer than the "
        "3000 columns, so generated labels are used instead",
        kWarning, nullptr, '.', 1},
+
+      // What the reader passes over without a word.
+      {"keys after a section's ']'", "[R]Xn=5 Yn=5\r\nXd=10\r\n", 1,
+       "the text after the ']' of section 'R' is ignored, keys included; each key goes on a line of its own: "
+       "'Xn=5 Yn=5'"},
+      {"a pasted section", "[Big]Default=R-Test-1:200Xn=300Yn=300\r\n", 1,
+       "the text after the ']' of section 'Big' is ignored, keys included; each key goes on a line of its own: "
+       "'Default=R-Test-1:200Xn=300Yn=300'"},
+      {"words after a section's ']'", "[R] the grid\r\nXd=10\r\n", 1,
+       "the text after the ']' of section 'R' is ignored: 'the grid'"},
+      {"a comment after a section's ']'", "[R] ; the grid\r\nXd=10\r\n", 0, ""},
+      {"border height from no Xd", "[Big]\r\nXn=3\r\n", 1,
+       "the TextB text height of section 'Big' is 0 (four tenths of Xd=0): the CAD program refuses it and takes "
+       "the grid script's next answers for the wrong prompts"},
+      {"border height rounded to 0", "[R]\r\nXd=1\r\n", 2,
+       "the TextB text height of section 'R' is 0 (four tenths of Xd=1): the CAD program refuses it and takes the "
+       "grid script's next answers for the wrong prompts"},
+      {"height 0 given", "[P]\r\nTextC=0\r\n[R]\r\nDefault=P\r\nXd=10\r\n", 3,
+       "the TextC text height of section 'R' is 0: the CAD program refuses it and takes the grid script's next "
+       "answers for the wrong prompts",
+       kWarning, "R"},
+      {"height below 0", "[R]\r\nXd=10\r\nTextR=-2.5\r\n", 3,
+       "the TextR text height of section 'R' is -2.5: the CAD program refuses it and takes the grid script's next "
+       "answers for the wrong prompts"},
+      {"a section name no file name can hold", "[" + std::string(300, 'L') + "]\r\nXd=10\r\n", 1,
+       "the scripts of section '" + std::string(40, 'L') +
+           "...' would be named by files of up to 323 characters, and no system takes a file name of more than "
+           "255: give the section a shorter name"},
+      {"the longest section name a file name holds", "[" + std::string(232, 'L') + ":/\\]\r\nXd=10\r\n", 0, ""},
 
       // The neighbour mark's block.
       {"neighbour block with a blank", "[R]\r\nXn=2\r\nBlockNeighbour=PIL X\r\n", 3,
@@ -185,11 +220,89 @@ TEST(CheckInput, EachFixtureGivesItsOneFinding) {
   for (const Case& c : cases) ExpectOneFinding(c);
 }
 
+// Each finding names the scripts it concerns: those that read its key, or
+// every one; a refused script is its own, with the refusal's error.
+TEST(CheckInput, FindingsNameTheScriptsTheyConcern) {
+  constexpr ScriptKinds kGrid = KindBit(ScriptKind::kGrid), kCross = KindBit(ScriptKind::kCross);
+  constexpr ScriptKinds kSheets = KindBit(ScriptKind::kSave) | KindBit(ScriptKind::kPlot);
+  struct {
+    const char* what;
+    std::string ini;
+    std::string start;  // of the finding's message
+    ScriptKinds scripts;
+  } const cases[] = {
+      {"a key every script reads", "[R]\r\nXd=10\r\nXn=x\r\n", "'Xn=x'", kEveryScript},
+      {"a sheet key", "[R]\r\nXd=10\r\nNrUrval=Q\r\n", "'NrUrval=Q' selects no cell", kSheets},
+      {"a grid height", "[R]\r\nXd=10\r\nTextH=0,5\r\n", "'TextH=0,5'", kGrid},
+      {"a cross scale", "[R]\r\nXd=10\r\nSkalaT=x\r\n", "'SkalaT=x'", kCross},
+      {"the cells' names", "[R]\r\nXd=10\r\nXn=37\r\nNrUrval=R11\r\n", "the labels run out", kGrid | kSheets},
+      {"a misspelt sheet key", "[R]\r\nXd=10\r\nNrUrvall=R11\r\n", "unknown key 'NrUrvall'", kSheets},
+      {"a key like none", "[R]\r\nXd=10\r\nColour=red\r\n", "unknown key 'Colour'", kEveryScript},
+      {"a line", "[R]x\r\nXd=10\r\n", "the text after", kEveryScript},
+      {"a file name only the crosses' tag makes too long", "[" + std::string(233, 'L') + "]\r\nXd=10\r\n",
+       "the scripts of section", kCross},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheckRequest request;
+    request.inputFile = "in.ini";
+    request.inputText = c.ini;
+    const std::vector<Finding> findings = CheckInput(request);
+    ASSERT_EQ(findings.size(), 1u) << findings[0].message;
+    EXPECT_EQ(findings[0].message.rfind(c.start, 0), 0u) << findings[0].message;
+    EXPECT_EQ(findings[0].scripts, c.scripts);
+    EXPECT_EQ(findings[0].refusal, "");
+  }
+  CheckRequest request;
+  request.inputFile = "in.ini";
+  request.inputText = "[R]\r\nXd=100000\r\nYd=200\r\nXs=1\r\nYs=1\r\n";
+  const std::vector<Finding> findings = CheckInput(request);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].scripts, kCross);
+  EXPECT_EQ(findings[0].refusal, "Script too large: 80400777 lines, at most 50000000");
+  EXPECT_TRUE(MattersTo(findings[0], ScriptKind::kCross));
+  EXPECT_FALSE(MattersTo(findings[0], ScriptKind::kGrid));
+}
+
+// Where the scripts' folder is known, a path longer than the system takes
+// is found before anything is built; the folder alone is no finding.
+TEST(CheckInput, AScriptPathTooLongForTheSystemIsFound) {
+  CheckRequest request;
+  request.inputFile = "in.ini";
+  request.inputText = "[R]\r\nXd=10\r\n";
+  const std::size_t most = platform::LongestPath();
+  const std::string delimiter(1, platform::kPathDelimiter);
+  const std::string root = platform::CurrentFolder() + delimiter;
+  // "R_Kryss_yymmddhhnnss.scr" is the longest name: 24 characters.
+  const std::size_t room = most - platform::PathLength(root + "R_Kryss_000000000000.scr");
+  for (const std::size_t over : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+    SCOPED_TRACE(over);
+    request.scriptFolder = NativePath(root + std::string(room - 1 + over, 'd') + delimiter);
+    const std::vector<Finding> findings = CheckInput(request);
+    if (over == 0) {
+      EXPECT_TRUE(findings.empty()) << findings[0].message;
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].line, 1u);
+    EXPECT_EQ(findings[0].message.rfind(
+                  "the scripts of section 'R' would be written as paths of up to " + std::to_string(most + over), 0),
+              0u)
+        << findings[0].message;
+    EXPECT_NE(findings[0].message.find(", and this system takes at most " + std::to_string(most) +
+                                       ": give the section a shorter name or choose a shorter folder"),
+              std::string::npos)
+        << findings[0].message;
+    // Only the crosses' tag is that long, at first.
+    EXPECT_EQ(findings[0].scripts, over == 1 ? KindBit(ScriptKind::kCross) : kEveryScript);
+  }
+}
+
 TEST(CheckInput, HugeCountsAreFoundWithoutCompletingTheirLabels) {
   // Completing 2,147,483,647 labels would take gigabytes; each kind of script says why it is refused.
   TempFolder folder;
   CheckRequest request;
-  request.inputFile = folder.Write("in.ini", "[R]\r\nXn=2147483647\r\n");
+  request.inputFile = folder.Write("in.ini", "[R]\r\nXn=2147483647\r\nXd=10\r\n");
   std::vector<Finding> findings = CheckInput(request);
   ASSERT_EQ(findings.size(), 4u);
   for (const Finding& f : findings) {
@@ -216,7 +329,7 @@ TEST(CheckInput, TheSampleInTheProgramIsTheSampleInputFile) {
   request.inputText = std::string(SampleInput());
   EXPECT_EQ(*request.inputText, testing::ReadBytes(TESSARIN_SAMPLE_INPUT));
   EXPECT_TRUE(CheckInput(request).empty());
-  request.inputText = "[R]\r\nXdd=5\r\n";
+  request.inputText = "[R]\r\nXd=10\r\nXdd=5\r\n";
   ASSERT_EQ(CheckInput(request).size(), 1u);
 }
 
@@ -259,6 +372,7 @@ TEST(CheckInput, FindingsAreCappedPerKind) {
   for (int i = 0; i < 50; ++i) ini += "Q'" + std::to_string(i) + "' x=1\r\n";  // unknown keys
   for (int i = 0; i < 25; ++i) ini += "stray line " + std::to_string(i) + "\r\n";
   ini += "xN=3\r\n";  // one note of its own kind
+  ini += "Xd=10\r\n";
   CheckRequest request;
   request.inputFile = "in.ini";
   request.inputText = ini;

@@ -15,7 +15,7 @@ using tessarin::testing::TempFolder;
 
 TEST(CliCheck, PrintsFindingsAsFileLineSeverityAndExitsOneOnlyForWarnings) {
   TempFolder folder;
-  std::string input = folder.Write("in.ini", "[R]\r\nXo=1650.5\r\nxN=7\r\n");
+  std::string input = folder.Write("in.ini", "[R]\r\nXo=1650.5\r\nxN=7\r\nXd=100\r\n");
   CliRun run = RunCli({"check", "--input", input, "--decimal-separator", ","}, folder);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out, input +
@@ -24,7 +24,7 @@ TEST(CliCheck, PrintsFindingsAsFileLineSeverityAndExitsOneOnlyForWarnings) {
                          input + ":3: note: 'xN' is read as 'Xn': keys ignore case\n");
 
   // Notes alone: printed, status 0.
-  std::string noted = folder.Write("noted.ini", "[R]\r\nxN=7\r\nYn=5\r\nYl=ZYX\r\n");
+  std::string noted = folder.Write("noted.ini", "[R]\r\nxN=7\r\nYn=5\r\nYl=ZYX\r\nXd=100\r\n");
   CliRun notes = RunCli({"check", "--input", noted, "--decimal-separator", "."}, folder);
   EXPECT_EQ(notes.status, 0) << notes.err;
   EXPECT_EQ(notes.out, noted + ":2: note: 'xN' is read as 'Xn': keys ignore case\n" + noted +

@@ -32,7 +32,10 @@ std::string Input() {
          "[R-Bad]\r\nDefault=R-Test-1:200\r\nNrFormat=%d\r\n"
          "[R-Edge]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=2\r\nNrUrval=\r\nYl=AB\r\n"
          "[R-Grann]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=3\r\nXl=123\r\nYl=123\r\nPrefixC=R\r\n"
-         "NrUrval=R11,R21,R31,R12,R33\r\nNrPrefix=\xC5\r\nNrSuffix=,;1\r\nBlockNeighbour=PIL\r\n";
+         "NrUrval=R11,R21,R31,R12,R33\r\nNrPrefix=\xC5\r\nNrSuffix=,;1\r\nBlockNeighbour=PIL\r\n"
+         // The grid drawn leftwards and downwards: the next row lies south.
+         "[R-Vand]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=3\r\nXl=123\r\nYl=123\r\nPrefixC=R\r\n"
+         "NrUrval=R11,R21,R31,R12,R33,R23\r\nBlockNeighbour=PIL\r\nXd=-300\r\nYd=-250\r\n";
 }
 
 #ifndef _WIN32
@@ -323,10 +326,10 @@ TEST_F(FormatsCli, TheSheetIndexHoldsTheSheetsTheSaveScriptVisits) {
   const std::string json = ReadBytes(plain);
   EXPECT_EQ(json.find("\"crs\""), std::string::npos);
   const std::vector<std::string> expected = {
-      R"j({"name":"R1A","drawing":"R0-11-R1A(A3)","number":"R1A","page":1,"row":1,"col":1,"north":"R1B","south":"","east":"R2A","west":"","north_number":"R1B","south_number":"","east_number":"R2A","west_number":""},"geometry":{"type":"Polygon","coordinates":[[[1650,2550],[1770,2550],[1770,2650],[1650,2650],[1650,2550]]]}})j",
-      R"j({"name":"R1B","drawing":"R0-11-R1B(A3)","number":"R1B","page":2,"row":2,"col":1,"north":"","south":"R1A","east":"R2B","west":"","north_number":"","south_number":"R1A","east_number":"R2B","west_number":""},)j",
-      R"j({"name":"R2A","drawing":"R0-11-R2A(A3)","number":"R2A","page":3,"row":1,"col":2,"north":"R2B","south":"","east":"R3A","west":"R1A","north_number":"R2B","south_number":"","east_number":"R3A","west_number":"R1A"},)j",
-      R"j({"name":"R3B","drawing":"R0-11-R3B(A3)","number":"R3B","page":6,"row":2,"col":3,"north":"","south":"R3A","east":"","west":"R2B","north_number":"","south_number":"R3A","east_number":"","west_number":"R2B"},"geometry":{"type":"Polygon","coordinates":[[[1890,2650],[2010,2650],[2010,2750],[1890,2750],[1890,2650]]]}})j",
+      R"j({"name":"R1A","drawing":"R0-11-R1A(A3)","number":"R1A","page":1,"row":1,"col":1,"north":"R1B","south":null,"east":"R2A","west":null,"north_nr":"R1B","south_nr":null,"east_nr":"R2A","west_nr":null},"geometry":{"type":"Polygon","coordinates":[[[1650,2550],[1770,2550],[1770,2650],[1650,2650],[1650,2550]]]}})j",
+      R"j({"name":"R1B","drawing":"R0-11-R1B(A3)","number":"R1B","page":2,"row":2,"col":1,"north":null,"south":"R1A","east":"R2B","west":null,"north_nr":null,"south_nr":"R1A","east_nr":"R2B","west_nr":null},)j",
+      R"j({"name":"R2A","drawing":"R0-11-R2A(A3)","number":"R2A","page":3,"row":1,"col":2,"north":"R2B","south":null,"east":"R3A","west":"R1A","north_nr":"R2B","south_nr":null,"east_nr":"R3A","west_nr":"R1A"},)j",
+      R"j({"name":"R3B","drawing":"R0-11-R3B(A3)","number":"R3B","page":6,"row":2,"col":3,"north":null,"south":"R3A","east":null,"west":"R2B","north_nr":null,"south_nr":"R3A","east_nr":null,"west_nr":"R2B"},"geometry":{"type":"Polygon","coordinates":[[[1890,2650],[2010,2650],[2010,2750],[1890,2750],[1890,2650]]]}})j",
   };
   for (const std::string& feature : expected) EXPECT_NE(json.find(feature), std::string::npos) << feature;
   // The sample's selection, in the save script's order.
@@ -343,30 +346,55 @@ TEST_F(FormatsCli, TheSheetIndexHoldsTheSheetsTheSaveScriptVisits) {
 
 // The neighbour marks of a selection with gaps, and the drawing register in
 // both forms, as ezdxf, Python's csv and json read them, against the script.
+// Neighbours are named by where they lie on the map, as the marks face them,
+// also where the grid runs leftwards and downwards.
 TEST_F(FormatsCli, NeighbourMarksAndTheRegisterAgreeWithTheSaveScript) {
   SKIP_WITHOUT_EZDXF();
-  const std::string scr = work_.File("save.scr");
-  work_.Write("save.scr", Script("save", "R-Grann"));
-  const std::string dxf = work_.File("g.dxf"), svg = work_.File("g.svg"), geojson = work_.File("g.geojson");
-  const std::string comma = work_.File("comma.csv"), semicolon = work_.File("semicolon.csv");
-  const std::vector<std::vector<std::string>> runs = {
-      {"dxf", "--kind", "save", "--out", dxf},
-      {"preview", "--kind", "save", "--svg", svg},
-      {"index", "--geojson", geojson},
-      {"register", "--decimal-separator", ".", "--csv", comma},
-      {"register", "--decimal-separator", ",", "--csv", semicolon},
-  };
-  for (std::vector<std::string> args : runs) {
-    args.insert(args.begin() + 1, {"--section", "R-Grann", "--input", input_});
-    CliRun run = RunCli(args, work_);
-    ASSERT_EQ(run.status, 0) << args[0] << ": " << run.err;
+  for (const char* section : {"R-Grann", "R-Vand"}) {
+    SCOPED_TRACE(section);
+    const std::string scr = work_.File("save.scr");
+    work_.Write("save.scr", Script("save", section));
+    const std::string dxf = work_.File("g.dxf"), svg = work_.File("g.svg"), geojson = work_.File("g.geojson");
+    const std::string comma = work_.File("comma.csv"), semicolon = work_.File("semicolon.csv");
+    const std::vector<std::vector<std::string>> runs = {
+        {"dxf", "--kind", "save", "--out", dxf},
+        {"preview", "--kind", "save", "--svg", svg},
+        {"index", "--geojson", geojson},
+        {"register", "--decimal-separator", ".", "--csv", comma},
+        {"register", "--decimal-separator", ",", "--csv", semicolon},
+    };
+    for (std::vector<std::string> args : runs) {
+      args.insert(args.begin() + 1, {"--section", section, "--input", input_});
+      CliRun run = RunCli(args, work_);
+      ASSERT_EQ(run.status, 0) << args[0] << ": " << run.err;
+    }
+    std::string command = std::string(kPython) + " " + TESSARIN_FORMATS "/sheet_views_check.py";
+    for (const std::string& file : {scr, dxf, svg, geojson, comma, semicolon}) {
+      command += " " + tessarin::testing::ShellQuoted(file);
+    }
+    Command check = RunTool(command + " PIL");
+    EXPECT_EQ(check.status, 0) << check.out;
   }
-  std::string command = std::string(kPython) + " " + TESSARIN_FORMATS "/sheet_views_check.py";
-  for (const std::string& file : {scr, dxf, svg, geojson, comma, semicolon}) {
-    command += " " + tessarin::testing::ShellQuoted(file);
-  }
-  Command check = RunTool(command + " PIL");
-  EXPECT_EQ(check.status, 0) << check.out;
+  // R12 (column 1, row 2) lies south of R11 there, and R21 west of it.
+  const std::string geojson = work_.File("vand.geojson");
+  ASSERT_EQ(RunCli({"index", "--section", "R-Vand", "--input", input_, "--geojson", geojson}, work_).status, 0);
+  EXPECT_NE(ReadBytes(geojson).find(R"j("name":"R11",)j"), std::string::npos);
+  EXPECT_NE(ReadBytes(geojson).find(
+                R"j("north":null,"south":"R12","east":null,"west":"R21","north_nr":null,"south_nr":"R12",)j"),
+            std::string::npos)
+      << ReadBytes(geojson);
+}
+
+// In the ";" register a decimal comma is quoted, so that a spreadsheet
+// parting fields at "," as well keeps the number whole.
+TEST_F(FormatsCli, TheSemicolonRegisterQuotesItsDecimalCommas) {
+  const std::string input = work_.Write("half.ini", "[R]\r\nXo=1650,5\r\nXd=100\r\nYd=100\r\n");
+  const std::string csv = work_.File("half.csv");
+  CliRun run =
+      RunCli({"register", "--section", "R", "--input", input, "--decimal-separator", ",", "--csv", csv}, work_);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string rows = ReadBytes(csv);
+  EXPECT_NE(rows.find("\r\n1;R11;R11;R11;1;1;\"1650,5\";0;\"1750,5\";100;;;;\r\n"), std::string::npos) << rows;
 }
 
 TEST_F(FormatsCli, OgrinfoReadsTheSheetIndexWithItsFieldsAndSystem) {
@@ -383,6 +411,25 @@ TEST_F(FormatsCli, OgrinfoReadsTheSheetIndexWithItsFieldsAndSystem) {
         "ID[\"EPSG\",3006]", "Extent: (1890.000000, 2850.000000) - (2130.000000, 3150.000000)"}) {
     EXPECT_NE(info.out.find(part), std::string::npos) << part << "\n" << info.out;
   }
+  // A shapefile keeps every field under its own name: none is cut to 10
+  // characters, so none is renamed or made alike.
+  const std::string shp = work_.File("index.shp");
+  Command convert = RunTool("ogr2ogr -f 'ESRI Shapefile' " + tessarin::testing::ShellQuoted(shp) + " " +
+                            tessarin::testing::ShellQuoted(withCrs));
+  ASSERT_EQ(convert.status, 0) << convert.out;
+  EXPECT_EQ(convert.out, "") << "no field laundered or cut";
+  Command fields = RunTool("ogrinfo -ro -al -so " + tessarin::testing::ShellQuoted(shp));
+  ASSERT_EQ(fields.status, 0) << fields.out;
+  std::vector<std::string> names;
+  for (const std::string& line : Lines(fields.out)) {
+    const std::size_t colon = line.find(": ");
+    if (colon != std::string::npos && (line.find(": String") == colon || line.find(": Integer") == colon)) {
+      names.push_back(line.substr(0, colon));
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"name", "drawing", "number", "page", "row", "col", "north", "south",
+                                             "east", "west", "north_nr", "south_nr", "east_nr", "west_nr"}))
+      << fields.out;
   // Texts in UTF-8.
   const std::string letters = work_.File("letters.geojson");
   run = RunCli({"index", "--section", kLetters, "--input", input_, "--geojson", letters}, work_);
@@ -410,9 +457,9 @@ TEST(FormatsCliErrors, ASectionWhoseScriptFailsWritesNothingAndSaysWhatTheScript
            {"register", "--section", "R-Bad", "--input", input, "--csv", old}}) {
     CliRun run = RunCli(args, folder);
     EXPECT_EQ(run.status, save.status) << args[0];
-    // The drawings say the script's own error, without the warnings the
-    // script commands print first.
-    EXPECT_EQ(run.err, tessarin::testing::ErrorAfterWarnings(save.err)) << args[0];
+    // The drawings say the warnings and the script's own error, as the
+    // script commands do.
+    EXPECT_EQ(run.err, save.err) << args[0];
     EXPECT_EQ(ReadBytes(old), "a good file") << args[0];
   }
   EXPECT_EQ(tessarin::testing::SortedEntries(folder.Path()),

@@ -126,8 +126,34 @@ TEST(SheetPlan, OutlinesNeighboursAndSelection) {
   EXPECT_EQ(sheets[2].name, "P2C");
   EXPECT_EQ(sheets[2].outline.yMin, -6);
   EXPECT_EQ(sheets[2].outline.yMax, -2);
-  EXPECT_EQ(sheets[1].neighbours[static_cast<std::size_t>(Side::kNorth)], (SheetCell{2, 1}));
-  EXPECT_EQ(sheets[2].neighbours[static_cast<std::size_t>(Side::kSouth)], (SheetCell{2, 0}));
+  // Neighbours by where they lie: with Yd below zero the next row is south.
+  EXPECT_EQ(sheets[1].neighbours[static_cast<std::size_t>(Side::kSouth)], (SheetCell{2, 1}));
+  EXPECT_EQ(sheets[2].neighbours[static_cast<std::size_t>(Side::kNorth)], (SheetCell{2, 0}));
+  EXPECT_FALSE(sheets[1].neighbours[static_cast<std::size_t>(Side::kNorth)].has_value());
+  EXPECT_EQ(plan.Facing(Side::kNorth), Side::kSouth);
+  EXPECT_EQ(plan.Facing(Side::kEast), Side::kEast);
+}
+
+// A visit that stops where it is told, in the script's order.
+TEST(SheetPlan, VisitWhileStopsWhereItIsTold) {
+  SectionSettings s;
+  s.Xn = 3;
+  s.Yn = 2;
+  s.Xl = "ABC";
+  s.Yl = "12";
+  s.Labels = "XY";
+  s.PrefixC = "P";
+  s.NrUrval = "PA1 PA2 PB2 PC1";
+  const SheetPlan plan(s);
+  std::vector<SheetCell> all, some;
+  plan.Visit([&](SheetCell cell) { all.push_back(cell); });
+  EXPECT_EQ(all, (std::vector<SheetCell>{{0, 0}, {0, 1}, {1, 1}, {2, 0}}));
+  EXPECT_FALSE(plan.VisitWhile([&](SheetCell cell) {
+    some.push_back(cell);
+    return some.size() < 3;
+  }));
+  EXPECT_EQ(some, (std::vector<SheetCell>(all.begin(), all.begin() + 3)));
+  EXPECT_TRUE(plan.VisitWhile([](SheetCell) { return true; }));
 }
 
 }  // namespace

@@ -7,6 +7,12 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cwctype>
+#endif
 
 #include "fixtures/temp_folder.h"
 #include "platform/platform.h"
@@ -61,19 +67,27 @@ class InputLocationTest : public ::testing::Test {
 TEST_F(InputLocationTest, BesideTheProgramWhereWritableElseTheUsersOwnFile) {
   const struct {
     const char* name;
+    bool installed;
     bool folderReadOnly;
     bool besideExists;
     bool userExists;
     bool expectBeside;
     bool expectFirstText;  // the file beside the program fills the first start
   } cases[] = {
-      {"portable, first start", false, false, false, true, false},
-      {"portable, file there", false, true, false, true, false},
-      {"both files: beside wins while it may be written", false, true, true, true, false},
-      {"program folder read-only, no file anywhere: the sample", true, false, false, false, false},
-      {"program folder read-only, a template beside it", true, true, false, false, true},
-      {"program folder read-only, the user's file made already", true, true, true, false, false},
-      {"program folder read-only, only the user's file", true, false, true, false, false},
+      {"portable, first start", false, false, false, false, true, false},
+      {"portable, file there", false, false, true, false, true, false},
+      {"both files: beside wins while it may be written", false, false, true, true, true, false},
+      {"program folder read-only, no file anywhere: the sample", false, true, false, false, false, false},
+      {"program folder read-only, a template beside it", false, true, true, false, false, true},
+      {"program folder read-only, the user's file made already", false, true, true, true, false, false},
+      {"program folder read-only, only the user's file", false, true, false, true, false, false},
+      // An installed copy that may write its folder (run as administrator,
+      // or under wine) still keeps the input in the user's own file; a file
+      // an earlier run left beside it is the first text.
+      {"installed, writable folder, first start", true, false, false, false, false, false},
+      {"installed, writable folder, a file beside it", true, false, true, false, false, true},
+      {"installed, writable folder, both files", true, false, true, true, false, false},
+      {"installed, read-only folder, a template beside it", true, true, true, false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,11 +101,55 @@ TEST_F(InputLocationTest, BesideTheProgramWhereWritableElseTheUsersOwnFile) {
     }
     platform::TakeFolderAsReadOnly(c.folderReadOnly ? app_.Path() : "");
 
-    const InputLocation where = LocateInputFile(AppFolder(), baseName_);
+    const InputLocation where = LocateInputFile(AppFolder(), baseName_, c.installed);
     EXPECT_EQ(where.beside, c.expectBeside);
     EXPECT_EQ(where.file, c.expectBeside ? Beside() : userFile_);
     EXPECT_EQ(where.firstText, c.expectFirstText ? Beside() : "");
   }
+}
+
+TEST_F(InputLocationTest, AnInstalledCopyWritesOnlyTheUsersFile) {
+  const InputLocation where = LocateInputFile(AppFolder(), baseName_, true);
+  ASSERT_TRUE(platform::MayWriteFolder(app_.Path()));
+  WriteInputFile(where, "[A]\r\n");
+  EXPECT_EQ(ReadBytes(userFile_), "[A]\r\n");
+  EXPECT_TRUE(testing::SortedEntries(app_.Path()).empty());
+}
+
+TEST_F(InputLocationTest, OnlyTheInstalledFolderIsAnInstalledCopy) {
+  // A temporary folder is no one's install folder: an unpacked zip.
+  EXPECT_FALSE(IsInstalledCopy(AppFolder()));
+  EXPECT_FALSE(IsInstalledCopy(""));
+#ifdef _WIN32
+  // The installer's record of its folder, as NSIS writes it (no trailing
+  // delimiter, letters as typed), under a key of this test's own.
+  const std::string key = "Nordvinkel\\" + baseName_ + " Install";
+  const std::wstring subkey = L"Software\\" + std::wstring(key.begin(), key.end());
+  HKEY opened = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
+                            &opened, nullptr),
+            ERROR_SUCCESS);
+  std::wstring recorded = fs::path(app_.Path()).wstring();
+  for (wchar_t& c : recorded) c = static_cast<wchar_t>(std::towupper(c));
+  RegSetValueExW(opened, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(recorded.c_str()),
+                 static_cast<DWORD>((recorded.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(opened);
+  const std::vector<std::string> folders = platform::InstallerRecordedFolders(key);
+  RegDeleteKeyW(HKEY_CURRENT_USER, subkey.c_str());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(platform::SameFolder(folders[0], AppFolder()));
+  EXPECT_FALSE(platform::SameFolder(folders[0], config_.Path()));
+  EXPECT_TRUE(platform::InstallerRecordedFolders(key).empty());
+#else
+  // The Debian package's folder, whether or not it is installed here.
+  EXPECT_TRUE(IsInstalledCopy("/usr/lib/tessarin/"));
+  EXPECT_TRUE(platform::SameFolder(app_.Path(), AppFolder()));
+  EXPECT_FALSE(platform::SameFolder(app_.Path(), config_.Path()));
+  // One folder by two names (a link) is one folder.
+  fs::create_directory_symlink(app_.Path(), config_.Path() + "/link");
+  EXPECT_TRUE(platform::SameFolder(config_.Path() + "/link/", app_.Path()));
+  EXPECT_FALSE(platform::SameFolder("/usr/lib/tessarin-2/", "/usr/lib/tessarin/"));
+#endif
 }
 
 TEST_F(InputLocationTest, SavingMakesTheUsersFolderAndNeverTouchesTheProgramFolder) {

@@ -173,7 +173,7 @@ double Contrast(const QColor& a, const QColor& b) {
 }
 
 TEST_F(ControlsTest, TheFolderBoxFollowsTheFolderOnFocusAndBeforeEachScript) {
-  WriteInputFile("[A]\r\nXn=1\r\nYn=1\r\n");
+  WriteInputFile("[A]\r\nXn=1\r\nYn=1\r\nXd=100\r\n");
   const QString folder = scriptFolder.path() + "/made";
   Open();
   CBuse()->setEditText(QStringLiteral("A"));
@@ -203,7 +203,7 @@ TEST_F(ControlsTest, TheFolderBoxFollowsTheFolderOnFocusAndBeforeEachScript) {
 // a script goes into it under its real name; only the script's comment line
 // spells the folder in code page 1252.
 TEST_F(ControlsTest, TheFolderBoxTakesTheFolderAsTheSystemSpellsIt) {
-  WriteInputFile("[A]\r\nXn=1\r\nYn=1\r\n");
+  WriteInputFile("[A]\r\nXn=1\r\nYn=1\r\nXd=100\r\n");
   Open();
   CBuse()->setEditText(QStringLiteral("A"));
   const struct {

@@ -7,6 +7,8 @@
 #endif
 
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include "uLib/cp1252.h"
 #include "uLib/file_io.h"
 #include "window/pane_text.h"
+#include "window/preview_window.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {
@@ -89,12 +92,117 @@ TEST_F(InputPaneTest, LoadsAndSavesCodePage1252AndItsLineEnds) {
   EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(InputPaneTest, CharactersTheCodePageLacksAreSavedAsQuestionMarks) {
+TEST(FindUnencodable, FindsTheLettersCodePage1252LacksAndTheFirstOnesLine) {
+  struct Case {
+    const char16_t* text;
+    std::vector<qsizetype> positions;
+    qsizetype line;
+    const char16_t* letter;
+  };
+  const Case cases[] = {
+      {u"[A]\nDwgPrefix=\u0141\u00F3d\u017A-", {14, 17}, 2, u"\u0141"},
+      // A letter of two UTF-16 units is one, at its first; U+2029 and U+2028 end lines too.
+      {u"\u2029\u2028x\U0001F600\u0142", {3, 5}, 3, u"\U0001F600"},
+      // What the code page has: Latin-1, the euro, the letters at 80-9F.
+      {u"\u00E4\u00FF\u20AC\u0160\u0178\u2030\r\n", {}, 0, u""},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    SCOPED_TRACE(text.toStdString());
+    const Unencodable found = FindUnencodable(text);
+    EXPECT_EQ(found.positions, c.positions);
+    EXPECT_EQ(found.firstLine, c.line);
+    EXPECT_EQ(found.firstLetter, QString::fromUtf16(c.letter));
+  }
+}
+
+// A letter code page 1252 lacks is never turned into "?" unasked: each way
+// the pane is written asks first, naming the line and the letter, and either
+// goes back to the pane (nothing written; the text, its unsaved state and the
+// focus back in the pane; nothing built from the file) or saves "?"
+// knowingly, after which the pane shows what the file holds.
+TEST_F(InputPaneTest, LettersTheCodePageLacksBecomeQuestionMarksOnlyWhenTheUserSaysSo) {
+  struct Way {
+    const char* name;
+    const char* before;  // an answer to a question asked first
+    std::function<void()> leave;
+  };
+  const Way ways[] = {
+      {"Tab", nullptr, [] { Tab(); }},
+      {"RUTNAT", nullptr, [this] { QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton); }},
+      {"PREVIEW", nullptr, [this] { QTest::mouseClick(Control<QPushButton>("Bpreview"), Qt::LeftButton); }},
+      {"close", "Yes", [this] { window->close(); }},
+  };
+  const QString typed = QString::fromUtf16(u"[A]\nDwgPrefix=\u0141\u00F3d\u017A-\nXn=2\n");
+  for (const Way& way : ways) {
+    for (const bool save : {false, true}) {
+      SCOPED_TRACE(std::string(way.name) + (save ? ": save with ?" : ": go back"));
+      WriteInputFile("[A]\r\n");
+      Open();
+      Eroot()->setText(FolderText(scriptFolder.path()));
+      CBuse()->setEditText(QStringLiteral("A"));
+      QTest::mouseClick(Pane("Mindata"), Qt::LeftButton);
+      Pane("Mindata")->selectAll();
+      Type(typed);
+      questions.clear();
+      answers.clear();
+      if (way.before) answers.push_back(QString::fromLatin1(way.before));
+      answers.push_back(save ? QStringLiteral("Save with ?") : QStringLiteral("Go back"));
+      answers.push_back(QStringLiteral("Yes"));  // the check's warnings, if it finds any
+      way.leave();
+      const QStringList asked = QStringList(questions.begin(), questions.end()).filter(QStringLiteral("code page"));
+      ASSERT_EQ(asked.size(), 1) << QStringList(questions.begin(), questions.end()).join('|').toStdString();
+      EXPECT_EQ(asked[0], QString::fromUtf16(u"Line 2 holds the letter '\u0141' (U+0141), which the input file "
+                                             u"cannot hold: it is written in code page 1252, where the letter would "
+                                             u"become '?'. So would 1 more letter. Go back to the text, or save it "
+                                             u"with '?'?"));
+      const bool scriptMade = !QDir(scriptFolder.path()).isEmpty();
+      auto* preview = window->findChild<PreviewWindow*>();
+      const bool previewShown = preview != nullptr && preview->isVisible();
+      if (save) {
+        EXPECT_EQ(InputFileBytes(), std::string("[A]\r\nDwgPrefix=?\xF3"
+                                                "d?-\r\nXn=2\r\n"));
+        if (window->isVisible()) {
+          EXPECT_EQ(TextOf(Pane("Mindata")), QString::fromUtf16(u"[A]\nDwgPrefix=?\u00F3d?-\nXn=2\n"));
+        }
+        EXPECT_EQ(scriptMade, way.name == std::string("RUTNAT"));
+        EXPECT_EQ(previewShown, way.name == std::string("PREVIEW"));
+        EXPECT_EQ(window->isVisible(), way.name != std::string("close"));
+      } else {
+        EXPECT_EQ(InputFileBytes(), std::string("[A]\r\n"));
+        EXPECT_EQ(TextOf(Pane("Mindata")), typed);
+        EXPECT_EQ(Focused(), Pane("Mindata"));
+        EXPECT_FALSE(scriptMade);
+        EXPECT_FALSE(previewShown);
+        EXPECT_TRUE(window->isVisible());
+        // Still unsaved: closing asks again.
+        questions.clear();
+        answers = {QStringLiteral("Cancel")};
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(questions.size(), 1u);
+      }
+      window.reset();
+      QDir(scriptFolder.path()).removeRecursively();
+      QDir().mkpath(scriptFolder.path());
+    }
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+}
+
+// Each letter becomes one "?": a letter of two UTF-16 units, and a mark
+// that combines with the letter before it (which the code page has).
+TEST_F(InputPaneTest, SavingWithQuestionMarksReplacesEachLetterByOne) {
   Open();
-  Pane("Mindata")->selectAll();
-  Type(QString::fromUtf16(u"\u0142\u20AC\u00E4"));
+  Pane("Mindata")->setPlainText(QString::fromUtf16(u"[A]\nDwgPrefix=e\u0301\U0001F600x\u0142\n"));
+  answers = {QStringLiteral("Save with ?")};
   Tab();
-  EXPECT_EQ(InputFileBytes(), std::string("?\x80\xE4"));
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_EQ(InputFileBytes(), std::string("[A]\r\nDwgPrefix=e??x?\r\n"));
+  EXPECT_EQ(TextOf(Pane("Mindata")), QStringLiteral("[A]\nDwgPrefix=e??x?\n"));
+  // The pane now holds what the file holds: nothing to save, nothing asked.
+  questions.clear();
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(questions.empty());
 }
 
 TEST_F(InputPaneTest, ClosingWithTheFocusInThePaneDoesNotSave) {

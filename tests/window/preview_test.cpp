@@ -2,10 +2,12 @@
 // disk and redrawn on changes, zoom and pan, the level of detail, its
 // remembered place, and the section box's amber mark.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -90,18 +92,20 @@ TEST_F(PreviewTest, DrawsTheSectionFromTheSavedPaneAndRedrawsOnChanges) {
   EXPECT_EQ(Canvas()->CurrentDrawing()->lines.size(), 7u);
   EXPECT_EQ(FindingTexts(), QStringList{FromCp1252("No findings / inga anm\xE4rkningar")});
 
-  // So does the section box, once the typing pauses; a section the file lacks
-  // gives the default grid and says so.
-  const std::size_t shown = Preview()->Shown();
-  CBuse()->setEditText(QStringLiteral("Nope"));
-  EXPECT_EQ(Preview()->Shown(), shown);
-  WaitForRedraw();
-  EXPECT_EQ(Preview()->Shown(), shown + 1);
-  ASSERT_NE(Canvas()->CurrentDrawing(), nullptr) << FindingTexts().join('|').toStdString();
-  EXPECT_EQ(Canvas()->CurrentDrawing()->lines.size(), 4u);
-  ASSERT_FALSE(FindingTexts().isEmpty());
-  EXPECT_EQ(FindingTexts()[0],
-            QStringLiteral("1: warning: section 'Nope' is not in the file, so every value takes its default"));
+  // So does the section box, once the typing pauses; a section the file
+  // lacks, or none, is refused as the script buttons refuse it: no grid of
+  // defaults, no finding on a line that has nothing to do with it.
+  for (const char* section : {"Nope", ""}) {
+    SCOPED_TRACE(section);
+    const std::size_t shown = Preview()->Shown();
+    CBuse()->setEditText(QString::fromLatin1(section));
+    EXPECT_EQ(Preview()->Shown(), shown);
+    WaitForRedraw();
+    EXPECT_EQ(Preview()->Shown(), shown + 1);
+    EXPECT_EQ(Canvas()->CurrentDrawing(), nullptr);
+    EXPECT_EQ(FindingTexts(), QStringList{QStringLiteral("error: Section '%1' is not in %2; its sections are New:1.")
+                                              .arg(QString::fromLatin1(section), QString::fromStdString(InputFile()))});
+  }
   EXPECT_TRUE(errors.empty());
 }
 
@@ -278,6 +282,124 @@ TEST_F(PreviewTest, SaveAsWritesTheDrawingTheSheetIndexOrThePictureByTheFilesEnd
   EXPECT_EQ(QDir(named).entryList(QDir::Files).filter(QStringLiteral("?")), QStringList());
 }
 
+// The name's own ending chooses the type, whatever type the dialog had; a
+// name without one of the endings gets the chosen type's.
+TEST_F(PreviewTest, SaveAsTakesTheTypeFromATypedEndingAndRemembersTheLastType) {
+  using Kind = PreviewWindow::SaveKind;
+  Open();
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  ASSERT_NE(Canvas()->CurrentDrawing(), nullptr);
+  struct Case {
+    const char* name;
+    Kind chosen;
+    const char* written;
+    const char* begins;  // the written file's first bytes
+  };
+  const Case cases[] = {
+      {"plan.svg", Kind::kDxf, "plan.svg", "<?xml"},
+      {"plan", Kind::kSvg, "plan.svg", "<?xml"},
+      {"karta.JSON", Kind::kDxf, "karta.JSON", "{"},
+      {"blad.CSV", Kind::kIndex, "blad.CSV", "\xEF\xBB\xBFpage,"},
+      {"blad.txt", Kind::kRegister, "blad.txt.csv", "\xEF\xBB\xBFpage,"},
+      {"ritning", Kind::kDxf, "ritning.dxf", "999\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = scriptFolder.path() + QStringLiteral("/") + QString::number(&c - cases);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(Preview()->SaveAs(folder + QStringLiteral("/") + QString::fromLatin1(c.name), c.chosen));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QString::fromLatin1(c.written)});
+    EXPECT_EQ(
+        ReadBytes((folder + QStringLiteral("/") + QString::fromLatin1(c.written)).toStdString()).rfind(c.begins, 0),
+        0u);
+  }
+  // The last type written is the next dialog's, in this run and the next.
+  ASSERT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/last.svg")));
+  EXPECT_EQ(Preview()->LastSaveType(), QStringLiteral("svg"));
+  Close();
+  EXPECT_EQ(State()->value(QStringLiteral("PreviewSaveType")).toString(), QStringLiteral("svg"));
+  Open();
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  EXPECT_EQ(Preview()->LastSaveType(), QStringLiteral("svg"));
+  ASSERT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/again")));
+  EXPECT_TRUE(QFileInfo::exists(scriptFolder.path() + QStringLiteral("/again.svg")));
+  EXPECT_TRUE(errors.empty());
+}
+
+// What the dialog offers: the last type chosen, and without a picture only
+// what needs none, so no name is asked for a picture that is not there; a
+// section that is refused itself is said before any dialog.
+TEST_F(PreviewTest, SaveAsOffersThePicturesTypesOnlyWithAPicture) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system's own file dialog";
+#endif
+  struct Offer {
+    QStringList filters;
+    QString selected;
+  };
+  // Cancels the next file dialog once it has opened, noting what it offered.
+  auto look = [](Offer& offer) {
+    auto poll = std::make_unique<QTimer>();
+    poll->setInterval(10);
+    QObject::connect(poll.get(), &QTimer::timeout, poll.get(), [timer = poll.get(), &offer] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      timer->stop();
+      offer = {dialog->nameFilters(), dialog->selectedNameFilter()};
+      dialog->reject();
+    });
+    poll->start();
+    return poll;
+  };
+  // Crosses far too many for a picture; the sheets are as any.
+  WriteInputFile(
+      "[Fine]\r\nXn=2\r\nYn=1\r\nXd=100\r\nYd=50\r\n"
+      "[Dense]\r\nXn=2\r\nYn=1\r\nXd=1000000\r\nYd=1000000\r\nXs=1\r\nYs=1\r\n");
+  Open();
+  CBuse()->setEditText(QStringLiteral("Fine"));
+  QTest::mouseClick(Button(), Qt::LeftButton);
+  ASSERT_NE(Canvas()->CurrentDrawing(), nullptr);
+  ASSERT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/index.geojson")));
+  Offer offer;
+  {
+    auto poll = look(offer);
+    EXPECT_FALSE(Preview()->SaveAs());
+  }
+  EXPECT_EQ(offer.filters, (QStringList{"DXF drawing (*.dxf)", "SVG picture (*.svg)", "GeoJSON sheet index (*.geojson)",
+                                        "Drawing register (*.csv)"}));
+  EXPECT_EQ(offer.selected, QStringLiteral("GeoJSON sheet index (*.geojson)"));
+  ASSERT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/plan.dxf")));
+
+  // No picture: the index and the register are offered and written.
+  CBuse()->setEditText(QStringLiteral("Dense"));
+  WaitForRedraw();
+  ASSERT_EQ(Canvas()->CurrentDrawing(), nullptr);
+  {
+    auto poll = look(offer);
+    EXPECT_FALSE(Preview()->SaveAs());
+  }
+  EXPECT_EQ(offer.filters, (QStringList{"GeoJSON sheet index (*.geojson)", "Drawing register (*.csv)"}));
+  EXPECT_EQ(offer.selected, QStringLiteral("GeoJSON sheet index (*.geojson)"));
+  EXPECT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/dense.csv")));
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/dense.svg")));
+  EXPECT_EQ(errors, std::vector<QString>{QStringLiteral("There is no picture to save.")});
+
+  // A section the file lacks: said at once, no dialog, nothing written.
+  errors.clear();
+  CBuse()->setEditText(QStringLiteral("Nope"));
+  WaitForRedraw();
+  offer = {};
+  {
+    auto poll = look(offer);
+    EXPECT_FALSE(Preview()->SaveAs());
+  }
+  EXPECT_TRUE(offer.filters.isEmpty());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Section 'Nope' is not in "))) << errors[0].toStdString();
+  EXPECT_EQ(QDir(scriptFolder.path()).entryList(QDir::Files), (QStringList{"dense.csv", "index.geojson", "plan.dxf"}));
+}
+
 // The neighbour marks as the preview draws them: every side whose neighbour
 // the script saves too, with that sheet's number.
 TEST_F(PreviewTest, DrawsTheNeighbourMarksOfEverySheet) {
@@ -333,6 +455,14 @@ TEST_F(PreviewTest, SaveAsOffersTheSectionsNameInTheScriptFolderSaysWhereItWrote
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_TRUE(errors[0].contains(QStringLiteral("x.dxf"))) << errors[0].toStdString();
   EXPECT_TRUE(saved->text().isEmpty());
+
+  // Another section drawn: the line no longer speaks of it.
+  ASSERT_TRUE(Preview()->SaveAs(written));
+  ASSERT_FALSE(saved->text().isEmpty());
+  CBuse()->setEditText(QStringLiteral("S-Test-1:500"));
+  WaitForRedraw();
+  ASSERT_NE(Canvas()->CurrentDrawing(), nullptr);
+  EXPECT_TRUE(saved->text().isEmpty()) << saved->text().toStdString();
 
   // Names that keep nothing fall back to the program's.
   CBuse()->setEditText(QStringLiteral("::"));

@@ -1,13 +1,18 @@
 // What the script buttons say before they write: a section the file does
 // not hold, the check's warnings; the input file left alone when untouched;
 // a leading ~ in the folder box.
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QtGlobal>
 
+#include "fixtures/sample_input.h"
 #include "uLib/cp1252.h"
+#include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window/preview_window.h"
 #include "window_fixture.h"
@@ -18,17 +23,37 @@ namespace {
 using ScriptFlowTest = WindowTest;
 
 TEST_F(ScriptFlowTest, ASectionTheFileDoesNotHoldIsRefusedWithTheFilesSections) {
+  // The file holds a section the last name below would match with "?" for its letter.
+  WriteInputFile(FixtureBytes(TESSARIN_SAMPLE_INPUT) + "[?-Test-1:200]\r\n");
   Open();
   Eroot()->setText(FolderText(scriptFolder.path()));
-  CBuse()->setEditText(QStringLiteral("R-Tset-1:200"));  // a typo
   OutputPane()->setPlainText(QStringLiteral("earlier"));
-  for (const char* button : {"Bblad", "Bkryss", "Bsave", "Bplot"}) {
-    SCOPED_TRACE(button);
-    errors.clear();
-    QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], FromCp1252("Section 'R-Tset-1:200' is not in " + InputFile() +
-                                    "; its sections are R-Test-1:200, S-Test-1:500."));
+  const std::string sections = InputFile() + "; its sections are R-Test-1:200, S-Test-1:500, ?-Test-1:200.";
+  struct Case {
+    const char16_t* section;
+    std::string message;
+  };
+  const Case cases[] = {
+      {u"R-Tset-1:200", "Section 'R-Tset-1:200' is not in " + sections},  // a typo
+      // Empty: no script of defaults (nor of the last section loaded).
+      {u"", "Section '' is not in " + sections},
+      // Not matched as "?-Test-1:200", which the file might hold.
+      {u"\u0158-Test-1:200",
+       "The section box holds the letter U+0158, which no section name of the input file can hold: it is written in "
+       "code page 1252."},
+  };
+  for (const Case& c : cases) {
+    CBuse()->setEditText(QString::fromUtf16(c.section));
+    // Marked as no section of the file, as the buttons refuse it.
+    EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text) == AmberColour(QApplication::palette()),
+              c.section[0] != u'\0');
+    for (const char* button : {"Bblad", "Bkryss", "Bsave", "Bplot"}) {
+      SCOPED_TRACE(button);
+      errors.clear();
+      QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0], FromCp1252(c.message));
+    }
   }
   EXPECT_TRUE(QDir(scriptFolder.path()).isEmpty());
   EXPECT_EQ(TextOf(OutputPane()), QStringLiteral("earlier"));
@@ -38,7 +63,7 @@ TEST_F(ScriptFlowTest, ASectionTheFileDoesNotHoldIsRefusedWithTheFilesSections) 
 // Warnings ask first; Yes writes, No does not, the third answer opens the
 // preview with its findings. Notes never ask.
 TEST_F(ScriptFlowTest, AScriptOfASectionWithWarningsIsMadeOnlyWhenAsked) {
-  WriteInputFile("[R]\r\nXn=37\r\n[Noted]\r\nxN=2\r\n");
+  WriteInputFile("[R]\r\nXn=37\r\nXd=100\r\n[Noted]\r\nxN=2\r\nXd=100\r\n");
   Open();
   Eroot()->setText(FolderText(scriptFolder.path()));
   CBuse()->setEditText(QStringLiteral("R"));
@@ -47,13 +72,14 @@ TEST_F(ScriptFlowTest, AScriptOfASectionWithWarningsIsMadeOnlyWhenAsked) {
   answers = {QStringLiteral("No")};
   QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
   ASSERT_EQ(questions.size(), 1u);
+  // The drawing names the SAVE script shares are not the grid's concern.
   EXPECT_TRUE(questions[0].startsWith(
-      QStringLiteral("3 warnings; the first: line 2: the labels run out: 2 cells are named with '?'")))
+      QStringLiteral("1 warning; the first: line 2: the labels run out: 2 cells are named with '?'")))
       << questions[0].toStdString();
   EXPECT_TRUE(questions[0].endsWith(QStringLiteral("; make the script anyway?")));
   EXPECT_EQ(scripts(), 0);
 
-  answers = {QStringLiteral("Show in preview")};
+  answers = {QStringLiteral("Show in &preview")};
   QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
   EXPECT_EQ(scripts(), 0);
   auto* preview = window->findChild<PreviewWindow*>();
@@ -67,6 +93,12 @@ TEST_F(ScriptFlowTest, AScriptOfASectionWithWarningsIsMadeOnlyWhenAsked) {
   EXPECT_EQ(scripts(), 1);
   EXPECT_TRUE(TextOf(OutputPane()).contains(QStringLiteral("R?1")));
 
+  answers = {QStringLiteral("No")};
+  QTest::mouseClick(Control<QPushButton>("Bsave"), Qt::LeftButton);
+  ASSERT_EQ(questions.size(), 4u);
+  EXPECT_TRUE(questions[3].startsWith(QStringLiteral("3 warnings; the first: line 2: the labels run out")))
+      << questions[3].toStdString();
+
   questions.clear();
   CBuse()->setEditText(QStringLiteral("Noted"));
   QTest::mouseClick(Control<QPushButton>("Bkryss"), Qt::LeftButton);
@@ -75,9 +107,52 @@ TEST_F(ScriptFlowTest, AScriptOfASectionWithWarningsIsMadeOnlyWhenAsked) {
   EXPECT_TRUE(errors.empty());
 }
 
+// A script the check knows will be refused is refused at once, as the
+// buttons refuse it, never after a question; another kind of the same
+// section is asked about only what concerns it.
+TEST_F(ScriptFlowTest, AScriptThatWillBeRefusedIsRefusedWithoutAQuestion) {
+  WriteInputFile("[R]\r\nXd=100\r\nXn=4000\r\nYn=2000\r\nNrUrval=R11 Q\r\n");
+  Open();
+  Eroot()->setText(FolderText(scriptFolder.path()));
+  CBuse()->setEditText(QStringLiteral("R"));
+  QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
+  EXPECT_TRUE(questions.empty()) << questions[0].toStdString();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], QStringLiteral("Script too large: 64024019 lines, at most 50000000."));
+  EXPECT_TRUE(QDir(scriptFolder.path()).isEmpty());
+
+  errors.clear();
+  QTest::mouseClick(Control<QPushButton>("Bsave"), Qt::LeftButton);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].startsWith(QStringLiteral("2 warnings; the first: line 4: the labels run out")))
+      << questions[0].toStdString();
+  EXPECT_TRUE(errors.empty());
+}
+
+// The real box: Enter (its default button) answers No.
+TEST_F(ScriptFlowTest, TheWarningQuestionsDefaultIsNo) {
+  WriteInputFile("[R]\r\nXn=37\r\nXd=100\r\n");
+  Open();
+  window->services.ask = nullptr;
+  Eroot()->setText(FolderText(scriptFolder.path()));
+  CBuse()->setEditText(QStringLiteral("R"));
+  bool asked = false, noIsDefault = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    asked = true;
+    noIsDefault = box->defaultButton() != nullptr && box->defaultButton() == box->button(QMessageBox::No);
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(noIsDefault);
+  EXPECT_TRUE(QDir(scriptFolder.path()).isEmpty());
+}
+
 // Passing through the pane, or pressing PREVIEW, leaves an LF file as it is.
 TEST_F(ScriptFlowTest, AnUntouchedPaneLeavesTheFileAsItIs) {
-  const std::string lf = "[R-Test-1:200]\nXn=2\nYn=2\n";
+  const std::string lf = "[R-Test-1:200]\nXn=2\nYn=2\nXd=100\n";
   WriteInputFile(lf);
   const std::uint64_t identity = FileIdentity(InputFile());
   Open();

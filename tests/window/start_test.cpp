@@ -30,8 +30,13 @@ TEST_F(StartTest, FirstStartShowsTheDesignedWindow) {
   EXPECT_EQ(Pane("Mindata")->blockCount(), 68);
   EXPECT_EQ(Pane("Mindata")->document()->firstBlock().text(), QStringLiteral("[R-Test-1:200]"));
 
-  EXPECT_EQ(CBuse()->currentText(), QString());
+  // No section remembered: the input's first, so the first click makes a
+  // script of a section the file holds.
+  EXPECT_EQ(CBuse()->currentText(), QStringLiteral("R-Test-1:200"));
   EXPECT_EQ(CBuse()->count(), 0);
+  // Not marked as a section the input lacks: the pane's text becomes the file.
+  EXPECT_EQ(CBuse()->lineEdit()->palette().color(QPalette::Text),
+            QApplication::palette(CBuse()->lineEdit()).color(QPalette::Text));
   EXPECT_EQ(Eroot()->text(), DesignedFolder());
   // The folder is checked at start: the designed one is red where it is missing.
   if (QDir(DesignedFolder()).exists()) {

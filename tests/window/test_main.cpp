@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   qunsetenv("QT_QPA_PLATFORMTHEME");
   qunsetenv("QT_STYLE_OVERRIDE");
   qunsetenv("XDG_CURRENT_DESKTOP");
-  qputenv("LC_ALL", "C.UTF-8");
+  // (A run of its own for the user's language keeps the language it was given.)
+  if (!qEnvironmentVariableIsSet("TESSARIN_TEST_LANGUAGE_RUN")) qputenv("LC_ALL", "C.UTF-8");
   ::testing::InitGoogleTest(&argc, argv);
   QTemporaryDir runtimeDir;  // Qt wants one; a CI machine may have none
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());

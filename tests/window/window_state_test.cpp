@@ -37,7 +37,8 @@ TEST_F(WindowStateTest, FirstRunOpensAsDesignedAndTheCloseStoresAllFour) {
   EXPECT_EQ(state->value("WinTop").toString(), QStringLiteral("128"));
   EXPECT_EQ(state->value("WinLeft").toString(), QStringLiteral("1167"));
   EXPECT_EQ(state->value("WinMaximized").toString(), QStringLiteral("0"));
-  EXPECT_EQ(state->value("Use"), QVariant(QString()));
+  // No section was remembered: the box held the input's first.
+  EXPECT_EQ(state->value("Use"), QVariant(QStringLiteral("R-Test-1:200")));
   EXPECT_EQ(state->value("Root"), QVariant(DesignedFolder()));
   EXPECT_TRUE(errors.empty());
 }
@@ -87,7 +88,7 @@ TEST_F(WindowStateTest, AStoreWithOnlyWinTopMovesOnlyTheTopEdge) {
   State()->setValue("WinTop", 77);
   Open();
   EXPECT_EQ(window->pos(), QPoint(1167, 77));
-  EXPECT_EQ(CBuse()->currentText(), QString());
+  EXPECT_EQ(CBuse()->currentText(), QStringLiteral("R-Test-1:200"));
   EXPECT_EQ(Eroot()->text(), DesignedFolder());
   EXPECT_TRUE(errors.empty());
 }
@@ -103,13 +104,16 @@ TEST_F(WindowStateTest, AValueOfTheWrongTypeStopsTheReadingThere) {
     const char* use;
   };
   const Case cases[] = {
-      {"WinTop=77\nWinLeft=abc\nUse=Sec\nRoot=/nowhere/\n", "Invalid data type for 'WinLeft'", {1167, 77}, ""},
-      {"WinTop=77\nWinLeft=99999999999\nUse=Sec\nRoot=/nowhere/\n", "Failed to get data for 'WinLeft'", {1167, 77}, ""},
-      {"WinTop=2147483648\nWinLeft=5\n", "Failed to get data for 'WinTop'", {1167, 128}, ""},
-      {"WinTop=1.5\nWinLeft=5\n", "Invalid data type for 'WinTop'", {1167, 128}, ""},
-      {"WinTop=\nWinLeft=5\n", "Invalid data type for 'WinTop'", {1167, 128}, ""},
+      {"WinTop=77\nWinLeft=abc\nUse=Sec\nRoot=/nowhere/\n", "Invalid data type for 'WinLeft'", {1167, 77}, "Mine"},
+      {"WinTop=77\nWinLeft=99999999999\nUse=Sec\nRoot=/nowhere/\n",
+       "Failed to get data for 'WinLeft'",
+       {1167, 77},
+       "Mine"},
+      {"WinTop=2147483648\nWinLeft=5\n", "Failed to get data for 'WinTop'", {1167, 128}, "Mine"},
+      {"WinTop=1.5\nWinLeft=5\n", "Invalid data type for 'WinTop'", {1167, 128}, "Mine"},
+      {"WinTop=\nWinLeft=5\n", "Invalid data type for 'WinTop'", {1167, 128}, "Mine"},
       // Read as signed, then moved from far above onto the screen.
-      {"WinTop=-2147483648\nWinLeft=5\nUse=one, two\nRoot=/nowhere/\n", "Invalid data type for 'Use'", {5, 0}, ""},
+      {"WinTop=-2147483648\nWinLeft=5\nUse=one, two\nRoot=/nowhere/\n", "Invalid data type for 'Use'", {5, 0}, "Mine"},
       {"WinTop=1\nWinLeft=2\nUse=Sec\nRoot=@ByteArray(/x)\n", "Invalid data type for 'Root'", {2, 1}, "Sec"},
   };
 #ifdef _WIN32
@@ -150,7 +154,7 @@ TEST_F(WindowStateTest, ARenamedProgramKeepsStateAndInputOfItsOwn) {
   program.AppBaseName = "Tessarin2";
   Open();
   EXPECT_EQ(window->pos(), QPoint(1167, 128));
-  EXPECT_EQ(CBuse()->currentText(), QString());
+  EXPECT_EQ(CBuse()->currentText(), QStringLiteral("R-Test-1:200")) << "the sample's first section";
   EXPECT_EQ(TextOf(Pane("Mindata")), PaneTextFromFile(FixtureBytes(TESSARIN_SAMPLE_INPUT)));
   EXPECT_FALSE(InputFileBytes()) << "Tessarin2.ini does not exist yet";
   Close();

@@ -1,7 +1,7 @@
 // What the Windows programs carry besides their code: the subsystem (the
 // window opens no console, the command line is a console program), the
-// version block the window's own version strings must agree with, and the
-// window's icon and manifest.
+// version block the window's own version strings must agree with, the
+// window's icon, and both programs' manifests.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -117,7 +117,7 @@ TEST(WindowsResources, ProgramsCarryTheirSubsystemAndVersionBlock) {
   }
 }
 
-TEST(WindowsResources, TheWindowHasItsIconAndManifest) {
+TEST(WindowsResources, TheWindowHasItsIcon) {
   HMODULE window = LoadLibraryExW(Wide(TESSARIN_WINDOW_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(window, nullptr);
   // The icon in every size Windows asks for, 16 to 256 pixels.
@@ -131,16 +131,44 @@ TEST(WindowsResources, TheWindowHasItsIconAndManifest) {
     EXPECT_NE(icon, nullptr) << size;
     if (icon != nullptr) DestroyIcon(static_cast<HICON>(icon));
   }
-  HRSRC manifest = FindResourceW(window, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
-  ASSERT_NE(manifest, nullptr);
-  const std::string text(static_cast<const char*>(LockResource(LoadResource(window, manifest))),
-                         SizeofResource(window, manifest));
-  // Per-monitor DPI awareness (V2, else V1), and common controls 6.
-  for (const char* needle : {">PerMonitorV2, PerMonitor</dpiAwareness>", ">true/pm</dpiAware>",
-                             "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""}) {
-    EXPECT_NE(text.find(needle), std::string::npos) << needle;
-  }
   FreeLibrary(window);
+}
+
+// The program's own manifest, as the loader reads it; empty when it has none.
+std::string ManifestOf(const std::string& path) {
+  HMODULE module = LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr) return {};
+  std::string text;
+  HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  if (manifest != nullptr) {
+    text.assign(static_cast<const char*>(LockResource(LoadResource(module, manifest))),
+                SizeofResource(module, manifest));
+  }
+  FreeLibrary(module);
+  return text;
+}
+
+TEST(WindowsResources, BothProgramsDeclareLongPathsTheWindowAlsoItsDisplay) {
+  const struct {
+    const char* path;
+    std::vector<const char*> needles;
+  } programs[] = {
+      {TESSARIN_WINDOW_EXE,
+       // Per-monitor DPI awareness (V2, else V1), and common controls 6.
+       {">PerMonitorV2, PerMonitor</dpiAwareness>", ">true/pm</dpiAware>",
+        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""}},
+      {TESSARIN_CLI_EXE, {}},
+  };
+  for (const auto& p : programs) {
+    SCOPED_TRACE(p.path);
+    const std::string text = ManifestOf(p.path);
+    ASSERT_FALSE(text.empty()) << "no manifest";
+    std::vector<const char*> needles = p.needles;
+    needles.push_back(
+        "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>");
+    needles.push_back("<requestedExecutionLevel level=\"asInvoker\"");
+    for (const char* needle : needles) EXPECT_NE(text.find(needle), std::string::npos) << needle;
+  }
 }
 
 }  // namespace
