@@ -6,12 +6,19 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <charconv>
+
+#include "checks/drawing_check.h"
 #include "checks/input_check.h"
 #include "drawing/script_reader.h"
+#include "dxf_in/dxf_reader.h"
+#include "fit/drawing_content.h"
+#include "fit/proposals.h"
 #include "formats/dxf_writer.h"
 #include "formats/section_preview.h"
 #include "formats/sheet_index.h"
@@ -20,6 +27,7 @@
 #include "scripts/generators.h"
 #include "scripts/progress_report.h"
 #include "scripts/regional.h"
+#include "settings/ini_edit.h"
 #include "settings/ini_file.h"
 #include "settings/section_settings.h"
 #include "uLib/cp1252.h"
@@ -92,9 +100,11 @@ std::string Usage() {
          "        write the grid, coordinate-cross, sheet save or sheet save-and-plot\n"
          "        script into DIR (default: the current folder) and print its name\n"
          "  preview --section NAME [--input FILE] [--kind grid|cross|save|plot|all]\n"
-         "        [--decimal-separator C] [--all-values] [--strict] --svg OUT.svg\n"
+         "        [--decimal-separator C] [--all-values] [--dxf FILE] [--strict] --svg OUT.svg\n"
          "        draw what the section's scripts draw (default kind: all) as an SVG\n"
-         "        picture, read back from the scripts as the buttons would make them\n"
+         "        picture, read back from the scripts as the buttons would make them;\n"
+         "        with --dxf over the user's drawing in a quiet colour, the layers\n"
+         "        LayU leaves out fainter still\n"
          "  preview --script FILE.scr [--all-values] --svg OUT.svg\n"
          "        draw a script file that this program wrote, as an SVG picture\n"
          "        Blocks' attribute values are drawn up to 25000 of them, so that a\n"
@@ -124,10 +134,48 @@ std::string Usage() {
          "        west), UTF-8 with a byte-order mark; fields parted by \",\", or by\n"
          "        \";\" with decimal commas when the decimal separator is \",\" (then\n"
          "        every field holding a \",\" is quoted)\n"
+         "  drawing --dxf FILE [--layers PATTERN] [--boxes]\n"
+         "        read a DXF drawing (R12 to R2018, ASCII or binary) and print what it\n"
+         "        holds, one key: value a line: file, version, codepage, units,\n"
+         "        entities (model space's count), types, layers, skipped (what has no\n"
+         "        extent of its own, with counts) and extents XMIN YMIN XMAX YMAX of\n"
+         "        model space's content on layers that are on and thawed\n"
+         "        --layers takes AutoCAD's wildcards (* ? # @ . [...] ~ for not, \",\"\n"
+         "        between patterns, ` to escape); extents then hold those layers only\n"
+         "        --boxes prints instead one line per model-space entity: handle, type,\n"
+         "        layer, xmin, ymin, xmax, ymax, parted by tabs (an INSERT's box holds\n"
+         "        all it inserts, its attributes too)\n"
          "  check [--input FILE] [--section NAME] [--decimal-separator C]\n"
          "        print what the input file says that is not read as it looks, one\n"
          "        finding a line as FILE:LINE: warning|note: message; exit 1 only\n"
          "        with warnings (notes are harmless)\n"
+         "        With --dxf FILE (and --section) the user's drawing is read too: a\n"
+         "        sheet the save script saves that holds nothing of it is a note, a\n"
+         "        cell with content that no sheet saves a warning naming the cell\n"
+         "  fit --section NAME --dxf FILE [--input FILE] [--decimal-separator C]\n"
+         "        [--apply]\n"
+         "        print the grid fitted round the drawing's content, for the section's\n"
+         "        Xd and Yd, as the input file holds it: Xo=, Yo=, Xn=, Yn=, one a\n"
+         "        line. The content is what lies on the layers LayU selects (AutoCAD's\n"
+         "        wildcards, e.g. ~RAM,~TITEL*; empty: every layer) that are on and\n"
+         "        thawed, widened by MargU, the corner on whole multiples of SnapU\n"
+         "        (empty or 0: the cell size); a negative Xd or Yd grows the grid\n"
+         "        leftwards or down from it\n"
+         "  sheets --section NAME --dxf FILE [--input FILE] [--decimal-separator C]\n"
+         "        [--apply]\n"
+         "        print NrUrval= with the sheets of the grid as it stands that hold\n"
+         "        content, in the order the save script visits them (empty when every\n"
+         "        cell does). A cell holds content when a line or curve passes through\n"
+         "        its inside, an area, closed outline or text's box covers it, or a\n"
+         "        point lies in it; touching only its edge is not enough. When no\n"
+         "        NrUrval selects exactly those cells (names the labels do not tell\n"
+         "        apart), or it would be longer than the 2,047 bytes the input file's\n"
+         "        reader keeps, that is said and nothing is printed or written\n"
+         "        --apply writes the printed keys into the section's own lines of the\n"
+         "        input file (changed there, or added at the section's end); every\n"
+         "        other byte of the file stays as it was\n"
+         "  index and register take --dxf FILE too: each sheet then carries the\n"
+         "  count of the drawing's counted entities in it (\"entities\")\n"
          "\n"
          "  Every command that reads a section (check aside) first prints the\n"
          "  check's warnings about the scripts it makes or draws, on stderr as\n"
@@ -187,7 +235,7 @@ void RefuseQuotedPath(const std::string& option, const std::string& value) {
 // The options that name a file or folder: kept as the system spelt them.
 bool IsPathOption(const std::string& option) {
   return option == "--input" || option == "--folder" || option == "--svg" || option == "--script" ||
-         option == "--out" || option == "--geojson" || option == "--csv";
+         option == "--out" || option == "--geojson" || option == "--csv" || option == "--dxf";
 }
 
 struct Options {
@@ -222,6 +270,17 @@ void CheckDrawingOptions(const Options& options) {
   }
 }
 
+// The commands on the user's drawing need the section and the drawing; the
+// check's drawing findings are about one section.
+void CheckUserDrawingOptions(const Options& options) {
+  if (options.command == "check") {
+    if (options.Has("--dxf") && !options.Has("--section")) throw UsageError{"check --dxf needs --section NAME"};
+    return;
+  }
+  if (!options.Has("--section")) throw UsageError{options.command + " needs --section NAME"};
+  if (!options.Has("--dxf")) throw UsageError{options.command + " needs --dxf FILE"};
+}
+
 Options ParseArguments(const std::vector<std::string>& argv) {
   const int argc = static_cast<int>(argv.size());
   static const std::map<std::string, std::vector<std::string>> allowed = {
@@ -232,11 +291,15 @@ Options ParseArguments(const std::vector<std::string>& argv) {
       {"save", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
       {"plot", {"--section", "--input", "--folder", "--time", "--user", "--decimal-separator", "--strict"}},
       {"preview",
-       {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator", "--all-values", "--strict"}},
-      {"check", {"--section", "--input", "--decimal-separator"}},
+       {"--section", "--input", "--kind", "--svg", "--script", "--decimal-separator", "--all-values", "--strict",
+        "--dxf"}},
+      {"check", {"--section", "--input", "--decimal-separator", "--dxf"}},
       {"dxf", {"--section", "--input", "--kind", "--out", "--decimal-separator", "--strict"}},
-      {"index", {"--section", "--input", "--crs", "--geojson", "--decimal-separator", "--strict"}},
-      {"register", {"--section", "--input", "--csv", "--decimal-separator", "--strict"}},
+      {"index", {"--section", "--input", "--crs", "--geojson", "--decimal-separator", "--strict", "--dxf"}},
+      {"register", {"--section", "--input", "--csv", "--decimal-separator", "--strict", "--dxf"}},
+      {"fit", {"--section", "--input", "--dxf", "--decimal-separator", "--apply"}},
+      {"sheets", {"--section", "--input", "--dxf", "--decimal-separator", "--apply"}},
+      {"drawing", {"--dxf", "--layers", "--boxes"}},
   };
   if (argc < 2) throw UsageError{"no command given"};
   Options options;
@@ -256,7 +319,7 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     if (std::find(names.begin(), names.end(), arg) == names.end()) {
       throw UsageError{"unknown option '" + arg + "' for " + options.command};
     }
-    if (arg == "--all-values" || arg == "--strict") {
+    if (arg == "--all-values" || arg == "--strict" || arg == "--apply" || arg == "--boxes") {
       // A switch: it takes no value.
       if (inlineValue) throw UsageError{"option " + arg + " takes no value"};
     } else if (!inlineValue) {
@@ -266,15 +329,17 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     if (IsPathOption(arg)) RefuseQuotedPath(arg, value);
     // Which of two values was meant is not for us to guess.
     if (options.Has(arg)) throw UsageError{"option " + arg + " given more than once"};
-    options.values[arg] = IsPathOption(arg) ? value : Utf8ToCp1252(value);
+    // Layer names are UTF-8 in a drawing, so the pattern stays UTF-8 too.
+    options.values[arg] = IsPathOption(arg) || arg == "--layers" ? value : Utf8ToCp1252(value);
   }
   if (options.command == "preview") {
     if (options.Has("--section") == options.Has("--script")) {
       throw UsageError{"preview needs either --section NAME or --script FILE"};
     }
-    if (options.Has("--script") && (options.Has("--input") || options.Has("--kind") ||
-                                    options.Has("--decimal-separator") || options.Has("--strict"))) {
-      throw UsageError{"preview --script takes no --input, --kind, --decimal-separator or --strict"};
+    if (options.Has("--script") &&
+        (options.Has("--input") || options.Has("--kind") || options.Has("--decimal-separator") ||
+         options.Has("--strict") || options.Has("--dxf"))) {
+      throw UsageError{"preview --script takes no --input, --kind, --decimal-separator, --strict or --dxf"};
     }
     if (!options.Has("--svg")) throw UsageError{"preview needs --svg OUT.svg"};
     if (options.Has("--kind") && !PreviewKindNamed(options.Get("--kind"))) {
@@ -283,6 +348,10 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     }
   } else if (options.command == "dxf" || options.command == "index" || options.command == "register") {
     CheckDrawingOptions(options);
+  } else if (options.command == "fit" || options.command == "sheets" || options.command == "check") {
+    CheckUserDrawingOptions(options);
+  } else if (options.command == "drawing") {
+    if (!options.Has("--dxf")) throw UsageError{"drawing needs --dxf FILE"};
   } else if (options.command != "sections" && options.command != "check" && !options.Has("--section")) {
     throw UsageError{options.command + " needs --section NAME"};
   }
@@ -390,6 +459,8 @@ std::size_t ValueLimit(const Options& options) {
   return options.Has("--all-values") ? std::numeric_limits<std::size_t>::max() : kValueTextLimit;
 }
 
+SectionSettings UserDrawingSection(const Options& options, const Input& input);
+
 // Draws a script file, or the scripts a section gives, into an SVG file.
 int Preview(const Options& options, const Input& input) {
   if (options.Has("--script")) {
@@ -412,11 +483,16 @@ int Preview(const Options& options, const Input& input) {
   env.inputText = input.text;
   env.decimalSeparator = DecimalSeparator(options);
   const std::string kind = options.Get("--kind", "all");
+  // The user's drawing under the grid, its left-out layers fainter.
+  std::optional<Underlay> underlay;
+  if (options.Has("--dxf")) {
+    underlay = DrawingUnderlay(options.Path("--dxf"), UserDrawingSection(options, input).LayU);
+  }
   TerminalProgress progress("drawing the preview");
   env.progress = progress.Report();
   // Each script drawn as it is built, never whole in memory.
   WriteSectionSvg(env, *PreviewKindNamed(kind), env.section + " (" + kind + ")", options.Path("--svg"),
-                  ValueLimit(options));
+                  ValueLimit(options), underlay ? &*underlay : nullptr);
   return 0;
 }
 
@@ -443,15 +519,100 @@ int Dxf(const Options& options, const Input& input) {
   return 0;
 }
 
+// The section as the commands on the user's drawing load it: as the save
+// script does, with its size checks.
+SectionSettings UserDrawingSection(const Options& options, const Input& input) {
+  return LoadSectionSettings(input.Load(), options.Get("--section"), DecimalSeparator(options), CheckLabelSizes);
+}
+
+// With --dxf, each sheet's count of the drawing's counted entities.
+SheetEntities SheetEntitiesOf(const Options& options, const Input& input) {
+  if (!options.Has("--dxf")) return {};
+  auto content = std::make_shared<fit::DrawingContent>(
+      fit::ReadDrawingContent(options.Path("--dxf"), UserDrawingSection(options, input)));
+  return [content](SheetCell cell) { return content->EntitiesIn(cell); };
+}
+
+// Writes the keys into the section's own lines of the input file, atomically.
+void ApplyKeys(const Options& options, const Input& input,
+               const std::vector<std::pair<std::string, std::string>>& keys) {
+  // Until the user's own file exists the commands read a template or the
+  // sample, neither of which is theirs to change.
+  if (input.text || (!options.Has("--input") && !(input.file == DefaultInputFile()))) {
+    throw Error(
+        "--apply writes into the input file, and yours does not exist yet: give --input FILE, or save the "
+        "window's input first");
+  }
+  const std::optional<std::string> bytes = ReadWholeFile(input.file);
+  if (!bytes) throw Error("Cannot open file ", input.file);
+  const std::string changed = WithSectionKeys(*bytes, options.Get("--section"), keys);
+  if (changed != *bytes) WriteFileAtomically(input.file, changed);
+  std::string names;
+  for (const auto& key : keys) names += (names.empty() ? "" : ", ") + key.first;
+  platform::WriteText(platform::StandardStream::kError, "tessarin-cli: " + names + " written into section '" +
+                                                            Cp1252ToUtf8(options.Get("--section")) + "' of " +
+                                                            ShownPath(input.shownName) + "\n");
+}
+
+// The grid fitted round the drawing's content.
+int Fit(const Options& options, const Input& input) {
+  const SectionSettings s = UserDrawingSection(options, input);
+  const fit::DrawingContent content = fit::ReadDrawingContent(options.Path("--dxf"), s, false);
+  const auto keys = fit::GridKeys(fit::FitGrid(content.extent, s), DecimalSeparator(options));
+  std::string lines;
+  for (const auto& [key, value] : keys) lines += key + "=" + value + "\n";
+  PrintListing(lines);
+  if (options.Has("--apply")) ApplyKeys(options, input, keys);
+  return 0;
+}
+
+// The sheets of the grid as it stands that hold content.
+int Sheets(const Options& options, const Input& input) {
+  const SectionSettings s = UserDrawingSection(options, input);
+  if (!fit::Grid::Of(s).HasCells()) {
+    throw Error("section '" + options.Get("--section") + "' has no cells (Xd=" + std::to_string(s.Xd) +
+                ", Yd=" + std::to_string(s.Yd) + ", Xn=" + std::to_string(s.Xn) + ", Yn=" + std::to_string(s.Yn) +
+                "), so no sheet can hold content");
+  }
+  const fit::DrawingContent content = fit::ReadDrawingContent(options.Path("--dxf"), s);
+  const fit::SelectionProposal proposal = fit::ProposeSelection(s, content.cells);
+  if (!proposal.problem.empty()) throw Error("no NrUrval is proposed: " + proposal.problem);
+  PrintListing("NrUrval=" + proposal.text + "\n");
+  if (options.Has("--apply")) ApplyKeys(options, input, {{"NrUrval", proposal.text}});
+  return 0;
+}
+
+// With --dxf, what the drawing says about the section's sheets.
+std::vector<Finding> DrawingFindingsOf(const Options& options, const Input& input) {
+  if (!options.Has("--dxf")) return {};
+  // A section that does not load is the check's own finding; the drawing has
+  // nothing to add to it.
+  SectionSettings s;
+  try {
+    s = UserDrawingSection(options, input);
+  } catch (const Error&) {
+    return {};
+  }
+  const fit::DrawingContent content = fit::ReadDrawingContent(options.Path("--dxf"), s);
+  std::string bytes;
+  if (input.text) {
+    bytes = *input.text;
+  } else if (std::optional<std::string> read = ReadWholeFile(input.file)) {
+    bytes = std::move(*read);
+  }
+  return DrawingFindings(bytes, options.Get("--section"), s, content);
+}
+
 // The sheets of the section's save script as a GeoJSON index.
 int Index(const Options& options, const Input& input) {
-  WriteSheetIndex(DrawingEnvironment(options, input), options.Get("--crs"), options.Path("--geojson"));
+  WriteSheetIndex(DrawingEnvironment(options, input), options.Get("--crs"), options.Path("--geojson"),
+                  SheetEntitiesOf(options, input));
   return 0;
 }
 
 // The drawing register of the section's save script as CSV.
 int Register(const Options& options, const Input& input) {
-  WriteDrawingRegister(DrawingEnvironment(options, input), options.Path("--csv"));
+  WriteDrawingRegister(DrawingEnvironment(options, input), options.Path("--csv"), SheetEntitiesOf(options, input));
   return 0;
 }
 
@@ -516,7 +677,79 @@ void SayWarnings(const Options& options, const Input& input) {
   }
 }
 
+// A number as few digits as read back the same, always with ".".
+std::string NumberText(double v) {
+  if (v == 0) v = 0;  // no "-0"
+  char buf[40];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : std::string("nan");
+}
+
+std::string BoxText(const dxf_in::Box& b, const char* between) {
+  if (b.Empty()) return std::string(between) + between + between;
+  return NumberText(b.xmin) + between + NumberText(b.ymin) + between + NumberText(b.xmax) + between +
+         NumberText(b.ymax);
+}
+
+// One line per model-space entity, as it is read.
+class BoxLines : public dxf_in::EntitySink {
+ public:
+  void Take(const dxf_in::Entity& e) override {
+    if (e.space != dxf_in::Space::kModel) return;
+    line_.clear();
+    line_.append(QuotedText(e.handle)).append("\t").append(QuotedText(e.type)).append("\t");
+    line_.append(QuotedText(e.layer)).append("\t").append(BoxText(e.box, "\t")).append("\n");
+    out_ += line_;
+    if (out_.size() > (1u << 16)) Flush();
+  }
+  void Flush() {
+    Print(out_);
+    out_.clear();
+  }
+
+ private:
+  std::string line_, out_;
+};
+
+int Drawing(const Options& options) {
+  const NativePath file = options.Path("--dxf");
+  dxf_in::ReadOptions read;
+  if (options.Has("--layers")) read.layers = dxf_in::LayerPattern(options.Get("--layers"));
+  if (options.Has("--boxes")) {
+    BoxLines lines;
+    dxf_in::ReadDrawing(file, &lines, read);
+    lines.Flush();
+    return 0;
+  }
+  const dxf_in::DrawingInfo info = dxf_in::ReadDrawing(file, nullptr, read);
+  auto counts = [](const std::map<std::string, std::size_t>& m) {
+    std::string out;
+    for (const auto& [type, count] : m)
+      out += (out.empty() ? "" : ", ") + QuotedText(type) + " " + std::to_string(count);
+    return out;
+  };
+  std::string layers;
+  for (const dxf_in::Layer& l : info.layers) {
+    layers += (layers.empty() ? "" : ", ") + QuotedText(l.name);
+    if (!l.on) layers += " (off)";
+    if (l.frozen) layers += " (frozen)";
+  }
+  std::string text = "file: " + ShownPath(file) + "\n";
+  text += "version: " + QuotedText(info.version) + "\n";
+  text += "codepage: " + QuotedText(info.codepage) + "\n";
+  text += "units: " + std::to_string(info.units) + "\n";
+  text += "entities: " + std::to_string(info.modelEntities) + "\n";
+  text += "types: " + counts(info.types) + "\n";
+  text += "layers: " + layers + "\n";
+  text += "skipped: " + counts(info.skipped) + "\n";
+  text += "extents: " + (info.modelExtents.Empty() ? std::string("none") : BoxText(info.modelExtents, " ")) + "\n";
+  Print(text);
+  return 0;
+}
+
 int Run(const Options& options) {
+  // The drawing command reads a DXF file, no input file.
+  if (options.command == "drawing") return Drawing(options);
   // A mistyped option is a usage error, whether or not the input is there.
   if (options.Has("--decimal-separator")) DecimalSeparator(options);
   if (options.Has("--time")) ParseTime(options.Get("--time"));
@@ -546,8 +779,18 @@ int Run(const Options& options) {
   // never what was meant.
   if (options.Has("--section")) RequireSection(input.Load(), options.Get("--section"), input.shownName);
 
+  // The drawing's own commands propose keys; they make no script.
+  if (options.command == "fit") return Fit(options, input);
+  if (options.command == "sheets") return Sheets(options, input);
   if (options.command == "check") {
     std::vector<Finding> findings = Findings(options, input);
+    // The drawing's findings among the others, in line order.
+    const std::vector<Finding> drawing = DrawingFindingsOf(options, input);
+    if (!drawing.empty()) {
+      findings.insert(findings.end(), drawing.begin(), drawing.end());
+      std::stable_sort(findings.begin(), findings.end(),
+                       [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    }
     for (const Finding& f : findings) Print(FindingText(input, f));
     return AnyWarning(findings) ? 1 : 0;  // notes alone leave the status 0
   }

@@ -89,6 +89,10 @@ ScriptKinds ScriptsReading(std::string_view key) {
       {"NrSuffix", kSheetScripts},
       {"NrFormat", kSheetScripts},
       {"NrUrval", kSheetScripts},
+      // Read only with the user's drawing, by no script.
+      {"LayU", 0},
+      {"MargU", 0},
+      {"SnapU", 0},
   };
   for (const auto& [name, scripts] : kReaders) {
     if (SameName(name, key)) return scripts;

@@ -217,8 +217,10 @@ class LineRules {
       findings_.Add(k.line,
                     message + "; " + std::string(known.key) + " is " + input_.Resolved(s.name, known.key) + " instead",
                     Severity::kWarning, ScriptsReading(known.key));
-    } else if (known.kind == KeyKind::kNumber &&
-               ReadNumber(v, {.separators = ",.", .bareSeparator = true}).status == NumberStatus::kNotANumber) {
+    } else if (const NumberStatus status = ReadNumber(v, {.separators = ",.", .bareSeparator = true}).status;
+               known.kind == KeyKind::kNumber && (status != NumberStatus::kValue) &&
+               // An empty drawing key means its default.
+               (known.drawingOnly ? !v.empty() : status == NumberStatus::kNotANumber)) {
       findings_.Add(k.line,
                     keyValue + " does not read as a number; " + std::string(known.key) + " is " +
                         std::string(known.defaultText) + " instead",

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <unordered_map>
 
 #include "scripts/sheet_plan.h"
 #include "uLib/cp1252.h"
@@ -110,14 +111,50 @@ double CrossSpacing::Size(const DrawBounds& drawn) const {
   return extent > 0 ? extent / 200 : 1;
 }
 
+double CrossSpacing::DrawnSize(const DrawBounds& drawn) const {
+  if (drawnStep_ > 0) return drawnStep_ / 5;
+  return Size(drawn);
+}
+
+void Replay(const Drawing& d, DrawingReceiver& receiver) {
+  Drawing& model = receiver.Model();
+  model.layers = d.layers;
+  model.blocks = d.blocks;
+  model.sheets = d.sheets;
+  for (DrawSheet& sheet : model.sheets) sheet.keyPlanMark = -1;
+  for (const DrawLine& l : d.lines) receiver.AddLine(l);
+  for (const DrawText& t : d.texts) receiver.AddText(t, d.Text(t.text));
+  std::vector<std::string_view> values;
+  for (std::size_t k = 0; k < d.insertions.size(); ++k) {
+    const DrawInsertion& ins = d.insertions[k];
+    values.clear();
+    for (std::uint32_t a = 0; a < ins.attributeCount; ++a)
+      values.push_back(d.Text(d.attributes[ins.firstAttribute + a]));
+    const std::int32_t index = receiver.AddInsertion(ins, values);
+    if (ins.sheet >= 0 && static_cast<std::size_t>(ins.sheet) < d.sheets.size() &&
+        d.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark == static_cast<std::int32_t>(k)) {
+      model.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark = index;
+    }
+  }
+}
+
 void OutlineSheets(std::vector<DrawSheet>& sheets, const SheetPlan& plan) {
-  const ExtendedPrecision precision;  // the scripts' arithmetic
-  std::size_t k = 0;
+  const ExtendedPrecision precision;                                       // the scripts' arithmetic
+  std::unordered_map<std::string_view, std::vector<std::size_t>> waiting;  // by name, in reading order
+  for (std::size_t k = sheets.size(); k-- > 0;) {
+    if (!sheets[k].outlined) waiting[sheets[k].name].push_back(k);
+  }
+  if (waiting.empty()) return;
   plan.Visit([&](SheetCell cell) {
-    if (k >= sheets.size()) return;
+    const std::string name = plan.Name(cell);
+    const auto found = waiting.find(name);
+    if (found == waiting.end() || found->second.empty()) return;
+    DrawSheet& sheet = sheets[found->second.back()];
+    found->second.pop_back();
     const SheetOutline o = plan.Outline(cell);
-    DrawSheet& sheet = sheets[k++];
     sheet.outlined = true;
+    sheet.column = cell.column;
+    sheet.row = cell.row;
     sheet.low = {o.xMin, o.yMin};
     sheet.high = {o.xMax, o.yMax};
   });

@@ -59,6 +59,9 @@ struct DrawInsertion {
   // script takes each back after saving the sheet, so a picture of the whole
   // script leaves the stamps out (they would all stand on one spot).
   bool sheetStamp = false;
+  // A model-space insertion a sheet makes after its pan: a mark on a side
+  // whose neighbour is a sheet too, turned to face it.
+  bool neighbourMark = false;
 };
 
 // One sheet of a sheet script, in the order the script visits them.
@@ -68,9 +71,11 @@ struct DrawSheet {
   std::string drawingName;  // the name it is saved under; empty when not saved
   bool plotted = false;
   std::int32_t keyPlanMark = -1;  // index into Drawing::insertions
-  // The cell's outline, from the section's sheet plan; a script read without
-  // its section does not say how large its sheets are (outlined false).
+  // The plan's sheet it is (its cell) and the cell's outline, from the
+  // section's sheet plan; a script read without its section does not say
+  // which cell a sheet is or how large (outlined false).
   bool outlined = false;
+  std::int32_t column = -1, row = -1;
   DrawPoint low, high;
 };
 
@@ -155,14 +160,21 @@ std::array<DrawPoint, 4> TextCorners(const DrawText& text, double width, double 
 
 // The half-width of a cross symbol at scale 1: a fifth of the smallest
 // spacing of neighbouring insertions in model space among the first
-// kSample, or without one a two-hundredth of what the drawing spans.
+// kSample, or without one a two-hundredth of what the drawing spans. The
+// spacing is taken in the insertions' own scale, so that crosses inserted at
+// scale 2.5 stand as far apart when drawn as crosses at scale 1 do.
 class CrossSpacing {
  public:
   static constexpr std::size_t kSample = 4096;
   void Add(const DrawInsertion& insertion) {
     if (seen_ > 0 && seen_ < kSample && !lastPaper_ && !insertion.paperSpace) {
+      const double ax = insertion.xScale < 0 ? -insertion.xScale : insertion.xScale;
+      const double ay = insertion.yScale < 0 ? -insertion.yScale : insertion.yScale;
+      const double scale = ax > ay ? ax : ay;
       for (double d : {insertion.at.x - last_.x, insertion.at.y - last_.y}) {
         d = d < 0 ? -d : d;
+        if (d > 0 && (drawnStep_ == 0 || d < drawnStep_)) drawnStep_ = d;
+        if (scale > 0) d /= scale;
         if (d > 0 && (step_ == 0 || d < step_)) step_ = d;
       }
     }
@@ -173,10 +185,19 @@ class CrossSpacing {
   // Whether later insertions can change the size no more.
   bool Settled() const { return seen_ >= kSample; }
   double Size(const DrawBounds& drawn) const;
+  // The half-width a cross is drawn at, whatever its scale: what a glyph
+  // inserted at scale 1 beside the crosses (a sheet's neighbour mark) is
+  // drawn at to match them.
+  double DrawnSize(const DrawBounds& drawn) const;
+  // Both, for the scene.
+  struct Sizes {
+    double cross = 1, drawn = 1;
+  };
+  Sizes SizesOf(const DrawBounds& drawn) const { return {Size(drawn), DrawnSize(drawn)}; }
 
  private:
   std::size_t seen_ = 0;
-  double step_ = 0;
+  double step_ = 0, drawnStep_ = 0;
   DrawPoint last_;
   bool lastPaper_ = false;
 };
@@ -189,10 +210,17 @@ DrawBounds Bounds(const Drawing& drawing);
 // coordinates of their own and are shown apart from the model.
 DrawBounds PaperBounds(const Drawing& drawing);
 
+// A kept drawing handed to a receiver as a script reader would hand it
+// over: names and sheets, then every line, text and insertion in order, the
+// sheets' key-plan marks named by the receiver's own indexes.
+void Replay(const Drawing& drawing, DrawingReceiver& receiver);
+
 class SheetPlan;
 
-// The plan's outlines given to the sheets a reading of its sheet script
-// found, which are the plan's sheets in the plan's order.
+// Each sheet a reading of the plan's sheet script found, not yet outlined,
+// made the plan's sheet of its name (of names met more than once, the next
+// in the plan's order): its cell and outline. A sheet the plan does not
+// hold stays as it was read.
 void OutlineSheets(std::vector<DrawSheet>& sheets, const SheetPlan& plan);
 
 }  // namespace tessarin

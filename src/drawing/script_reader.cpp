@@ -515,6 +515,9 @@ class ScriptReader::Lines {
       ins_.sheet = sheet_;
       ins_.sheetStamp = markedSheet_ == sheet_;
       markedSheet_ = sheet_;
+    } else if (sheet_ >= 0) {
+      ins_.sheet = sheet_;
+      ins_.neighbourMark = true;
     }
     const std::int32_t index = out_.AddInsertion(ins_, values_);
     if (ins_.paperSpace && sheet_ >= 0) {

@@ -77,7 +77,10 @@ struct Entity {
   std::string_view layer;
   Space space = Space::kModel;
   // The world extent of everything the entity draws: an INSERT's is that of all
-  // it inserts, its attributes included. Empty for what has no extent.
+  // it inserts, its attributes included, on whatever layer and in whatever
+  // state (DrawingInfo::modelExtents is where layers that are off count for
+  // nothing). Empty for what has no extent. Texts' boxes are estimated from
+  // height, width factor, turn and justification (no font is read).
   Box box;
   // The flattened geometry; empty unless ReadOptions::pieces asks for it.
   std::span<const Piece> pieces;
@@ -103,27 +106,11 @@ struct DrawingInfo {
   std::optional<Box> headerExtents;            // $EXTMIN/$EXTMAX: a hint only, often stale
   std::vector<Layer> layers;                   // the layer table, in its order
   std::size_t modelEntities = 0;               // entities of model space handed to the sink
+  std::size_t paperEntities = 0;               // entities of paper space (handed on only when asked)
   std::map<std::string, std::size_t> types;    // model space's entity types with their counts
   std::map<std::string, std::size_t> skipped;  // types that have no extent of their own, with counts
   Box modelExtents;                            // model space's content on layers that are on and thawed
 };
-
-struct ReadOptions {
-  bool pieces = false;      // hand each entity's flattened geometry to the sink
-  bool paperSpace = false;  // hand paper space's entities to the sink too
-  // How far a flattened arc or curve may stray from the true one, relative to
-  // its size.
-  double flatness = 1e-3;
-};
-
-// Reads the DXF file, handing each entity to sink (which may be null). A file
-// it cannot read as DXF (missing, DWG, truncated, another kind) raises Error
-// with a message that names the file and says why.
-DrawingInfo ReadDrawing(const NativePath& file, EntitySink* sink, const ReadOptions& options = {});
-
-// The same over bytes already in memory (tests, fuzzing); name is for messages.
-DrawingInfo ReadDrawingBytes(std::string_view bytes, const NativePath& name, EntitySink* sink,
-                             const ReadOptions& options = {});
 
 // AutoCAD's layer wildcards: "*", "?", "#" (a digit), "@" (a letter), "."
 // (neither), "[...]" and "[~...]", "~" before a pattern for "not", "," between
@@ -140,5 +127,25 @@ class LayerPattern {
   std::vector<std::string> include_;
   std::vector<std::string> exclude_;
 };
+
+struct ReadOptions {
+  bool pieces = false;      // hand each entity's flattened geometry to the sink
+  bool paperSpace = false;  // hand paper space's entities to the sink too
+  // How far a flattened arc or curve may stray from the true one, relative to
+  // its size.
+  double flatness = 1e-3;
+  // The layers whose content DrawingInfo::modelExtents holds (every layer
+  // when empty); layers that are off or frozen never count.
+  LayerPattern layers;
+};
+
+// Reads the DXF file, handing each entity to sink (which may be null). A file
+// it cannot read as DXF (missing, DWG, truncated, another kind) raises Error
+// with a message that names the file and says why.
+DrawingInfo ReadDrawing(const NativePath& file, EntitySink* sink, const ReadOptions& options = {});
+
+// The same over bytes already in memory (tests, fuzzing); name is for messages.
+DrawingInfo ReadDrawingBytes(std::string_view bytes, const NativePath& name, EntitySink* sink,
+                             const ReadOptions& options = {});
 
 }  // namespace tessarin::dxf_in

@@ -7,18 +7,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <optional>
 #include <vector>
 
-#include "drawing/picture_layout.h"
-#include "drawing/script_reader.h"
+#include "drawing/scene_layout.h"
 #include "formats/svg_writer.h"
 #include "formats/text_out.h"
-#include "scripts/generators.h"
-#include "scripts/sheet_plan.h"
-#include "settings/section_settings.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -27,10 +24,7 @@ namespace tessarin {
 
 namespace {
 
-using picture_layout::kTextAdvance;
-using picture_layout::kTextDescent;
-using picture_layout::kValuePerCross;
-using picture_layout::ValueOffset;
+using scene::CoverText;
 
 // ---- Tags: a group code on its line, then its value on the next ----------
 
@@ -109,6 +103,21 @@ ByteRoom TagTo(ByteRoom p, int code, std::string_view text) {
   }
   *q++ = '\n';
   return p.Took(q);
+}
+// A text of the drawing in the form a value takes, as TagTo writes it,
+// appended to out (a layer's or block's name, put so once).
+void AppendValueText(std::string& out, std::string_view text) {
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20) {
+      out += '^';
+      out += static_cast<char>(c + 0x40);
+    } else if (c == '^') {
+      out += "^ ";
+    } else {
+      out += ch;
+    }
+  }
 }
 ByteRoom TagTo(ByteRoom p, int code, Prepared text) { return CodeTo(p, code).Put(text.text).Put('\n'); }
 ByteRoom TagTo(ByteRoom p, int code, double v) {
@@ -288,18 +297,6 @@ int VerticalCode(VerticalAlign v) {
   }
 }
 
-// What a text covers, as CAD programs draw it with the fonts they have.
-void CoverText(DrawBounds& bounds, const DrawText& t, std::size_t chars) {
-  const double h = std::fabs(t.height), width = static_cast<double>(chars) * h * kTextAdvance;
-  if (t.rotation == 0) {
-    const TextBox b = TextBoxOf(t, width, h, h * kTextDescent);
-    bounds.Add({t.at.x + b.left, t.at.y + b.bottom});
-    bounds.Add({t.at.x + b.right, t.at.y + b.top});
-    return;
-  }
-  for (DrawPoint c : TextCorners(t, width, h, h * kTextDescent)) bounds.Add(c);
-}
-
 // The head's place at the start of the file when it leaves room: the rest is
 // comments (group 999, which readers skip), at most 255 bytes a line.
 std::string Padded(const std::string& head, std::size_t room) {
@@ -324,8 +321,8 @@ constexpr std::size_t kEntityRoom = 24 * kTagRoom;
 
 // An entity's first groups: its type, handle and owner, its space and layer.
 template <std::size_t N>
-ByteRoom EntityHeadTo(ByteRoom p, const char (&type)[N], const HandleText& handle, const HandleText& owner, bool paper,
-                      const std::string& layer) {
+[[gnu::flatten]] ByteRoom EntityHeadTo(ByteRoom p, const char (&type)[N], const HandleText& handle,
+                                       const HandleText& owner, bool paper, const std::string& layer) {
   p = TagTo(p, 0, type);
   p = TagTo(p, 5, handle);
   p = TagTo(p, 330, owner);
@@ -362,6 +359,24 @@ ByteRoom TextEntityTo(ByteRoom p, Handle handle, const HandleText& owner, const 
 
 }  // namespace
 
+namespace {
+
+// The first paper space's layout, which holds the key plan of every sheet.
+constexpr char kKeyPlanLayout[] = "Key plan";
+
+// A sheet's paper: its cell at one paper unit a drawing unit; without an
+// outline, a fortieth of what the drawing spans.
+DrawPoint SheetPaper(const DrawSheet& sheet, const DrawBounds& extents) {
+  if (sheet.outlined) {
+    return {std::max(std::fabs(sheet.high.x - sheet.low.x), 1e-6),
+            std::max(std::fabs(sheet.high.y - sheet.low.y), 1e-6)};
+  }
+  const double side = std::max({extents.Width(), extents.Height(), 1e-6}) / 40;
+  return {side, side};
+}
+
+}  // namespace
+
 struct DxfDrawing::Parts {
   Parts(TextSink sink, std::size_t room) : out(std::move(sink)), headRoom(room) {}
 
@@ -384,6 +399,32 @@ struct DxfDrawing::Parts {
          style = handles.Take(), appid = handles.Take(), dimstyle = handles.Take();
   BlockHandles modelSpace{handles.Take(), handles.Take(), handles.Take()};
   BlockHandles paperSpace{handles.Take(), handles.Take(), handles.Take()};
+  // The layouts: model space's, the first paper space's (the key plan of
+  // every sheet), and one per sheet with its stamp, its key-plan mark and a
+  // viewport onto its cell, as the sheet script leaves each sheet's drawing.
+  Handle layoutDict = handles.Take(), modelLayout = handles.Take(), paperLayout = handles.Take();
+  struct SheetLayout {
+    BlockHandles block;
+    Handle layout;
+    std::string name;
+  };
+  std::vector<SheetLayout> sheetLayouts;  // by sheet, planned at the end
+  struct PaperInsertion {
+    DrawInsertion insertion;
+    std::vector<std::string> values;
+  };
+  std::vector<std::optional<PaperInsertion>> stamps, marks;  // by sheet: its first of each
+  void KeepForLayout(const DrawInsertion& ins, std::span<const std::string_view> values) {
+    auto& kept = ins.sheetStamp ? stamps : marks;
+    const std::size_t sheet = static_cast<std::size_t>(ins.sheet);
+    if (kept.size() <= sheet) kept.resize(sheet + 1);
+    if (kept[sheet]) return;
+    kept[sheet] = PaperInsertion{ins, std::vector<std::string>(values.begin(), values.end())};
+  }
+  void PlanLayouts();
+  void WriteLayoutBlock(DxfTags& tags, std::size_t sheet);
+  void WriteLayoutObject(DxfTags& tags, Handle handle, const std::string& name, int order, Handle record,
+                         DrawPoint paper, bool model);
   const HandleText modelOwner{modelSpace.record}, paperOwner{paperSpace.record};
   // The numbers last written in each place of an insertion and its values
   // (x, y and height of each).
@@ -397,8 +438,16 @@ struct DxfDrawing::Parts {
   // size when the insertions give none.
   DrawBounds extents, paperExtents, points;
   CrossSpacing spacing;
-  std::optional<double> cross;              // the stand-ins' half size, once settled
-  std::vector<std::uint32_t> attributesOf;  // by block: the most values one insertion carried
+  std::optional<CrossSpacing::Sizes> cross;  // the stand-ins' sizes, once settled
+  std::vector<std::uint32_t> attributesOf;   // by block: the most values one insertion carried
+  std::vector<bool> arrows;                  // by block: inserted as a neighbour mark
+  std::vector<std::string> attributeTags;    // "ATTR1", "ATTR2", ... by place
+  std::vector<DrawText> plainValues;         // by place: a plain cross\'s values, once the cross size is settled
+
+  const std::string& AttributeTag(std::size_t place) {
+    while (attributeTags.size() <= place) attributeTags.push_back("ATTR" + std::to_string(attributeTags.size() + 1));
+    return attributeTags[place];
+  }
 
   // Insertions held until the cross size is settled (the first few
   // thousand): their values place them.
@@ -417,9 +466,8 @@ struct DxfDrawing::Parts {
 
   const std::string& Name(std::vector<std::string>& names, const std::vector<std::string>& model, std::uint32_t i) {
     while (names.size() < model.size()) {
-      std::string& name = names.emplace_back(TextTagRoom(model[names.size()].size()), '\0');
-      char* end = TagTo(ByteRoom(name.data(), name.data() + name.size()), 0, model[names.size() - 1]).At();
-      name.assign(name.data() + 2, end - 1);  // the value alone
+      const std::string& given = model[names.size()];
+      AppendValueText(names.emplace_back(), given);
     }
     if (i >= names.size()) throw Error("The drawing names a layer or block it does not hold");
     return names[i];
@@ -429,7 +477,7 @@ struct DxfDrawing::Parts {
 
   void SettleCross() {
     if (cross) return;
-    cross = spacing.Size(points);
+    cross = spacing.SizesOf(points);
     for (const Held& h : held) {
       std::vector<std::string_view> values(heldValues.begin() + h.firstValue,
                                            heldValues.begin() + h.firstValue + h.values);
@@ -442,6 +490,8 @@ struct DxfDrawing::Parts {
   void WriteSheets();
   void WriteObjects();
   std::string Head();
+  std::string Blocks(const std::vector<std::size_t>& order, const std::vector<BlockHandles>& blockHandles,
+                     const std::function<Prepared(std::size_t)>& blockName);
 };
 
 DxfDrawing::DxfDrawing(TextSink sink, std::size_t headRoom)
@@ -486,8 +536,10 @@ std::int32_t DxfDrawing::AddInsertion(const DrawInsertion& ins, std::span<const 
   Parts& s = *parts_;
   if (s.attributesOf.size() <= ins.block) s.attributesOf.resize(ins.block + std::size_t{1});
   s.attributesOf[ins.block] = std::max(s.attributesOf[ins.block], static_cast<std::uint32_t>(values.size()));
-  // A sheet's stamp is taken back by the script after saving the sheet; its
-  // block stays defined.
+  // A sheet's stamp and key-plan mark stand in its own layout too; in the
+  // first paper space the stamps are left out (the script takes each back
+  // after saving its sheet, and together they would stand on one spot).
+  if (ins.paperSpace && ins.sheet >= 0) s.KeepForLayout(ins, values);
   if (ins.sheetStamp) return -1;
   if (!ins.paperSpace) s.points.Add(ins.at);
   s.spacing.Add(ins);
@@ -508,7 +560,12 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
   const std::string& layer = LayerName(ins.layer);
   const std::string& block = BlockName(ins.block);
   const HandleText& owner = ins.paperSpace ? paperOwner : modelOwner;
-  const double c = *cross;
+  const scene::Glyph glyph = scene::GlyphOf(ins);
+  const double c = scene::GlyphSize(glyph, *cross);
+  if (glyph == scene::Glyph::kArrow) {
+    if (arrows.size() <= ins.block) arrows.resize(ins.block + std::size_t{1});
+    arrows[ins.block] = true;
+  }
   DrawBounds& bounds = ins.paperSpace ? paperExtents : extents;
   const double arm = c * std::max({std::fabs(ins.xScale), std::fabs(ins.yScale), 1.0});
   bounds.Add({ins.at.x - arm, ins.at.y - arm});
@@ -531,41 +588,43 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
   out.Done(p);
   if (values.empty()) return;
 
-  // The values where the stand-in's ATTDEFs put them, moved, scaled and
-  // turned with the insertion.
+  // The values where the scene puts them, moved, scaled and turned with the
+  // insertion, as the stand-in's ATTDEFs define them.
   if (valueNumbers.size() < values.size()) valueNumbers.resize(values.size());
-  const double height = c * kValuePerCross;
-  const double yScale = ins.yScale != 0 ? std::fabs(ins.yScale) : 1;
-  const double turn = ins.rotation * std::numbers::pi / 180;
-  const double cosine = plain ? 1 : std::cos(turn), sine = plain ? 0 : std::sin(turn);
+  const bool plainCross = plain && glyph != scene::Glyph::kArrow;
+  while (plainCross && plainValues.size() < values.size()) {
+    plainValues.push_back(scene::LocalValue(glyph, plainValues.size(), c));
+  }
   for (std::size_t a = 0; a < values.size(); ++a) {
-    const DrawPoint offset = ValueOffset(a, c);
-    DrawPoint at = ins.at;
-    if (plain) {
-      at.x += offset.x;
-      at.y += offset.y;
+    // The values of the crosses, hundreds of thousands, from their places
+    // worked out once.
+    DrawText value;
+    if (plainCross) {
+      value = plainValues[a];
+      value.at = {ins.at.x + value.at.x, ins.at.y + value.at.y};
     } else {
-      const double ox = offset.x * ins.xScale, oy = offset.y * ins.yScale;
-      at.x += ox * cosine - oy * sine;
-      at.y += ox * sine + oy * cosine;
+      value = scene::PlacedValue(ins, glyph, a, c);
     }
-    DrawText box;
-    box.at = at;
-    box.height = height * yScale;
-    box.rotation = plain ? 0 : ins.rotation;
-    CoverText(bounds, box, values[a].size());
+    if (plainCross) {
+      scene::CoverPlainText(bounds, value.at, value.height, values[a].size());
+    } else {
+      CoverText(bounds, value, values[a].size());
+    }
     ValueNumbers& last = valueNumbers[a];
+    const int horizontal = HorizontalCode(value.horizontal);
     p = out.Room(kEntityRoom + layer.size() + TextTagRoom(values[a].size()));
     p = EntityHeadTo(p, "ATTRIB", HandleText(handles.Take()), handle, ins.paperSpace, layer);
     p = TagTo(p, 100, "AcDbText");
-    p = PointTo(p, 10, at, last.at);
-    p = TagTo(p, 40, height * yScale, last.height);
+    p = PointTo(p, 10, value.at, last.at);
+    p = TagTo(p, 40, value.height, last.height);
     p = TagTo(p, 1, values[a]);
-    if (!plain) {
-      if (ins.rotation != 0) p = TagTo(p, 50, ins.rotation);
-      if (ins.yScale != 0 && std::fabs(ins.xScale / ins.yScale) != 1) {
-        p = TagTo(p, 41, std::fabs(ins.xScale / ins.yScale));
-      }
+    if (value.rotation != 0) p = TagTo(p, 50, value.rotation);
+    if (!plain && ins.yScale != 0 && std::fabs(ins.xScale / ins.yScale) != 1) {
+      p = TagTo(p, 41, std::fabs(ins.xScale / ins.yScale));
+    }
+    if (horizontal != 0) {
+      p = TagTo(p, 72, horizontal);
+      p = PointTo(p, 11, value.at);
     }
     p = TagTo(p, 100, "AcDbAttribute");
     p = AttributeTagTo(p, a + 1);
@@ -597,10 +656,7 @@ void DxfDrawing::Parts::WriteSheets() {
   DxfTags tags(out);
   for (std::size_t k = 0; k < model.sheets.size(); ++k) {
     const DrawSheet& sh = model.sheets[k];
-    const bool sized = sh.outlined;
-    const DrawPoint sheet{sh.high.x - sh.low.x, sh.high.y - sh.low.y};
-    const DrawPoint c = sized ? DrawPoint{(sh.low.x + sh.high.x) / 2, (sh.low.y + sh.high.y) / 2} : sh.centre;
-    if (sized) {
+    if (sh.outlined) {
       tags.WriteTag(0, "LWPOLYLINE").WriteTag(5, handles.Take()).WriteTag(330, modelSpace.record);
       tags.WriteTag(100, "AcDbEntity").WriteTag(8, Prepared{sheetLayer}).WriteTag(100, "AcDbPolyline");
       tags.WriteTag(90, 4).WriteTag(70, 1);
@@ -610,28 +666,16 @@ void DxfDrawing::Parts::WriteSheets() {
     } else {
       tags.WriteTag(0, "CIRCLE").WriteTag(5, handles.Take()).WriteTag(330, modelSpace.record);
       tags.WriteTag(100, "AcDbEntity").WriteTag(8, Prepared{sheetLayer}).WriteTag(100, "AcDbCircle");
-      tags.WritePoint(10, c).WriteTag(40, extent / 50);
+      tags.WritePoint(10, sh.centre).WriteTag(40, extent / 50);
     }
-    // The number in the sheet's upper left corner, the names along its foot,
-    // both inside the sheet.
-    const std::string number = std::to_string(k + 1);
-    std::string names = sh.name;
-    if (!sh.drawingName.empty()) names += " -> " + sh.drawingName;
-    if (sh.plotted) names += " (plot)";
+    // The number and the names where the scene puts them, inside the sheet.
+    scene::SheetLabels labels = scene::SheetLabelsOf(sh, k, extent, cross ? cross->drawn : 0);
     // An empty name is written as a space: a TEXT holds something.
-    if (names.empty()) names = " ";
-    picture_layout::SheetLabelHeights heights{extent / 40, extent / 40 * picture_layout::kSheetNamesPerNumber};
-    if (sized) heights = picture_layout::SheetLabels(sheet, number.size(), names.size());
-    constexpr double kCorner = picture_layout::kSheetNumberCorner, kFoot = picture_layout::kSheetNamesFoot;
+    if (labels.namesText.empty()) labels.namesText = " ";
     for (int t = 0; t < 2; ++t) {
-      DrawText text;
-      text.at = t == 0 ? (sized ? DrawPoint{c.x - sheet.x * kCorner, c.y + sheet.y * kCorner} : c)
-                       : DrawPoint{c.x, sized ? c.y - sheet.y * kFoot : c.y - heights.number};
-      text.height = t == 0 ? heights.number : heights.names;
-      text.horizontal = t == 0 ? HorizontalAlign::kLeft : HorizontalAlign::kCenter;
-      text.vertical = t == 0 ? VerticalAlign::kTop : VerticalAlign::kBaseline;
+      DrawText text = t == 0 ? labels.number : labels.names;
       text.layer = static_cast<std::uint32_t>(model.layers.size() - 1);
-      const std::string_view value = t == 0 ? std::string_view(number) : std::string_view(names);
+      const std::string_view value = t == 0 ? labels.numberText : labels.namesText;
       CoverText(extents, text, value.size());
       ByteRoom p = out.Room(kEntityRoom + sheetLayer.size() + TextTagRoom(value.size()));
       p = TextEntityTo(p, handles.Take(), modelOwner, sheetLayer, text, value);
@@ -645,7 +689,21 @@ void DxfDrawing::Parts::WriteObjects() {
   tags.WriteTag(0, "SECTION").WriteTag(2, "OBJECTS");
   tags.WriteTag(0, "DICTIONARY").WriteTag(5, rootDict).WriteTag(330, "0").WriteTag(100, "AcDbDictionary");
   tags.WriteTag(281, 1).WriteTag(3, "ACAD_GROUP").WriteTag(350, groupDict);
+  tags.WriteTag(3, "ACAD_LAYOUT").WriteTag(350, layoutDict);
   tags.WriteTag(3, "ACAD_PLOTSTYLENAME").WriteTag(350, plotStyleDict);
+  tags.WriteTag(0, "DICTIONARY").WriteTag(5, layoutDict).WriteTag(330, rootDict).WriteTag(100, "AcDbDictionary");
+  tags.WriteTag(281, 1).WriteTag(3, "Model").WriteTag(350, modelLayout);
+  tags.WriteTag(3, kKeyPlanLayout).WriteTag(350, paperLayout);
+  for (const SheetLayout& l : sheetLayouts) tags.WriteTag(3, l.name).WriteTag(350, l.layout);
+  const DrawBounds paper = paperExtents.empty ? DrawBounds{0, 0, 1, 1, false} : paperExtents;
+  WriteLayoutObject(tags, modelLayout, "Model", 0, modelSpace.record, {1, 1}, true);
+  WriteLayoutObject(tags, paperLayout, kKeyPlanLayout, 1, paperSpace.record, {paper.maxX, paper.maxY}, false);
+  for (std::size_t k = 0; k < sheetLayouts.size(); ++k) {
+    const DrawSheet& sheet = model.sheets[k];
+    const DrawPoint size = SheetPaper(sheet, extents);
+    WriteLayoutObject(tags, sheetLayouts[k].layout, sheetLayouts[k].name, static_cast<int>(k + 2),
+                      sheetLayouts[k].block.record, size, false);
+  }
   tags.WriteTag(0, "DICTIONARY").WriteTag(5, groupDict).WriteTag(330, rootDict).WriteTag(100, "AcDbDictionary");
   tags.WriteTag(281, 1);
   tags.WriteTag(0, "DICTIONARY").WriteTag(5, plotStyleDict).WriteTag(330, rootDict).WriteTag(100, "AcDbDictionary");
@@ -662,6 +720,7 @@ std::optional<std::string> DxfDrawing::Finish() {
   s.SettleCross();
   s.WriteSheets();
   DxfTags(s.out).WriteTag(0, "ENDSEC");
+  s.PlanLayouts();
   s.WriteObjects();
   s.out.Flush();
   for (const DrawBounds& b : {s.extents, s.paperExtents}) {
@@ -676,6 +735,160 @@ std::optional<std::string> DxfDrawing::Finish() {
 
 std::size_t DxfDrawing::HeadSize() const { return parts_->head.size(); }
 
+// The sheets' layouts: each named by its sheet number (the stamp's value, or
+// the cell's name without a stamp), made unique.
+void DxfDrawing::Parts::PlanLayouts() {
+  std::vector<std::string> taken{"Model", kKeyPlanLayout};
+  for (std::size_t k = 0; k < model.sheets.size(); ++k) {
+    SheetLayout& l = sheetLayouts.emplace_back();
+    l.block = {handles.Take(), handles.Take(), handles.Take()};
+    l.layout = handles.Take();
+    const bool stamped = k < stamps.size() && stamps[k] && !stamps[k]->values.empty();
+    const std::string base = stamped ? stamps[k]->values.front() : model.sheets[k].name;
+    std::string name = base.empty() ? std::to_string(k + 1) : base;
+    for (int n = 2;; ++n) {
+      bool clash = false;
+      for (const std::string& t : taken) clash = clash || SameName(t, name);
+      if (!clash) break;
+      name = base + " (" + std::to_string(n) + ")";
+    }
+    taken.push_back(name);
+    AppendValueText(l.name, name);
+  }
+}
+
+// A sheet's layout: a viewport onto its cell, its stamp and its key-plan
+// mark, as the sheet script leaves the drawing it saves.
+void DxfDrawing::Parts::WriteLayoutBlock(DxfTags& tags, std::size_t k) {
+  const SheetLayout& l = sheetLayouts[k];
+  const DrawSheet& sheet = model.sheets[k];
+  const std::string blockName = "*Paper_Space" + std::to_string(k);
+  tags.WriteTag(0, "BLOCK").WriteTag(5, l.block.begin).WriteTag(330, l.block.record).WriteTag(100, "AcDbEntity");
+  tags.WriteTag(67, 1).WriteTag(8, "0").WriteTag(100, "AcDbBlockBegin").WriteTag(2, blockName).WriteTag(70, 0);
+  tags.WritePoint(10, {0, 0}).WriteTag(3, blockName).WriteTag(1, "");
+  // The viewport: the cell, seen whole at one paper unit a drawing unit, as
+  // the pan of the script centres it.
+  const DrawPoint paper = SheetPaper(sheet, extents);
+  const DrawPoint centre =
+      sheet.outlined ? DrawPoint{(sheet.low.x + sheet.high.x) / 2, (sheet.low.y + sheet.high.y) / 2} : sheet.centre;
+  tags.WriteTag(0, "VIEWPORT").WriteTag(5, handles.Take()).WriteTag(330, l.block.record);
+  tags.WriteTag(100, "AcDbEntity").WriteTag(67, 1).WriteTag(8, "0").WriteTag(100, "AcDbViewport");
+  tags.WritePoint(10, {paper.x / 2, paper.y / 2}).WriteTag(40, paper.x).WriteTag(41, paper.y);
+  tags.WriteTag(68, 1).WriteTag(69, 2).WriteTag(12, centre.x).WriteTag(22, centre.y);
+  tags.WriteTag(13, 0.0).WriteTag(23, 0.0).WriteTag(14, 10.0).WriteTag(24, 10.0).WriteTag(15, 10.0).WriteTag(25, 10.0);
+  tags.WriteTag(16, 0.0).WriteTag(26, 0.0).WriteTag(36, 1.0).WriteTag(17, 0.0).WriteTag(27, 0.0).WriteTag(37, 0.0);
+  tags.WriteTag(42, 50.0).WriteTag(43, 0.0).WriteTag(44, 0.0).WriteTag(45, paper.y).WriteTag(50, 0.0);
+  tags.WriteTag(51, 0.0).WriteTag(72, 100).WriteTag(90, 0).WriteTag(1, "").WriteTag(281, 0).WriteTag(71, 0);
+  tags.WriteTag(74, 0).WritePoint(110, {0, 0}).WritePoint(111, {1, 0}).WritePoint(112, {0, 1}).WriteTag(79, 0);
+  tags.WriteTag(146, 0.0);
+  // The stamp with the sheet's number and the key-plan mark with its name.
+  for (const auto* kept : {&stamps, &marks}) {
+    if (k >= kept->size() || !(*kept)[k]) continue;
+    const PaperInsertion& p = *(*kept)[k];
+    const DrawInsertion& ins = p.insertion;
+    const Prepared layer{LayerName(ins.layer)};
+    const Handle insert = handles.Take();
+    tags.WriteTag(0, "INSERT").WriteTag(5, insert).WriteTag(330, l.block.record).WriteTag(100, "AcDbEntity");
+    tags.WriteTag(67, 1).WriteTag(8, layer).WriteTag(100, "AcDbBlockReference");
+    if (!p.values.empty()) tags.WriteTag(66, 1);
+    tags.WriteTag(2, Prepared{BlockName(ins.block)}).WritePoint(10, ins.at);
+    if (ins.xScale != 1 || ins.yScale != 1 || ins.rotation != 0) {
+      tags.WriteTag(41, ins.xScale).WriteTag(42, ins.yScale).WriteTag(43, 1.0).WriteTag(50, ins.rotation);
+    }
+    if (p.values.empty()) continue;
+    const scene::Glyph glyph = scene::GlyphOf(ins);
+    const double size = scene::GlyphSize(glyph, cross.value_or(CrossSpacing::Sizes{}));
+    for (std::size_t a = 0; a < p.values.size(); ++a) {
+      const DrawText value = scene::PlacedValue(ins, glyph, a, size);
+      tags.WriteTag(0, "ATTRIB").WriteTag(5, handles.Take()).WriteTag(330, insert).WriteTag(100, "AcDbEntity");
+      tags.WriteTag(67, 1).WriteTag(8, layer).WriteTag(100, "AcDbText").WritePoint(10, value.at);
+      tags.WriteTag(40, value.height).WriteTag(1, p.values[a]);
+      if (value.rotation != 0) tags.WriteTag(50, value.rotation);
+      if (value.horizontal != HorizontalAlign::kLeft) {
+        tags.WriteTag(72, HorizontalCode(value.horizontal)).WritePoint(11, value.at);
+      }
+      tags.WriteTag(100, "AcDbAttribute").WriteTag(2, Prepared{AttributeTag(a)}).WriteTag(70, 0);
+    }
+    tags.WriteTag(0, "SEQEND").WriteTag(5, handles.Take()).WriteTag(330, insert).WriteTag(100, "AcDbEntity");
+    tags.WriteTag(67, 1).WriteTag(8, layer);
+  }
+  tags.WriteTag(0, "ENDBLK").WriteTag(5, l.block.end).WriteTag(330, l.block.record).WriteTag(100, "AcDbEntity");
+  tags.WriteTag(67, 1).WriteTag(8, "0").WriteTag(100, "AcDbBlockEnd");
+}
+
+void DxfDrawing::Parts::WriteLayoutObject(DxfTags& tags, Handle handle, const std::string& name, int order,
+                                          Handle record, DrawPoint paper, bool modelLayout_) {
+  tags.WriteTag(0, "LAYOUT").WriteTag(5, handle).WriteTag(330, layoutDict).WriteTag(100, "AcDbPlotSettings");
+  tags.WriteTag(1, "").WriteTag(2, "none_device").WriteTag(4, "").WriteTag(6, "");
+  for (int code = 40; code <= 43; ++code) tags.WriteTag(code, 0.0);
+  tags.WriteTag(44, paper.x).WriteTag(45, paper.y);
+  for (int code = 46; code <= 49; ++code) tags.WriteTag(code, 0.0);
+  tags.WriteTag(140, 0.0).WriteTag(141, 0.0).WriteTag(142, 1.0).WriteTag(143, 1.0);
+  tags.WriteTag(70, modelLayout_ ? 1024 : 0).WriteTag(72, 1).WriteTag(73, 0).WriteTag(74, 5).WriteTag(7, "");
+  tags.WriteTag(75, 16).WriteTag(76, 0).WriteTag(77, 2).WriteTag(78, 300).WriteTag(147, 1.0);
+  tags.WriteTag(148, 0.0).WriteTag(149, 0.0);
+  tags.WriteTag(100, "AcDbLayout").WriteTag(1, Prepared{name}).WriteTag(70, 1).WriteTag(71, order);
+  tags.WriteTag(10, 0.0).WriteTag(20, 0.0).WriteTag(11, paper.x).WriteTag(21, paper.y);
+  tags.WritePoint(12, {0, 0}).WritePoint(14, {0, 0}).WritePoint(15, {paper.x, paper.y}).WriteTag(146, 0.0);
+  tags.WritePoint(13, {0, 0}).WritePoint(16, {1, 0}).WritePoint(17, {0, 1}).WriteTag(76, 1).WriteTag(330, record);
+}
+
+// The BLOCKS section, its stand-ins' entities given the next handles.
+std::string DxfDrawing::Parts::Blocks(const std::vector<std::size_t>& order,
+                                      const std::vector<BlockHandles>& blockHandles,
+                                      const std::function<Prepared(std::size_t)>& blockName) {
+  std::string text;
+  TextOut o([&text](std::string_view piece) { text.append(piece); });
+  DxfTags tags(o);
+  const std::size_t blocks = model.blocks.size();
+  // The blocks: model and paper space empty, each named block a stand-in
+  // drawn as the scene's glyph for it, its values where the scene puts them.
+  tags.WriteTag(0, "SECTION").WriteTag(2, "BLOCKS");
+  const CrossSpacing::Sizes sizes = cross.value_or(CrossSpacing::Sizes{});
+  for (std::size_t b : order) {
+    const BlockHandles& bh = blockHandles[b];
+    const bool paperBlock = b == blocks + 1;
+    tags.WriteTag(0, "BLOCK").WriteTag(5, bh.begin).WriteTag(330, bh.record).WriteTag(100, "AcDbEntity");
+    if (paperBlock) tags.WriteTag(67, 1);
+    tags.WriteTag(8, "0").WriteTag(100, "AcDbBlockBegin").WriteTag(2, blockName(b));
+    const std::uint32_t values = b < blocks && b < attributesOf.size() ? attributesOf[b] : 0;
+    tags.WriteTag(70, values > 0 ? 2 : 0).WritePoint(10, {0, 0}).WriteTag(3, blockName(b)).WriteTag(1, "");
+    if (b < blocks) {
+      auto head = [&](const char* type) {
+        tags.WriteTag(0, type).WriteTag(5, handles.Take()).WriteTag(330, bh.record);
+        tags.WriteTag(100, "AcDbEntity").WriteTag(8, "0");
+      };
+      const scene::Glyph glyph = b < arrows.size() && arrows[b] ? scene::Glyph::kArrow
+                                 : b == 0                       ? scene::Glyph::kCross
+                                                                : scene::Glyph::kFramedCross;
+      const double c = scene::GlyphSize(glyph, sizes);
+      const scene::GlyphStrokes strokes = scene::StrokesOf(glyph, c);
+      for (std::size_t i = 0; i < strokes.count; ++i) {
+        head("LINE");
+        tags.WriteTag(100, "AcDbLine").WritePoint(10, strokes.lines[i].first).WritePoint(11, strokes.lines[i].second);
+      }
+      for (std::uint32_t a = 0; a < values; ++a) {
+        const DrawText value = scene::LocalValue(glyph, a, c);
+        head("ATTDEF");
+        tags.WriteTag(100, "AcDbText").WritePoint(10, value.at).WriteTag(40, value.height).WriteTag(1, "");
+        if (value.horizontal != HorizontalAlign::kLeft) {
+          tags.WriteTag(72, HorizontalCode(value.horizontal)).WritePoint(11, value.at);
+        }
+        tags.WriteTag(100, "AcDbAttributeDefinition");
+        tags.WriteTag(3, "Value " + std::to_string(a + 1)).WriteTag(2, Prepared{AttributeTag(a)});
+        tags.WriteTag(70, 0);
+      }
+    }
+    tags.WriteTag(0, "ENDBLK").WriteTag(5, bh.end).WriteTag(330, bh.record).WriteTag(100, "AcDbEntity");
+    if (paperBlock) tags.WriteTag(67, 1);
+    tags.WriteTag(8, "0").WriteTag(100, "AcDbBlockEnd");
+  }
+  for (std::size_t k = 0; k < sheetLayouts.size(); ++k) WriteLayoutBlock(tags, k);
+  tags.WriteTag(0, "ENDSEC");
+  o.Flush();
+  return text;
+}
+
 // The head: what only the whole drawing knows (extents, handle seed, layers,
 // blocks), made at the end. Its handles come after the entities'.
 std::string DxfDrawing::Parts::Head() {
@@ -689,13 +902,16 @@ std::string DxfDrawing::Parts::Head() {
   for (std::size_t i = 0; i < blocks; ++i) blockHandles.push_back({handles.Take(), handles.Take(), handles.Take()});
   blockHandles.push_back(modelSpace);
   blockHandles.push_back(paperSpace);
-  // The stand-ins' own entities come from the same count, as they are written.
-  std::uint64_t standIns = 0;
-  for (std::size_t b = 0; b < blocks; ++b) {
-    standIns += (b == 0 ? 2 : 3) + (b < attributesOf.size() ? attributesOf[b] : 0);
-  }
-  const std::uint64_t firstStandIn = handles.Next();
-  for (std::uint64_t i = 0; i < standIns; ++i) handles.Take();
+  auto blockName = [&](std::size_t b) -> Prepared {
+    if (b == blocks) return {"*Model_Space"};
+    if (b == blocks + 1) return {"*Paper_Space"};
+    return {BlockName(static_cast<std::uint32_t>(b))};
+  };
+  // Model and paper space first, as CAD programs write them.
+  std::vector<std::size_t> order{blocks, blocks + 1};
+  for (std::size_t b = 0; b < blocks; ++b) order.push_back(b);
+  // The blocks before the head that gives the next handle.
+  const std::string blocksText = Blocks(order, blockHandles, blockName);
 
   DrawBounds model_ = extents, paper = paperExtents;
   if (model_.empty) model_.Add({0, 0});
@@ -775,67 +991,21 @@ std::string DxfDrawing::Parts::Head() {
   tags.WriteTag(100, "AcDbSymbolTableRecord").WriteTag(100, "AcDbDimStyleTableRecord");
   tags.WriteTag(2, "Standard").WriteTag(70, 0).WriteTag(0, "ENDTAB");
 
-  table("BLOCK_RECORD", blockTable, blocks + 2);
-  auto blockName = [&](std::size_t b) -> Prepared {
-    if (b == blocks) return {"*Model_Space"};
-    if (b == blocks + 1) return {"*Paper_Space"};
-    return {BlockName(static_cast<std::uint32_t>(b))};
-  };
-  // Model and paper space first, as CAD programs write them.
-  std::vector<std::size_t> order{blocks, blocks + 1};
-  for (std::size_t b = 0; b < blocks; ++b) order.push_back(b);
+  table("BLOCK_RECORD", blockTable, blocks + 2 + sheetLayouts.size());
   for (std::size_t b : order) {
     entry("BLOCK_RECORD", blockHandles[b].record, blockTable, "AcDbBlockTableRecord");
     tags.WriteTag(2, blockName(b));
+    if (b == blocks) tags.WriteTag(340, modelLayout);
+    if (b == blocks + 1) tags.WriteTag(340, paperLayout);
+  }
+  for (std::size_t k = 0; k < sheetLayouts.size(); ++k) {
+    entry("BLOCK_RECORD", sheetLayouts[k].block.record, blockTable, "AcDbBlockTableRecord");
+    tags.WriteTag(2, "*Paper_Space" + std::to_string(k)).WriteTag(340, sheetLayouts[k].layout);
   }
   tags.WriteTag(0, "ENDTAB").WriteTag(0, "ENDSEC");
 
-  // The blocks: model and paper space empty, each named block a stand-in,
-  // drawn as the preview draws it: a plus for the first block (the plain
-  // cross), a plus in a square for the others.
-  tags.WriteTag(0, "SECTION").WriteTag(2, "BLOCKS");
-  std::uint64_t standIn = firstStandIn;
-  const double c = cross.value_or(1);
-  for (std::size_t b : order) {
-    const BlockHandles& bh = blockHandles[b];
-    const bool paperBlock = b == blocks + 1;
-    tags.WriteTag(0, "BLOCK").WriteTag(5, bh.begin).WriteTag(330, bh.record).WriteTag(100, "AcDbEntity");
-    if (paperBlock) tags.WriteTag(67, 1);
-    tags.WriteTag(8, "0").WriteTag(100, "AcDbBlockBegin").WriteTag(2, blockName(b));
-    const std::uint32_t values = b < blocks && b < attributesOf.size() ? attributesOf[b] : 0;
-    tags.WriteTag(70, values > 0 ? 2 : 0).WritePoint(10, {0, 0}).WriteTag(3, blockName(b)).WriteTag(1, "");
-    if (b < blocks) {
-      auto head = [&](const char* type) {
-        tags.WriteTag(0, type).WriteTag(5, Handle{standIn++}).WriteTag(330, bh.record);
-        tags.WriteTag(100, "AcDbEntity").WriteTag(8, "0");
-      };
-      for (const auto& [from, to] :
-           {std::pair{DrawPoint{-c, 0}, DrawPoint{c, 0}}, {DrawPoint{0, -c}, DrawPoint{0, c}}}) {
-        head("LINE");
-        tags.WriteTag(100, "AcDbLine").WritePoint(10, from).WritePoint(11, to);
-      }
-      if (b != 0) {
-        head("LWPOLYLINE");
-        tags.WriteTag(100, "AcDbPolyline").WriteTag(90, 4).WriteTag(70, 1);
-        for (DrawPoint q : {DrawPoint{-c / 2, -c / 2}, {c / 2, -c / 2}, {c / 2, c / 2}, {-c / 2, c / 2}}) {
-          tags.WriteTag(10, q.x).WriteTag(20, q.y);
-        }
-      }
-      for (std::uint32_t a = 0; a < values; ++a) {
-        head("ATTDEF");
-        tags.WriteTag(100, "AcDbText").WritePoint(10, ValueOffset(a, c)).WriteTag(40, c * kValuePerCross);
-        tags.WriteTag(1, "").WriteTag(100, "AcDbAttributeDefinition");
-        tags.WriteTag(3, "Value " + std::to_string(a + 1)).WriteTag(2, "ATTR" + std::to_string(a + 1));
-        tags.WriteTag(70, 0);
-      }
-    }
-    tags.WriteTag(0, "ENDBLK").WriteTag(5, bh.end).WriteTag(330, bh.record).WriteTag(100, "AcDbEntity");
-    if (paperBlock) tags.WriteTag(67, 1);
-    tags.WriteTag(8, "0").WriteTag(100, "AcDbBlockEnd");
-  }
-  tags.WriteTag(0, "ENDSEC");
   o.Flush();
-  return text;
+  return text + blocksText;
 }
 
 namespace {
@@ -865,64 +1035,17 @@ void WriteDxf(const NativePath& path, const Read& read) {
 }  // namespace
 
 void WriteSectionDxf(const ScriptEnvironment& given, PreviewKind kind, const NativePath& path) {
-  struct Part {
-    ScriptKind kind;
-    const char* name;
-    SectionSettings settings;
-  };
-  std::vector<Part> parts;
-  if (kind == PreviewKind::kGrid || kind == PreviewKind::kAll) parts.push_back({ScriptKind::kGrid, "grid script", {}});
-  if (kind == PreviewKind::kCross || kind == PreviewKind::kAll) {
-    parts.push_back({ScriptKind::kCross, "cross script", {}});
-  }
-  if (kind == PreviewKind::kSave || kind == PreviewKind::kAll) parts.push_back({ScriptKind::kSave, "sheet script", {}});
-  if (kind == PreviewKind::kPlot) parts.push_back({ScriptKind::kPlot, "sheet script", {}});
-
   // One clock reading for every build: only the header comments hold it, but
   // a second pass then reads the very same scripts.
   ScriptEnvironment env = given;
   const DateTime now = given.clock ? given.clock() : DateTime{};
   env.clock = [now] { return now; };
-  // Each load as the script's own button makes it, the last one kept when
-  // the section is empty.
-  SectionSettings settings;
-  for (Part& part : parts) {
-    LoadScriptSettings(part.kind, settings, env);
-    part.settings = settings;
-  }
-
-  WriteDxf(path, [&](DxfDrawing& dxf) {
-    for (const Part& part : parts) {
-      ScriptReader reader(part.name, dxf);
-      const PieceLines read{[&reader](std::string_view piece) { reader.Feed(piece); }};
-      if (std::optional<Script> script = BuildScript(part.kind, part.settings, env, read)) {
-        script->pieces->Finish();
-        reader.Finish();
-      }
-      if (part.kind == ScriptKind::kSave || part.kind == ScriptKind::kPlot) {
-        OutlineSheets(dxf.Model().sheets, SheetPlan(part.settings));
-      }
-    }
-  });
+  const std::vector<PreviewPart> parts = LoadPreviewParts(env, kind);
+  WriteDxf(path, [&](DxfDrawing& dxf) { ReadParts(env, parts, dxf); });
 }
 
 void WriteDxfFile(const Drawing& d, const NativePath& path) {
-  WriteDxf(path, [&d](DxfDrawing& dxf) {
-    Drawing& model = dxf.Model();
-    model.layers = d.layers;
-    model.blocks = d.blocks;
-    model.sheets = d.sheets;
-    for (const DrawLine& l : d.lines) dxf.AddLine(l);
-    for (const DrawText& t : d.texts) dxf.AddText(t, d.Text(t.text));
-    std::vector<std::string_view> values;
-    for (const DrawInsertion& ins : d.insertions) {
-      values.clear();
-      for (std::uint32_t a = 0; a < ins.attributeCount; ++a) {
-        values.push_back(d.Text(d.attributes[ins.firstAttribute + a]));
-      }
-      dxf.AddInsertion(ins, values);
-    }
-  });
+  WriteDxf(path, [&d](DxfDrawing& dxf) { Replay(d, dxf); });
 }
 
 }  // namespace tessarin

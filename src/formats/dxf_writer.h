@@ -33,9 +33,10 @@ namespace tessarin {
 // entities go out as they come, after room kept for the head at the start
 // of the file, and the head is made at the end, to be written into that
 // room (the rest of it filled with comments, group 999). Memory does not
-// grow with the number of entities. A sheet's stamps in paper space are left
-// out: the script takes each back after saving its sheet, and together they
-// would stand on one spot; the key-plan marks stay.
+// grow with the number of entities. The first paper space (the layout "Key
+// plan") holds every sheet's key-plan mark; each sheet has a layout of its
+// own, named by its sheet number, with its stamp, its key-plan mark and a
+// viewport onto its cell, as the sheet script leaves the drawing it saves.
 class DxfDrawing final : public DrawingReceiver {
  public:
   // The file's text after its first headRoom bytes goes to sink.

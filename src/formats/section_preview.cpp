@@ -94,10 +94,11 @@ Drawing PreviewSection(const ScriptEnvironment& env, PreviewKind kind) {
 }
 
 void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title, const NativePath& path,
-                     std::size_t valueLimit) {
+                     std::size_t valueLimit, const Underlay* underlay) {
   const std::vector<PreviewPart> parts = LoadPreviewParts(env, kind);
   CheckPreviewSize(PreviewLines(parts));
   SvgPicture picture(valueLimit);
+  if (underlay) picture.SetUnderlay(underlay->svg, underlay->bounds);
   ReadParts(env, parts, picture);
   picture.WriteFile(title, path);
 }

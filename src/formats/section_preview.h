@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drawing/drawing.h"
+#include "formats/drawing_underlay.h"
 #include "formats/svg_writer.h"
 #include "scripts/generators.h"
 #include "scripts/script_frame.h"
@@ -58,8 +59,9 @@ void ReadSection(const ScriptEnvironment& env, PreviewKind kind, DrawingReceiver
 Drawing PreviewSection(const ScriptEnvironment& env, PreviewKind kind);
 
 // The same as an SVG picture written to path (SvgPicture::WriteFile), with
-// attribute values up to valueLimit, refused beyond kMaxPreviewLines.
+// attribute values up to valueLimit, refused beyond kMaxPreviewLines, over
+// the user's drawing when given.
 void WriteSectionSvg(const ScriptEnvironment& env, PreviewKind kind, const std::string& title, const NativePath& path,
-                     std::size_t valueLimit = kValueTextLimit);
+                     std::size_t valueLimit = kValueTextLimit, const Underlay* underlay = nullptr);
 
 }  // namespace tessarin

@@ -78,7 +78,8 @@ std::optional<int> EpsgCode(std::string_view crs) {
   return code;
 }
 
-void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const NativePath& path) {
+void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const NativePath& path,
+                     const SheetEntities& entities) {
   SectionSettings s;
   LoadScriptSettings(ScriptKind::kSave, s, env);
   const ExtendedPrecision precision;
@@ -113,6 +114,7 @@ void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const
     AppendJsonString(json, sheet.number);
     json += ",\"page\":" + std::to_string(++page) + ",\"row\":" + std::to_string(std::int64_t{sheet.cell.row} + 1) +
             ",\"col\":" + std::to_string(std::int64_t{sheet.cell.column} + 1);
+    if (entities) json += ",\"entities\":" + std::to_string(entities(sheet.cell));
     // The neighbours that are sheets of the index, by where they lie: their
     // names, then their numbers; null where there is none.
     for (bool numbers : {false, true}) {
@@ -170,7 +172,7 @@ void AppendCsvField(std::string& out, std::string_view utf8, char separator) {
 
 }  // namespace
 
-void WriteDrawingRegister(const ScriptEnvironment& env, const NativePath& path) {
+void WriteDrawingRegister(const ScriptEnvironment& env, const NativePath& path, const SheetEntities& entities) {
   SectionSettings s;
   LoadScriptSettings(ScriptKind::kSave, s, env);
   const ExtendedPrecision precision;
@@ -200,6 +202,7 @@ void WriteDrawingRegister(const ScriptEnvironment& env, const NativePath& path) 
     field(name, first);
     first = false;
   }
+  if (entities) field("entities");
   csv += "\r\n";
   std::int64_t page = 0;
   for (const PlannedSheet& sheet : sheets) {
@@ -214,6 +217,7 @@ void WriteDrawingRegister(const ScriptEnvironment& env, const NativePath& path) 
       const std::optional<SheetCell>& other = sheet.neighbours[static_cast<std::size_t>(side)];
       text(other ? plan.NumberText(plan.Name(*other)) : std::string());
     }
+    if (entities) field(std::to_string(entities(sheet.cell)));
     csv += "\r\n";
   }
   WriteFileAtomically(path, csv, Durability::kUnsynced);

@@ -1,9 +1,12 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "scripts/script_frame.h"
+#include "scripts/sheet_plan.h"
 
 namespace tessarin {
 
@@ -31,7 +34,12 @@ namespace tessarin {
 // own error before anything is written. The file is written safely (a
 // temporary file renamed over path): "Cannot create file PATH" when it
 // cannot be.
-void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const NativePath& path);
+//
+// With entities (the user's drawing given), each sheet carries the count of
+// the drawing's counted entities in it as the property "entities".
+using SheetEntities = std::function<std::uint64_t(SheetCell)>;
+void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const NativePath& path,
+                     const SheetEntities& entities = {});
 
 // The drawing register of a section as CSV: a header row, then one row per
 // sheet the save script visits, in its order:
@@ -43,8 +51,9 @@ void WriteSheetIndex(const ScriptEnvironment& env, const std::string& crs, const
 // ends and quoting as RFC 4180. Fields are parted by ",", or by ";" with the
 // numbers written with a decimal comma when env's decimal separator is ","; a
 // field holding a "," is quoted there too.
-// Loaded, checked and written as WriteSheetIndex.
-void WriteDrawingRegister(const ScriptEnvironment& env, const NativePath& path);
+// Loaded, checked and written as WriteSheetIndex; with entities a last
+// column "entities" holds each sheet's count of the drawing's entities.
+void WriteDrawingRegister(const ScriptEnvironment& env, const NativePath& path, const SheetEntities& entities = {});
 
 // The EPSG code of "EPSG:N" (N of 1 to 6 digits, "epsg" in any case); nullopt
 // for anything else.

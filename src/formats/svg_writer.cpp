@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "drawing/picture_layout.h"
+#include "drawing/scene_layout.h"
 #include "formats/text_out.h"
 #include "platform/platform.h"
 #include "uLib/cp1252.h"
@@ -30,8 +30,8 @@ using Sink = TextSink;
 constexpr const char* kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b",
                                     "#e377c2", "#17becf", "#bcbd22", "#7f7f7f", "#003f5c", "#a05195"};
 
-using picture_layout::kFontPerHeight;
-using picture_layout::kValuePerCross;
+using scene::kFontPerHeight;
+using scene::kValuePerCross;
 
 // Code page 1252 text as XML character data or attribute text (at most 6
 // bytes a byte).
@@ -198,6 +198,7 @@ struct LayerPart {
   // beside the cross, so a value is written at its insertion point.
   std::vector<Pieces> values;
   Pieces scaledValues;  // the others, each placed on its own
+  Pieces markValues;    // those of the arrows, at the arrows' size
   LayerCounts counts;
 };
 
@@ -226,35 +227,21 @@ std::string MarkLine(std::size_t layer, std::size_t block) {
 }
 constexpr std::size_t kMarkLineRoom = 160;
 
-// Where an attribute value stands against its insertion point, at scale 1, in
-// em of its font (which is kFontPerHeight * kValuePerCross cross sizes): the
-// first above right of the cross, the others below it, y down.
-constexpr double kValueEm = kFontPerHeight * kValuePerCross;
-double ValueDx() { return picture_layout::kValueRight / kValueEm; }
-double ValueDy(std::size_t place) {
-  using picture_layout::kValueRise;
-  return place == 0 ? -kValueRise / kValueEm
-                    : (kValueRise + kValuePerCross * static_cast<double>(place - 1)) / kValueEm + 0.7;
-}
-
-// A plus for the plain cross, a plus in a square for every other block.
-void BlockPath(SvgOut& out, double cross, std::size_t k) {
-  out << "<path class=\"sym\" d=\"M";
-  out.Num(-cross, 6) << " 0H";
-  out.Num(cross, 6) << "M0 ";
-  out.Num(-cross, 6) << "V";
-  out.Num(cross, 6);
-  if (k != 0) {
-    const double h = cross * 0.5;
-    out << "M";
-    out.Num(-h, 6) << ' ';
-    out.Num(-h, 6) << "h";
-    out.Num(2 * h, 6) << "v";
-    out.Num(2 * h, 6) << "h";
-    out.Num(-2 * h, 6) << "z";
+// A block's glyph as the scene draws it, at scale 1 unturned.
+void BlockPath(SvgOut& out, double cross, scene::Glyph glyph) {
+  const scene::GlyphStrokes strokes = scene::StrokesOf(glyph, cross);
+  out << "<path class=\"sym\" d=\"";
+  for (std::size_t i = 0; i < strokes.count; ++i) {
+    const auto& [from, to] = strokes.lines[i];
+    out << 'M';
+    out.Num(from.x, 6) << ' ';
+    out.Num(from.y, 6) << 'L';
+    out.Num(to.x, 6) << ' ';
+    out.Num(to.y, 6);
   }
   out << "\"/>";
 }
+scene::Glyph BlockGlyph(std::size_t block) { return block == 0 ? scene::Glyph::kCross : scene::Glyph::kFramedCross; }
 
 // Where the parts of a picture go, worked out before any is written: the
 // drawing's bounds with the sheets, the view box, the legend's rows and the
@@ -262,6 +249,7 @@ void BlockPath(SvgOut& out, double cross, std::size_t k) {
 struct PictureLayout {
   DrawBounds bounds;
   double cross = 0;  // a cross symbol's half-width
+  double drawn = 0;  // what a cross is drawn at, whatever its scale (the arrows' size)
   double extent = 0;
   double margin = 0;
   DrawBounds paper;                // paper space
@@ -276,7 +264,9 @@ struct PictureLayout {
 
 struct SvgPicture::Parts {
   explicit Parts(std::size_t limit) : valueLimit(limit) {}
-  Drawing model;  // names, sheets and the paper-space insertions
+  Drawing model;         // names, sheets and the paper-space insertions
+  std::string underlay;  // the user's drawing, under everything
+  DrawBounds underlayBounds;
   std::vector<LayerPart> layers;
   DrawBounds bounds;  // of the model space, but for the sheets
   // The smallest spacing of consecutive insertion points among the first ones.
@@ -290,7 +280,7 @@ struct SvgPicture::Parts {
   std::vector<Marks> marks;
   std::unordered_map<std::uint64_t, std::uint32_t> markOf;
 
-  Marks& MarksOf(LayerPart& part, std::uint32_t layer, std::uint32_t block) {
+  [[gnu::always_inline]] Marks& MarksOf(LayerPart& part, std::uint32_t layer, std::uint32_t block) {
     std::uint32_t index;
     if (block < kDirectBlocks) {
       if (part.markOf.size() <= block) part.markOf.resize(block + std::size_t{1}, kNoMarks);
@@ -310,6 +300,7 @@ struct SvgPicture::Parts {
     return part.marks.back();
   }
   std::vector<std::string> useOf;  // "<use href=\"#bK\"" by block
+  std::vector<bool> arrows;        // by block: inserted as a neighbour mark (its glyph "#aK")
   // Attribute values shown, and whether there were too many to show any;
   // the values of every model-space insertion.
   std::size_t valueLimit;
@@ -335,6 +326,11 @@ SvgPicture::~SvgPicture() = default;
 
 Drawing& SvgPicture::Model() { return parts_->model; }
 
+void SvgPicture::SetUnderlay(std::string svg, const DrawBounds& bounds) {
+  parts_->underlay = std::move(svg);
+  parts_->underlayBounds = bounds;
+}
+
 void SvgPicture::AddLine(const DrawLine& line) {
   Parts& s = *parts_;
   LayerPart& part = s.Layer(line.layer);
@@ -354,7 +350,7 @@ void SvgPicture::AddLine(const DrawLine& line) {
 void SvgPicture::AddText(const DrawText& t, std::string_view value) {
   Parts& s = *parts_;
   LayerPart& part = s.Layer(t.layer);
-  s.bounds.Add(t.at);
+  scene::CoverText(s.bounds, t, value.size());
   ++part.counts.texts;
   ByteRoom p = part.texts.Room(128 + kTransformRoom + kNumberRoom + value.size() * kEscapedPerByte);
   PutTextTransform(p.Put("<text "), t.at, t.rotation).Put(" font-size=\"");
@@ -389,7 +385,12 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
   s.bounds.Add(ins.at);
   ++part.counts.insertions;
   ByteRoom p;
-  if (ins.xScale == 1 && ins.yScale == 1 && ins.rotation == 0) {
+  const bool arrow = ins.neighbourMark;  // drawn as the scene's arrow
+  if (arrow) {
+    if (s.arrows.size() <= ins.block) s.arrows.resize(ins.block + std::size_t{1});
+    s.arrows[ins.block] = true;
+  }
+  if (ins.xScale == 1 && ins.yScale == 1 && ins.rotation == 0 && !arrow) {
     // A mark on the block's line of points in this layer.
     Marks& marks = s.MarksOf(part, ins.layer, ins.block);
     p = marks.points.Room(kMarkLineRoom + 2 * kNumberRoom);
@@ -408,7 +409,12 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
   } else {
     while (s.useOf.size() <= ins.block) s.useOf.push_back("<use href=\"#b" + std::to_string(s.useOf.size()) + "\"");
     p = part.uses.Room(128 + 6 * kNumberRoom);
-    PutDecimals(p.Put(s.useOf[ins.block]).Put(" transform=\"translate("), ins.at.x);
+    if (arrow) {
+      p.Put("<use href=\"#a").Put(std::to_string(ins.block)).Put('"');
+    } else {
+      p.Put(s.useOf[ins.block]);
+    }
+    PutDecimals(p.Put(" transform=\"translate("), ins.at.x);
     PutDecimals(p.Put(' '), ins.at.y).Put(')');
     if (ins.rotation != 0) PutDecimals(p.Put(" rotate("), ins.rotation, 6).Put(')');
     PutDecimals(p.Put(" scale("), ins.xScale, 6);
@@ -425,24 +431,31 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
     for (LayerPart& layer : s.layers) {
       layer.values.clear();
       layer.scaledValues = Pieces();
+      layer.markValues = Pieces();
     }
     return -1;
   }
-  // The values in a group turned upright again, so their y is written negated.
+  // The values in a group turned upright again, so their y is written
+  // negated. Where the scene puts them is known in cross sizes, and so in
+  // em of their font, before the cross size is.
   const double scale = std::fabs(ins.yScale) > 0 ? std::fabs(ins.yScale) : 1;
+  const bool placedAlone = scale != 1 || ins.rotation != 0 || arrow;
   if (part.values.size() < values.size()) part.values.resize(values.size());
+  constexpr double kEm = kFontPerHeight * kValuePerCross;  // cross sizes
   for (std::size_t a = 0; a < values.size(); ++a) {
-    Pieces& out = scale == 1 ? part.values[a] : part.scaledValues;
-    p = out.Room(128 + 4 * kNumberRoom + values[a].size() * kEscapedPerByte);
-    if (scale == 1) {
+    Pieces& out = arrow ? part.markValues : placedAlone ? part.scaledValues : part.values[a];
+    p = out.Room(192 + 6 * kNumberRoom + values[a].size() * kEscapedPerByte);
+    if (!placedAlone) {
       PutDecimals(p.Put("<text x=\""), ins.at.x);
       PutDecimals(p.Put("\" y=\""), -ins.at.y).Put("\">");
     } else {
       PutDecimals(p.Put("<text transform=\"translate("), ins.at.x);
-      PutDecimals(p.Put(' '), -ins.at.y);
-      PutDecimals(p.Put(") scale("), scale, 6);
-      PutDecimals(p.Put(")\" dx=\""), ValueDx(), 6);
-      PutDecimals(p.Put("em\" dy=\""), ValueDy(a), 6).Put("em\">");
+      PutDecimals(p.Put(' '), -ins.at.y).Put(')');
+      if (ins.rotation != 0) PutDecimals(p.Put(" rotate("), -ins.rotation, 6).Put(')');
+      PutDecimals(p.Put(" scale("), scale, 6).Put(")\"");
+      const DrawText local = scene::LocalValue(scene::GlyphOf(ins), a, 1);
+      PutDecimals(p.Put(Anchor(local.horizontal)).Put(" dx=\""), local.at.x / kEm, 6);
+      PutDecimals(p.Put("em\" dy=\""), -local.at.y / kEm, 6).Put("em\">");
     }
     PutEscaped(p, values[a]).Put("</text>\n");
     out.Done(p);
@@ -457,6 +470,7 @@ void SvgPicture::Write(const std::string& title, const Sink& sink) const {
   s.WriteHead(out, layout, title);
   // Everything drawn in the drawing's coordinates, y up.
   out << "<g transform=\"scale(1 -1)\">\n";
+  out << s.underlay;
   s.WriteLayers(out, layout);
   s.WriteSheets(out, layout);
   out << "</g>\n";
@@ -475,6 +489,11 @@ PictureLayout SvgPicture::Parts::Layout() const {
     b.Add(sheet.outlined ? sheet.high : sheet.centre);
   }
   l.cross = spacing.Size(b);
+  l.drawn = spacing.DrawnSize(b);
+  if (!underlayBounds.empty) {
+    b.Add({underlayBounds.minX, underlayBounds.minY});
+    b.Add({underlayBounds.maxX, underlayBounds.maxY});
+  }
   if (b.empty) b.Add({0, 0}), b.Add({1, 1});
   l.extent = std::max({b.Width(), b.Height(), 1e-6});
   if (!std::isfinite(l.extent * 4)) throw Error("The drawing reaches too far to be drawn");
@@ -520,8 +539,14 @@ void SvgPicture::Parts::WriteHead(SvgOut& out, const PictureLayout& l, const std
   for (std::size_t k = 0; k < d.blocks.size(); ++k) {
     out << "<symbol id=\"b" << std::to_string(k) << "\" overflow=\"visible\"><title>";
     out.Escaped(d.blocks[k]) << "</title>";
-    BlockPath(out, l.cross, k);
+    BlockPath(out, l.cross, BlockGlyph(k));
     out << "</symbol>\n";
+    if (k < arrows.size() && arrows[k]) {
+      out << "<symbol id=\"a" << std::to_string(k) << "\" overflow=\"visible\"><title>";
+      out.Escaped(d.blocks[k]) << "</title>";
+      BlockPath(out, l.drawn, scene::Glyph::kArrow);
+      out << "</symbol>\n";
+    }
   }
   out << "</defs>\n<rect x=\"";
   out.Num(l.left, 6) << "\" y=\"";
@@ -555,7 +580,7 @@ void SvgPicture::Parts::WriteLayers(SvgOut& out, const PictureLayout& l) const {
         out << "<marker id=\"" << MarkerId(layer, m->block)
             << "\" markerUnits=\"userSpaceOnUse\" overflow=\"visible\"><title>";
         out.Escaped(d.blocks[m->block]) << "</title>";
-        BlockPath(out, l.cross, m->block);
+        BlockPath(out, l.cross, BlockGlyph(m->block));
         out << "</marker>";
       }
       out << "</defs>\n";
@@ -572,19 +597,24 @@ void SvgPicture::Parts::WriteLayers(SvgOut& out, const PictureLayout& l) const {
     }
     // The attribute values, in a group turned upright again (so their y is
     // written negated), with the font size of scale 1 given once.
-    bool values = !part.scaledValues.Empty();
+    bool values = !part.scaledValues.Empty() || !part.markValues.Empty();
     for (const Pieces& place : part.values) values = values || !place.Empty();
     if (values) {
       out << "<g transform=\"scale(1 -1)\" font-size=\"";
       out.Num(valueSize * kFontPerHeight, 6) << "\">\n";
-      const double em = valueSize * kFontPerHeight;
       for (std::size_t a = 0; a < part.values.size(); ++a) {
         if (part.values[a].Empty()) continue;
+        const DrawText local = scene::LocalValue(scene::Glyph::kCross, a, l.cross);
         out << "<g transform=\"translate(";
-        out.Num(ValueDx() * em, 6) << ' ';
-        out.Num(ValueDy(a) * em, 6) << ")\">\n" << part.values[a] << "</g>\n";
+        out.Num(local.at.x, 6) << ' ';
+        out.Num(-local.at.y, 6) << ")\">\n" << part.values[a] << "</g>\n";
       }
-      out << part.scaledValues << "</g>\n";
+      out << part.scaledValues;
+      if (!part.markValues.Empty()) {
+        out << "<g font-size=\"";
+        out.Num(l.drawn * kValuePerCross * kFontPerHeight, 6) << "\">\n" << part.markValues << "</g>\n";
+      }
+      out << "</g>\n";
     }
     out << "</g>\n";
   }
@@ -598,9 +628,7 @@ void SvgPicture::Parts::WriteSheets(SvgOut& out, const PictureLayout& l) const {
          "<title>Sheets in the order the script visits them</title>\n";
   for (std::size_t k = 0; k < d.sheets.size(); ++k) {
     const DrawSheet& sheet = d.sheets[k];
-    const std::string number = std::to_string(k + 1);
     const DrawPoint span{sheet.high.x - sheet.low.x, sheet.high.y - sheet.low.y};
-    const DrawPoint mid{(sheet.low.x + sheet.high.x) / 2, (sheet.low.y + sheet.high.y) / 2};
     if (sheet.outlined) {
       out << "<rect class=\"sheet\" x=\"";
       out.Num(sheet.low.x) << "\" y=\"";
@@ -613,32 +641,18 @@ void SvgPicture::Parts::WriteSheets(SvgOut& out, const PictureLayout& l) const {
       out.Num(sheet.centre.y) << "\" r=\"";
       out.Num(l.extent / 50, 6) << "\"/>\n";
     }
-    std::size_t nameChars = sheet.name.size() + (sheet.plotted ? 7 : 0);
-    if (!sheet.drawingName.empty()) nameChars += 3 + sheet.drawingName.size();
-    // Inside the sheet, however long its names.
-    const picture_layout::SheetLabelHeights heights =
-        sheet.outlined
-            ? picture_layout::SheetLabels(span, number.size(), nameChars)
-            : picture_layout::SheetLabelHeights{l.extent / 40, l.extent / 40 * picture_layout::kSheetNamesPerNumber};
-    const double size = heights.number;
+    // Inside the sheet, however long its names, where the scene puts them.
+    const scene::SheetLabels labels = scene::SheetLabelsOf(sheet, k, l.extent, l.drawn);
     out << "<text ";
-    // The number in the sheet's upper left corner, the names along its foot.
-    constexpr double kCorner = picture_layout::kSheetNumberCorner;
-    const DrawPoint corner =
-        sheet.outlined ? DrawPoint{mid.x - span.x * kCorner, mid.y + span.y * kCorner} : sheet.centre;
-    TextTransform(out, corner, 0);
+    TextTransform(out, labels.number.at, 0);
     out << " font-size=\"";
-    out.Num(size * kFontPerHeight, 6) << "\" dy=\"0.7em\" font-weight=\"bold\">" << number;
-    out << "</text>\n<text ";
-    TextTransform(out,
-                  sheet.outlined ? DrawPoint{mid.x, mid.y - span.y * picture_layout::kSheetNamesFoot}
-                                 : DrawPoint{sheet.centre.x, sheet.centre.y - size},
-                  0);
+    out.Num(labels.number.height * kFontPerHeight, 6)
+        << "\"" << Shift(labels.number.vertical) << " font-weight=\"bold\">";
+    out.Escaped(labels.numberText) << "</text>\n<text ";
+    TextTransform(out, labels.names.at, 0);
     out << " font-size=\"";
-    out.Num(heights.names * kFontPerHeight, 6) << "\" text-anchor=\"middle\">";
-    out.Escaped(sheet.name);
-    if (!sheet.drawingName.empty()) out << " \xE2\x86\x92 ", out.Escaped(sheet.drawingName);
-    if (sheet.plotted) out << " (plot)";
+    out.Num(labels.names.height * kFontPerHeight, 6) << "\"" << Anchor(labels.names.horizontal) << ">";
+    out.Escaped(labels.namesText);
     out << "</text>\n";
   }
   out << "</g>\n";
@@ -646,7 +660,7 @@ void SvgPicture::Parts::WriteSheets(SvgOut& out, const PictureLayout& l) const {
 
 // The legend right of the drawing, in the picture's own orientation (y
 // down): the title, a row per layer, the values left out, the sheets, and
-// the key plan with the stamps in a box of its own.
+// the key plan in a box of its own.
 void SvgPicture::Parts::WriteLegend(SvgOut& out, const PictureLayout& l, const std::string& title) const {
   const Drawing& d = model;
   const double row = l.row;
@@ -696,7 +710,7 @@ void SvgPicture::Parts::WriteLegend(SvgOut& out, const PictureLayout& l, const s
     auto at = [&](DrawPoint p) { return DrawPoint{ox + (p.x - paper.minX) * fit, oy - (p.y - paper.minY) * fit}; };
     out << "<text x=\"";
     out.Num(lx, 6) << "\" y=\"";
-    out.Num(ly, 6) << "\">Key plan and stamps (paper space)</text>\n<g id=\"paper-space\"><rect class=\"sym\" "
+    out.Num(ly, 6) << "\">Key plan (paper space)</text>\n<g id=\"paper-space\"><rect class=\"sym\" "
                       "stroke=\"#404040\" x=\"";
     out.Num(boxLeft, 6) << "\" y=\"";
     out.Num(boxTop, 6) << "\" width=\"";
@@ -736,36 +750,9 @@ void SvgPicture::WriteFile(const std::string& title, const NativePath& path) con
   file.Commit();
 }
 
-namespace {
-
-// The drawing handed to a picture as a reader would hand it over.
-void Picture(const Drawing& d, SvgPicture& picture) {
-  Drawing& model = picture.Model();
-  model.layers = d.layers;
-  model.blocks = d.blocks;
-  model.sheets = d.sheets;
-  for (DrawSheet& sheet : model.sheets) sheet.keyPlanMark = -1;
-  for (const DrawLine& l : d.lines) picture.AddLine(l);
-  for (const DrawText& t : d.texts) picture.AddText(t, d.Text(t.text));
-  std::vector<std::string_view> values;
-  for (std::size_t k = 0; k < d.insertions.size(); ++k) {
-    const DrawInsertion& ins = d.insertions[k];
-    values.clear();
-    for (std::uint32_t a = 0; a < ins.attributeCount; ++a)
-      values.push_back(d.Text(d.attributes[ins.firstAttribute + a]));
-    const std::int32_t index = picture.AddInsertion(ins, values);
-    if (ins.sheet >= 0 && static_cast<std::size_t>(ins.sheet) < d.sheets.size() &&
-        d.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark == static_cast<std::int32_t>(k)) {
-      model.sheets[static_cast<std::size_t>(ins.sheet)].keyPlanMark = index;
-    }
-  }
-}
-
-}  // namespace
-
 void WriteSvg(const Drawing& drawing, const std::string& title, const Sink& sink, std::size_t valueLimit) {
   SvgPicture picture(valueLimit);
-  Picture(drawing, picture);
+  Replay(drawing, picture);
   picture.Write(title, sink);
 }
 
@@ -778,7 +765,7 @@ std::string SvgText(const Drawing& drawing, const std::string& title, std::size_
 
 void WriteSvgFile(const Drawing& drawing, const std::string& title, const NativePath& path, std::size_t valueLimit) {
   SvgPicture picture(valueLimit);
-  Picture(drawing, picture);
+  Replay(drawing, picture);
   picture.WriteFile(title, path);
 }
 
@@ -787,10 +774,12 @@ std::string LayerColour(std::size_t layer) {
   return kPalette[(layer - 1) % std::size(kPalette)];
 }
 
-double CrossSize(const Drawing& drawing) {
+double CrossSize(const Drawing& drawing) { return CrossSizes(drawing).cross; }
+
+CrossSpacing::Sizes CrossSizes(const Drawing& drawing) {
   CrossSpacing spacing;
   for (std::size_t i = 0; i < drawing.insertions.size() && !spacing.Settled(); ++i) spacing.Add(drawing.insertions[i]);
-  return spacing.Size(Bounds(drawing));
+  return spacing.SizesOf(Bounds(drawing));
 }
 
 }  // namespace tessarin

@@ -47,6 +47,10 @@ class SvgPicture final : public DrawingReceiver {
   void AddText(const DrawText& text, std::string_view value) override;
   std::int32_t AddInsertion(const DrawInsertion& insertion, std::span<const std::string_view> attributes) override;
 
+  // An SVG group in the drawing's coordinates (y up) drawn under all the
+  // rest, with the bounds of what it draws: the user's own drawing.
+  void SetUnderlay(std::string svg, const DrawBounds& bounds);
+
   // The picture, handed to sink in pieces; title heads the legend.
   void Write(const std::string& title, const std::function<void(std::string_view)>& sink) const;
   // Written to path safely (a temporary file renamed over it); Error as
@@ -76,5 +80,7 @@ std::string LayerColour(std::size_t layer);
 // spacing of the insertion points (the blocks' own sizes are not in the
 // script), or a two-hundredth of the drawing's extent without one.
 double CrossSize(const Drawing& drawing);
+// That and what a cross is drawn at, whatever its scale.
+CrossSpacing::Sizes CrossSizes(const Drawing& drawing);
 
 }  // namespace tessarin

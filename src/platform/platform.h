@@ -150,6 +150,24 @@ bool IsTakenAsReadOnly(const std::string& path);
 // or a device).
 std::optional<std::string> ReadRegularFile(const std::string& path);
 
+// An ordinary file read from its start in pieces, for files larger than
+// what should be held at once. Opened as ReadRegularFile opens (never waits
+// on a pipe or a device); Read fills up to size bytes and returns how many,
+// 0 at the end, -1 when the system fails to read.
+class PieceRead {
+ public:
+  explicit PieceRead(const std::string& path);
+  ~PieceRead();
+  PieceRead(const PieceRead&) = delete;
+  PieceRead& operator=(const PieceRead&) = delete;
+
+  bool IsOpen() const { return handle_ >= 0; }
+  std::ptrdiff_t Read(char* buffer, std::size_t size);
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
 // Replaces a file's content safely: the data goes to a temporary file in the
 // same folder, which is then renamed over the target. An existing target's
 // permissions (POSIX mode, Windows attributes) are kept; a symbolic link is

@@ -174,6 +174,30 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
   return data;
 }
 
+PieceRead::PieceRead(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return;
+  }
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  handle_ = fd;
+}
+
+PieceRead::~PieceRead() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+std::ptrdiff_t PieceRead::Read(char* buffer, std::size_t size) {
+  if (handle_ < 0) return -1;
+  ssize_t n;
+  do n = read(static_cast<int>(handle_), buffer, size);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
 bool MayReadFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;

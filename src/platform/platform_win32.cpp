@@ -278,6 +278,29 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
   return data;
 }
 
+PieceRead::PieceRead(const std::string& path) {
+  std::wstring wide = Wide(path);
+  if (wide.empty() || IsDeviceName(wide)) return;
+  int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT | _O_SEQUENTIAL);
+  if (fd < 0) return;
+  struct _stat64 st;
+  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK || _fstat64(fd, &st) != 0 ||
+      (st.st_mode & _S_IFMT) != _S_IFREG) {
+    _close(fd);
+    return;
+  }
+  handle_ = fd;
+}
+
+PieceRead::~PieceRead() {
+  if (handle_ >= 0) _close(static_cast<int>(handle_));
+}
+
+std::ptrdiff_t PieceRead::Read(char* buffer, std::size_t size) {
+  if (handle_ < 0) return -1;
+  return _read(static_cast<int>(handle_), buffer, static_cast<unsigned>(size > (1u << 30) ? (1u << 30) : size));
+}
+
 bool MayReadFile(const std::string& path) {
   std::wstring wide = Wide(path);
   if (wide.empty() || IsDeviceName(wide)) return false;

@@ -41,6 +41,12 @@ constexpr SectionKey CadNumber(SectionKey row, std::string_view what, bool coord
   return row;
 }
 
+// A key of the grid's fit to the user's drawing.
+constexpr SectionKey DrawingOnly(SectionKey row) {
+  row.drawingOnly = true;
+  return row;
+}
+
 constexpr KeyDefault kFromKey = KeyDefault::kKey;
 constexpr std::string_view kHeight = "text height";
 
@@ -108,6 +114,9 @@ constexpr std::array kKeys = {
     Text("NrSuffix", &S::NrSuffix, ""),
     Text("NrFormat", &S::NrFormat, ""),
     Text("NrUrval", &S::NrUrval, ""),
+    DrawingOnly(Text("LayU", &S::LayU, "")),
+    DrawingOnly(Number("MargU", &S::MargU, "0")),
+    DrawingOnly(Number("SnapU", &S::SnapU, "0")),
 };
 
 }  // namespace

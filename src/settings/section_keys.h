@@ -51,6 +51,10 @@ struct SectionKey {
   // number: what it takes the number for ("text height"); empty for others.
   std::string_view cadNumber{};
   bool coordinate = false;  // with cadNumber: one coordinate of a point written as "x,y"
+  // Read only where the grid meets the user's drawing, never by a script: a
+  // number beyond the double range gives the default instead of an error, so
+  // no script stops over it.
+  bool drawingOnly = false;
 
   bool HasMember() const { return integer != nullptr || number != nullptr || text != nullptr; }
 };

@@ -183,7 +183,13 @@ SectionSettings ResolveSection(const IniFile& ini, std::string_view section, cha
         // Resolved as text first: an unreadable value in the chosen section
         // gives the default even when the parent's would read.
         const double fallback = ParseNumber(row.defaultText, 0);
-        s.*row.number = ParseNumber(r.Text(row.key, std::string(row.defaultText)), fallback);
+        const std::string text = r.Text(row.key, std::string(row.defaultText));
+        if (row.drawingOnly) {
+          const NumberReading reading = ReadNumber(text, {.separators = ",.", .bareSeparator = true});
+          s.*row.number = reading.status == NumberStatus::kValue ? reading.value : fallback;
+        } else {
+          s.*row.number = ParseNumber(text, fallback);
+        }
         break;
       }
       case KeyKind::kText: {

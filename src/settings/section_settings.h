@@ -75,6 +75,9 @@ struct SectionSettings {
   std::string NrSuffix;
   std::string NrFormat;
   std::string NrUrval;  // cell names to save; empty: every cell
+  std::string LayU;     // the layers of the user's drawing that count, AutoCAD wildcards; empty: every layer
+  double MargU = 0;     // the margin around the drawing's content when the grid is fitted to it
+  double SnapU = 0;     // the fitted grid's origin in whole multiples of this; 0: the cell size
 };
 
 // The section of that name in ini, its parent (key "Default", one level) and

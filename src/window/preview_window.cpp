@@ -21,7 +21,7 @@
 #include <optional>
 #include <utility>
 
-#include "drawing/picture_layout.h"
+#include "drawing/scene_layout.h"
 #include "formats/dxf_writer.h"
 #include "formats/sheet_index.h"
 #include "formats/svg_writer.h"
@@ -35,7 +35,7 @@ namespace tessarin {
 
 namespace {
 
-using picture_layout::kFontPerHeight;
+using scene::kFontPerHeight;
 // More key-plan marks than this are not numbered: the numbers would cover the box.
 constexpr std::size_t kMostNumberedMarks = 200;
 // Texts taller than this many pixels are drawn this tall (a font that large costs much and shows nothing more).
@@ -51,7 +51,8 @@ PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent) {
 
 void PreviewCanvas::SetDrawing(std::shared_ptr<const Drawing> drawing, bool fit) {
   drawing_ = std::move(drawing);
-  crossSize_ = drawing_ ? CrossSize(*drawing_) : 1;
+  sizes_ = drawing_ ? CrossSizes(*drawing_) : CrossSpacing::Sizes{};
+  crossSize_ = sizes_.cross;
   const DrawBounds extent = ExtentOfDrawing();
   const bool extentChanged = !(extent == extent_);
   extent_ = extent;
@@ -264,7 +265,7 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
   std::vector<std::vector<QLineF>> crossLines(d.layers.size());
   uchar* bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
-  std::vector<const DrawInsertion*> bigCrosses;
+  std::vector<char> big(d.insertions.size(), 0);  // by insertion: drawn in full
   for (const DrawInsertion& ins : d.insertions) {
     if (ins.paperSpace) continue;  // in the key-plan box below
     const double scale = std::max(std::fabs(ins.xScale), std::fabs(ins.yScale));
@@ -280,19 +281,15 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
       continue;
     }
     ++counts_.crosses;
-    const QPointF c = Pixel(ins.at.x, ins.at.y);
-    const double arm = size * scale_;
+    // The block's glyph as the scene draws it.
+    const scene::Glyph glyph = scene::GlyphOf(ins);
+    const scene::GlyphStrokes strokes = scene::StrokesOf(glyph, scene::GlyphSize(glyph, sizes_));
     auto& lines = crossLines[ins.layer];
-    lines.emplace_back(c.x() - arm, c.y(), c.x() + arm, c.y());
-    lines.emplace_back(c.x(), c.y() - arm, c.x(), c.y() + arm);
-    if (ins.block != 0) {  // the other blocks: a square on the cross, as in the SVG
-      const double a = arm / 2;
-      lines.emplace_back(c.x() - a, c.y() - a, c.x() + a, c.y() - a);
-      lines.emplace_back(c.x() + a, c.y() - a, c.x() + a, c.y() + a);
-      lines.emplace_back(c.x() + a, c.y() + a, c.x() - a, c.y() + a);
-      lines.emplace_back(c.x() - a, c.y() + a, c.x() - a, c.y() - a);
+    for (std::size_t i = 0; i < strokes.count; ++i) {
+      const DrawPoint a = scene::Placed(ins, strokes.lines[i].first), b = scene::Placed(ins, strokes.lines[i].second);
+      lines.emplace_back(Pixel(a.x, a.y), Pixel(b.x, b.y));
     }
-    bigCrosses.push_back(&ins);
+    big[static_cast<std::size_t>(&ins - d.insertions.data())] = 1;
   }
 
   QPainter p(&image);
@@ -360,41 +357,24 @@ void PreviewCanvas::PaintDrawing(QImage& image) {
     p.drawText(QPointF(dx, dy), shown);
     p.restore();
   };
-  for (const DrawText& t : d.texts) {
-    drawText(t.at, t.height, t.rotation, t.horizontal, t.vertical, d.Text(t.text), colours[t.layer], false);
+  // Sheets outlined in visiting order.
+  const DrawBounds all = Bounds(d);
+  const double sheetExtent = std::max({all.Width(), all.Height(), 1e-6});
+  p.setPen(QPen(Qt::black, 0, Qt::DashLine));
+  p.setBrush(Qt::NoBrush);
+  for (const DrawSheet& s : d.sheets) {
+    if (s.outlined) p.drawRect(QRectF(Pixel(s.low.x, s.high.y), Pixel(s.high.x, s.low.y)));
   }
-  const double attribute = crossSize_ * picture_layout::kValuePerCross;
-  for (const DrawInsertion* ins : bigCrosses) {
-    const double scale = std::fabs(ins->yScale) > 0 ? std::fabs(ins->yScale) : 1;
-    for (std::uint32_t a = 0; a < ins->attributeCount; ++a) {
-      using picture_layout::kValueRight, picture_layout::kValueRise;
-      const DrawPoint at{ins->at.x + crossSize_ * kValueRight * scale,
-                         a == 0 ? ins->at.y + crossSize_ * kValueRise * scale
-                                : ins->at.y - crossSize_ * kValueRise * scale - attribute * scale * (a - 1)};
-      drawText(at, attribute * scale, 0, HorizontalAlign::kLeft,
-               a == 0 ? VerticalAlign::kBaseline : VerticalAlign::kTop, d.Text(d.attributes[ins->firstAttribute + a]),
-               colours[ins->layer], false);
-    }
-  }
-
-  // Sheets, outlined and numbered in visiting order, and their key-plan marks.
-  if (!d.sheets.empty()) {
-    QPen dashed(Qt::black, 0, Qt::DashLine);
-    for (std::size_t k = 0; k < d.sheets.size(); ++k) {
-      const DrawSheet& s = d.sheets[k];
-      p.setPen(dashed);
-      p.setBrush(Qt::NoBrush);
-      const DrawPoint size{s.high.x - s.low.x, s.high.y - s.low.y};
-      const DrawPoint mid{(s.low.x + s.high.x) / 2, (s.low.y + s.high.y) / 2};
-      if (s.outlined) p.drawRect(QRectF(Pixel(s.low.x, s.high.y), Pixel(s.high.x, s.low.y)));
-      const std::string number = std::to_string(k + 1);
-      const double label = s.outlined ? std::min(size.x, size.y) * picture_layout::kSheetNumberPerSide : crossSize_ * 3;
-      // The number in the sheet's upper left corner, clear of the cell's own name.
-      constexpr double kCorner = picture_layout::kSheetNumberCorner;
-      const DrawPoint corner = s.outlined ? DrawPoint{mid.x - size.x * kCorner, mid.y + size.y * kCorner} : s.centre;
-      drawText(corner, label, 0, HorizontalAlign::kLeft, VerticalAlign::kTop, number, Qt::black, true);
-    }
-  }
+  // Every text where the scene puts it: the drawing's, the values of the
+  // crosses drawn in full, the sheets' numbers and names.
+  scene::ForEachText(d, sizes_, sheetExtent,
+                     [&](const DrawText& t, std::string_view value, scene::TextRole role, const DrawInsertion* ins) {
+                       if (ins != nullptr && !big[static_cast<std::size_t>(ins - d.insertions.data())]) return;
+                       const bool label = role == scene::TextRole::kSheetNumber || role == scene::TextRole::kSheetNames;
+                       drawText(t.at, t.height, t.rotation, t.horizontal, t.vertical, value,
+                                label ? QColor(Qt::black) : colours[ins != nullptr ? ins->layer : t.layer],
+                                role == scene::TextRole::kSheetNumber);
+                     });
 
   // Paper space (the key plan and the stamps) in a box of its own in the
   // lower right corner, each key-plan mark with its value.

@@ -83,6 +83,7 @@ class PreviewCanvas : public QWidget {
   void FitInto(const DrawBounds& extent, QRectF area);
 
   std::shared_ptr<const Drawing> drawing_;
+  CrossSpacing::Sizes sizes_;
   double crossSize_ = 1;
   double scale_ = 1;     // pixels per drawing unit
   QPointF origin_;       // the drawing point at the widget's top-left pixel

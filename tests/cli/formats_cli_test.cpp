@@ -33,6 +33,9 @@ std::string Input() {
          "[R-Edge]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=2\r\nNrUrval=\r\nYl=AB\r\n"
          "[R-Grann]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=3\r\nXl=123\r\nYl=123\r\nPrefixC=R\r\n"
          "NrUrval=R11,R21,R31,R12,R33\r\nNrPrefix=\xC5\r\nNrSuffix=,;1\r\nBlockNeighbour=PIL\r\n"
+         "[R-Kors]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=3\r\nXl=123\r\nYl=123\r\nPrefixC=R\r\nNrUrval=R11,R21,R31,R12,"
+         "R33\r\n"
+         "NrPrefix=\xC5\r\nNrSuffix=,;1\r\nBlockNeighbour=PIL\r\nXs=30\r\nYs=50\r\nSkalaS=2\r\nSkalaT=2\r\n"
          // The grid drawn leftwards and downwards: the next row lies south.
          "[R-Vand]\r\nDefault=R-Test-1:200\r\nXn=3\r\nYn=3\r\nXl=123\r\nYl=123\r\nPrefixC=R\r\n"
          "NrUrval=R11,R21,R31,R12,R33,R23\r\nBlockNeighbour=PIL\r\nXd=-300\r\nYd=-250\r\n";
@@ -133,6 +136,38 @@ std::vector<std::string> ScriptEntities(const std::string& script) {
   close();
   std::sort(entities.begin(), entities.end());
   return entities;
+}
+
+// The layout of each sheet a script saves, in the words of dxf_read.py:
+// "LAYOUT NUMBER view x,y height H" (the pan's point, the cell's height) and
+// "LAYOUTINSERT NUMBER layer block x,y value" for its key-plan mark and its
+// stamp, the layout named by the stamp's value.
+std::vector<std::string> ScriptLayouts(const std::string& script, const std::string& cellHeight) {
+  std::vector<std::string> layouts, inserts;
+  std::string pan, layer = "0", block;
+  bool point = false;
+  for (const std::string& line : Lines(script)) {
+    std::vector<std::string> w = Words(line);
+    if (w.empty()) continue;
+    if (point) {
+      std::string value;
+      for (std::size_t k = 4; k < w.size(); ++k) value += (k > 4 ? " " : "") + w[k];
+      inserts.push_back(layer + " " + block + " " + w[0] + " " + value);
+      point = false;
+      // The stamp, after the key-plan mark: the sheet's layout is complete.
+      if (inserts.size() == 2) {
+        layouts.push_back("LAYOUT " + value + " view " + pan + " height " + cellHeight);
+        for (const std::string& i : inserts) layouts.push_back("LAYOUTINSERT " + value + " " + i);
+      }
+      continue;
+    }
+    const std::string word = Lower(w[0]);
+    if (word == "-layer") layer = w[2];
+    if (word == "-pan") pan = w[1], inserts.clear();
+    if (word == "-insert" && !pan.empty()) block = w[1], point = true;
+  }
+  std::sort(layouts.begin(), layouts.end());
+  return layouts;
 }
 
 struct Command {
@@ -256,6 +291,19 @@ TEST_F(FormatsCli, EzdxfReadsTheDrawingOfEachKindAsTheScriptsDrawIt) {
     if (c.kind == "save") {
       EXPECT_NE(std::find(read.begin(), read.end(), "block S-STAMP-A3-NR ATTR1"), read.end());
     }
+    // A layout for each sheet, named by its number: a viewport onto its cell
+    // where the pan centres it, its key-plan mark and its stamp with its value.
+    std::vector<std::string> layouts;
+    for (const std::string& line : read) {
+      if (line.rfind("LAYOUT", 0) == 0) layouts.push_back(line);
+    }
+    std::sort(layouts.begin(), layouts.end());
+    std::vector<std::string> wanted;
+    for (const std::string& kind : c.scripts) {
+      if (kind == "save") wanted = ScriptLayouts(Script(kind, c.section), "100");
+    }
+    EXPECT_EQ(layouts, wanted);
+    EXPECT_EQ(layouts.size(), 3 * sheets);
   }
   // The code page's letters as single bytes in the file.
   const std::string all = ReadBytes(work_.File("all.dxf"));
@@ -344,21 +392,24 @@ TEST_F(FormatsCli, TheSheetIndexHoldsTheSheetsTheSaveScriptVisits) {
   EXPECT_EQ(order, "R36 R35 R34 R46 R45 R44 ");
 }
 
-// The neighbour marks of a selection with gaps, and the drawing register in
-// both forms, as ezdxf, Python's csv and json read them, against the script.
+// The neighbour marks of a selection with gaps, among the grid and the
+// crosses, and the drawing register in both forms, as ezdxf, Python's csv
+// and json read them, against the script: each mark's value turned with it,
+// inside its own sheet, clear of the sheets' labels and the crosses' values.
 // Neighbours are named by where they lie on the map, as the marks face them,
 // also where the grid runs leftwards and downwards.
 TEST_F(FormatsCli, NeighbourMarksAndTheRegisterAgreeWithTheSaveScript) {
   SKIP_WITHOUT_EZDXF();
-  for (const char* section : {"R-Grann", "R-Vand"}) {
+  // R-Grann's crosses stand 20 apart, R-Kors's at scale 2 beside the marks.
+  for (const char* section : {"R-Grann", "R-Kors", "R-Vand"}) {
     SCOPED_TRACE(section);
     const std::string scr = work_.File("save.scr");
     work_.Write("save.scr", Script("save", section));
     const std::string dxf = work_.File("g.dxf"), svg = work_.File("g.svg"), geojson = work_.File("g.geojson");
     const std::string comma = work_.File("comma.csv"), semicolon = work_.File("semicolon.csv");
     const std::vector<std::vector<std::string>> runs = {
-        {"dxf", "--kind", "save", "--out", dxf},
-        {"preview", "--kind", "save", "--svg", svg},
+        {"dxf", "--kind", "all", "--out", dxf},
+        {"preview", "--kind", "all", "--svg", svg},
         {"index", "--geojson", geojson},
         {"register", "--decimal-separator", ".", "--csv", comma},
         {"register", "--decimal-separator", ",", "--csv", semicolon},
@@ -372,7 +423,8 @@ TEST_F(FormatsCli, NeighbourMarksAndTheRegisterAgreeWithTheSaveScript) {
     for (const std::string& file : {scr, dxf, svg, geojson, comma, semicolon}) {
       command += " " + tessarin::testing::ShellQuoted(file);
     }
-    Command check = RunTool(command + " PIL");
+    // Where the crosses leave room, each mark is clear of all their values.
+    Command check = RunTool(command + (std::string(section) == "R-Kors" ? " PIL all" : " PIL"));
     EXPECT_EQ(check.status, 0) << check.out;
   }
   // R12 (column 1, row 2) lies south of R11 there, and R21 west of it.
@@ -383,6 +435,28 @@ TEST_F(FormatsCli, NeighbourMarksAndTheRegisterAgreeWithTheSaveScript) {
                 R"j("north":null,"south":"R12","east":null,"west":"R21","north_nr":null,"south_nr":"R12",)j"),
             std::string::npos)
       << ReadBytes(geojson);
+}
+
+// The SVG picture and the DXF drawing of a table of sections and kinds hold
+// the same texts at the same places, turns and heights, as ezdxf reads the
+// DXF: the drawing's texts, the blocks' values, the sheets' labels.
+TEST_F(FormatsCli, TheSvgAndTheDxfShowTheSameTexts) {
+  SKIP_WITHOUT_EZDXF();
+  const char* const cases[][2] = {{"R-Test-1:200", "all"}, {"R-Grann", "all"}, {"R-Kors", "all"},
+                                  {"R-Kors", "save"},      {"R-Edge", "save"}, {kLetters, "all"}};
+  for (const auto& [section, kind] : cases) {
+    SCOPED_TRACE(std::string(section) + " " + kind);
+    const std::string dxf = work_.File("v.dxf"), svg = work_.File("v.svg");
+    for (std::vector<std::string> args : {std::vector<std::string>{"dxf", "--out", dxf},
+                                          std::vector<std::string>{"preview", "--all-values", "--svg", svg}}) {
+      args.insert(args.begin() + 1, {"--section", section, "--input", input_, "--kind", kind});
+      const CliRun run = RunCli(args, work_);
+      ASSERT_EQ(run.status, 0) << args[0] << ": " << run.err;
+    }
+    const Command check = RunTool(std::string(kPython) + " " + TESSARIN_FORMATS "/scene_views_check.py " +
+                                  tessarin::testing::ShellQuoted(svg) + " " + tessarin::testing::ShellQuoted(dxf));
+    EXPECT_EQ(check.status, 0) << check.out;
+  }
 }
 
 // In the ";" register a decimal comma is quoted, so that a spreadsheet

@@ -123,6 +123,14 @@ TEST_F(DefaultInputTest, TheWindowsFileBesideTheProgramElseTheUsersOwn) {
   EXPECT_EQ(sampleCheck.status, 0) << sampleCheck.out;
   EXPECT_EQ(Scripts().size(), 0u);
   EXPECT_FALSE(fs::exists(beside));  // reading writes nothing
+  // Nor does --apply, into what is not the user's own file yet.
+  const std::string dxf =
+      work_.Write("r.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n1\n20\n1\n11\n5\n21\n5\n0\nENDSEC\n0\nEOF\n");
+  CliRun apply = Run({"fit", "--section", "R-Test-1:200", "--dxf", dxf, "--apply"});
+  EXPECT_EQ(apply.status, 1);
+  EXPECT_NE(apply.err.find("--apply writes into the input file, and yours does not exist yet"), std::string::npos)
+      << apply.err;
+  EXPECT_FALSE(fs::exists(beside));
   EXPECT_NE(Run({"--help"}).out.find("\n    " + beside + "\n"), std::string::npos);
 
   fs::copy_file(TESSARIN_SAMPLE_INPUT, beside);
@@ -146,6 +154,9 @@ TEST_F(DefaultInputTest, TheWindowsFileBesideTheProgramElseTheUsersOwn) {
             "tessarin-cli: reading " + beside + ": your own input file " + user + " does not exist yet\n");
   EXPECT_EQ(Scripts().size(), 1u);
   EXPECT_FALSE(fs::exists(user));
+  const std::string template_ = tessarin::testing::ReadBytes(beside);
+  EXPECT_EQ(Run({"fit", "--section", "R-Test-1:200", "--dxf", dxf, "--apply"}).status, 1);
+  EXPECT_EQ(tessarin::testing::ReadBytes(beside), template_);
   EXPECT_NE(Run({"--help"}).out.find("\n    " + user + "\n"), std::string::npos);
   fs::create_directories(config_ + "/Nordvinkel");
   fs::copy_file(TESSARIN_SAMPLE_INPUT, user);

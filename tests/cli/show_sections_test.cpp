@@ -34,8 +34,8 @@ TEST(CliShow, ListsTheResolvedSampleSection) {
                            "\nUCS-PS-Skala=0.1\n", "\nKK=KK\nKKLB=KKLB\n", "\nDwgSuffix=(A3)\n"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line;
   }
-  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 60);
-  EXPECT_EQ(run.out.substr(run.out.size() - 32), "NrUrval=R34,R35,R36,R44,R45,R46\n");
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 63);
+  EXPECT_EQ(run.out.substr(run.out.size() - 54), "NrUrval=R34,R35,R36,R44,R45,R46\nLayU=\nMargU=0\nSnapU=0\n");
 }
 
 TEST(CliShow, DecimalSeparatorAppliesToTheCorner) {

@@ -6,7 +6,9 @@ Prints, one item a line:
   audit errors N / audit fixes N, then each one
   version AC1015 / codepage ANSI_1252 / handseed H / handles ok|...
   LINE x1,y1 x2,y2 / TEXT x,y height rotation halign valign text
-  INSERT block x,y value|value... (model) or PSINSERT (paper space)
+  INSERT block x,y value|value... (model) or PSINSERT (the first paper space)
+  LAYOUT name view x,y height h (each viewport of every later layout) and
+  LAYOUTINSERT name layer block x,y value|value... (its insertions)
   layer NAME colour
 Exit status 3 when ezdxf is missing.
 """
@@ -48,7 +50,17 @@ def main(path):
             continue
         tags = [a.dxf.tag for a in block.query("ATTDEF")]
         print("block %s %s" % (block.name, ",".join(tags)))
-    for space, prefix in ((doc.modelspace(), ""), (doc.layouts.get("Layout1"), "PS")):
+    papers = [doc.layouts.get(n) for n in doc.layouts.names_in_taborder() if n != "Model"]
+    for layout in papers[1:]:
+        for e in layout:
+            if e.dxftype() == "VIEWPORT":
+                c = e.dxf.view_center_point
+                print("LAYOUT %s view %s,%s height %s" % (layout.name, num(c.x), num(c.y), num(e.dxf.view_height)))
+            elif e.dxftype() == "INSERT":
+                values = "|".join(a.dxf.text for a in e.attribs)
+                print("LAYOUTINSERT %s %s %s %s,%s %s" % (layout.name, e.dxf.layer, e.dxf.name, num(e.dxf.insert.x),
+                                                         num(e.dxf.insert.y), values))
+    for space, prefix in ((doc.modelspace(), ""), (papers[0], "PS")):
         for e in space:
             t = e.dxftype()
             layer = e.dxf.layer

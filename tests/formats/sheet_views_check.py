@@ -3,12 +3,15 @@ the save script, the DXF (read by ezdxf), the SVG picture, the GeoJSON index
 and the register in both of its forms (read by Python's csv module).
 
 Usage: /usr/bin/python3 sheet_views_check.py SAVE.scr DRAWING.dxf PICTURE.svg
-           INDEX.geojson REGISTER_COMMA.csv REGISTER_SEMICOLON.csv BLOCK
+           INDEX.geojson REGISTER_COMMA.csv REGISTER_SEMICOLON.csv BLOCK [all]
+With "all", each mark's value is clear of every other insertion's values, not
+only of those of an insertion at the mark's point.
 Prints each disagreement and exits 1 when there is any; exit 3 without ezdxf.
 """
 import csv
 import json
 import math
+import re
 import sys
 
 try:
@@ -23,6 +26,36 @@ faults = []
 def check(ok, what):
     if not ok:
         faults.append(what)
+
+
+def text_box(e):
+    """The corners of what a TEXT or ATTRIB covers: its height for the
+    capitals and accents, 0.35 of it for descenders, a character as wide as
+    high, placed by its horizontal justification and turned with it."""
+    h = e.dxf.height
+    width = len(e.dxf.text) * h
+    halign = e.dxf.get("halign", 0)
+    at = e.dxf.align_point if halign else e.dxf.insert
+    left = {0: 0, 1: -width / 2, 2: -width}.get(halign, 0)
+    valign = e.dxf.get("valign", 0) if e.dxftype() == "TEXT" else 0
+    base = {0: 0, 1: 0.35 * h, 2: -h / 2, 3: -h}.get(valign, 0)
+    r = math.radians(e.dxf.get("rotation", 0))
+    corners = [(left, base - 0.35 * h), (left + width, base - 0.35 * h), (left + width, base + h), (left, base + h)]
+    return [(at.x + x * math.cos(r) - y * math.sin(r), at.y + x * math.sin(r) + y * math.cos(r)) for x, y in corners]
+
+
+def overlap(a, b):
+    """Whether two convex polygons share more than an edge (separating axes)."""
+    for poly in (a, b):
+        for i in range(len(poly)):
+            (x0, y0), (x1, y1) = poly[i], poly[(i + 1) % len(poly)]
+            nx, ny = y0 - y1, x1 - x0
+            pa = [nx * x + ny * y for x, y in a]
+            pb = [nx * x + ny * y for x, y in b]
+            slack = 1e-9 * max(1.0, max(abs(v) for v in pa + pb))
+            if max(pa) <= min(pb) + slack or max(pb) <= min(pa) + slack:
+                return False
+    return True
 
 
 def script_sheets(path, block):
@@ -44,7 +77,7 @@ def script_sheets(path, block):
     return sheets
 
 
-def main(scr, dxf, svg, geojson, comma, semicolon, block):
+def main(scr, dxf, svg, geojson, comma, semicolon, block, clear_of="point"):
     sheets = script_sheets(scr, block)
     marks = sorted(m for s in sheets for m in s["marks"])
     check(marks, "the script inserts no neighbour mark")
@@ -58,12 +91,59 @@ def main(scr, dxf, svg, geojson, comma, semicolon, block):
         math.isclose(a[0], b[0]) and math.isclose(a[1], b[1]) and a[2] == b[2] and a[3] == b[3]
         for a, b in zip(drawn, marks)), "DXF marks %s, script %s" % (drawn, marks))
 
-    # The SVG: each mark's value drawn once per mark.
+    # Each mark's value in the DXF: turned with its mark, inside the sheet that
+    # inserts it, clear of the sheets' labels, the values of a cross at the
+    # mark's point (of every cross with "all") and the other marks' values.
+    outlines = {}
+    for f in json.load(open(geojson, encoding="utf-8"))["features"]:
+        ring = f["geometry"]["coordinates"][0]
+        outlines[f["properties"]["name"]] = (min(c[0] for c in ring), min(c[1] for c in ring),
+                                             max(c[0] for c in ring), max(c[1] for c in ring))
+    owner = {}
+    for s in sheets:
+        for m in s["marks"]:
+            owner[m] = s["name"]
+    mark_boxes, other_boxes = [], []
+    at_marks = set((round(m[0], 6), round(m[1], 6)) for m in marks)
+    for e in doc.modelspace().query("INSERT"):
+        for a in e.attribs:
+            box = text_box(a)
+            if e.dxf.name != block:
+                # A cross standing where a mark does.
+                if clear_of == "all" or (round(e.dxf.insert.x, 6), round(e.dxf.insert.y, 6)) in at_marks:
+                    other_boxes.append((box, a.dxf.text))
+                continue
+            key = (e.dxf.insert.x, e.dxf.insert.y, e.dxf.rotation % 360, a.dxf.text)
+            mine = next((v for k, v in owner.items() if math.isclose(k[0], key[0]) and math.isclose(k[1], key[1])
+                         and k[2] == key[2] and k[3] == key[3]), None)
+            check(a.dxf.rotation % 360 == e.dxf.rotation % 360,
+                  "the value %r is not turned with its mark (%s, %s)" % (a.dxf.text, a.dxf.rotation, e.dxf.rotation))
+            if mine is not None:
+                x0, y0, x1, y1 = outlines[mine]
+                check(all(x0 < x < x1 and y0 < y < y1 for x, y in box),
+                      "the mark of %s with %r reaches out of its sheet: %s" % (mine, a.dxf.text, box))
+            mark_boxes.append((box, "%s's mark %r" % (mine, a.dxf.text)))
+    # The sheets' own labels; the scripts' texts (a cell's name across it) are
+    # the drawing's, which a mark lies on as the user's block would.
+    for t in doc.modelspace().query("TEXT"):
+        if t.dxf.layer == "TESSARIN-SHEETS":
+            other_boxes.append((text_box(t), t.dxf.text))
+    for i, (box, what) in enumerate(mark_boxes):
+        for other, text in other_boxes + mark_boxes[i + 1:]:
+            check(not overlap(box, other), "%s overlaps %r" % (what, text))
+
+    # The SVG: each mark's value drawn once per mark, turned with its mark.
     picture = open(svg, encoding="utf-8").read()
     for value in set(m[3] for m in marks):
         shown = picture.count(">%s</text>" % value)
         wanted = sum(1 for m in marks if m[3] == value)
         check(shown >= wanted, "SVG shows %r %d times, the script marks it %d times" % (value, shown, wanted))
+    for turn in (90, 180, 270):
+        wanted = sum(1 for m in marks if m[2] == turn)
+        uses = len(re.findall(r'<use href="#a\d+"[^>]* rotate\(%d\)' % turn, picture))
+        texts = len(re.findall(r'<text transform="[^"]* rotate\(-%d\)[^>]*>[^<]*</text>' % turn, picture))
+        check(uses == wanted and texts == wanted,
+              "SVG turns %d marks and %d values by %d, the script %d marks" % (uses, texts, turn, wanted))
 
     # The index: neighbours are sheets of the index that lie beside the sheet
     # on that side of the map (north is +y), with their numbers; null where
@@ -155,4 +235,4 @@ def main(scr, dxf, svg, geojson, comma, semicolon, block):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:8])
+    main(*sys.argv[1:9])

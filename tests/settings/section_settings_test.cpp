@@ -72,7 +72,8 @@ TEST(SectionSettingsDefaults, MissingFileGivesEveryBuiltInDefaultInFieldOrder) {
             "PrefixSX=X=\nPrefixSY=Y=\nUCS=\nUCS-PS=\nUCS-PS-Skala=1\n"
             "BlockKeyplanNr=S-KEYPLAN-NR\nBlockStamp=S-STAMP-NR\nBlockStampX=413\nBlockStampY=0\nBlockNeighbour=\n"
             "KK=KK\nKKLB=KKLB\nKKLT=KKLT\nKKRB=KKRB\nKKRT=KKRT\n"
-            "DwgPrefix=\nDwgSuffix=\nDwgFormat=\nNrPrefix=\nNrSuffix=\nNrFormat=\nNrUrval=\n");
+            "DwgPrefix=\nDwgSuffix=\nDwgFormat=\nNrPrefix=\nNrSuffix=\nNrFormat=\nNrUrval=\n"
+            "LayU=\nMargU=0\nSnapU=0\n");
 }
 
 TEST(SectionSettingsDefaults, EveryLoadRewritesEveryField) {
@@ -308,6 +309,30 @@ TEST(SectionSettingsNumber, PaperSpaceScaleOverflowRaisesAndKeepsTheRecord) {
   EXPECT_EQ(s.LayL, "Good");
 }
 
+// The keys of the grid's fit to the user's drawing, inherited as every key;
+// a number no script reads never stops one.
+TEST(SectionSettingsDrawingKeys, InheritAndReadWithEitherSeparator) {
+  struct Case {
+    std::string lines;
+    std::string layU;
+    double margU, snapU;
+  } cases[] = {
+      {"[C]", "", 0, 0},
+      {"[C]\nLayU=~RAM,~TITEL*\nMargU=12,5\nSnapU=500", "~RAM,~TITEL*", 12.5, 500},
+      {"[P]\nLayU=A*\nMargU=3\nSnapU=50\n[C]\nDefault=P", "A*", 3, 50},
+      {"[P]\nLayU=A*\nMargU=3\nSnapU=50\n[C]\nDefault=P\nLayU=\nMargU=x\nSnapU=", "", 0, 0},
+      {"[C]\nMargU=1e999\nSnapU=-1e999\nUCS-PS-Skala=0.5", "", 0, 0},
+      {"[C]\nmargu=0.25\nSNAPU=2.5e2", "", 0.25, 250},
+  };
+  for (const Case& c : cases) {
+    SectionSettings s;
+    ASSERT_NO_THROW(s = Load(c.lines + "\n", "C")) << c.lines;
+    EXPECT_EQ(s.LayU, c.layU) << c.lines;
+    EXPECT_EQ(s.MargU, c.margU) << c.lines;
+    EXPECT_EQ(s.SnapU, c.snapU) << c.lines;
+  }
+}
+
 TEST(SectionSettingsDerived, TextBIsFourTenthsOfXdRounded) {
   const std::pair<std::string, std::string> cases[] = {
       {"120", "48"},
@@ -434,7 +459,7 @@ TEST(SectionSettingsListing, SampleSectionSpellsKeysAsTheFileDoes) {
     EXPECT_NE(listing.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(listing.rfind("Xo=", 0), 0u);
-  EXPECT_EQ(listing.substr(listing.size() - 32), "NrUrval=R34,R35,R36,R44,R45,R46\n");
+  EXPECT_EQ(listing.substr(listing.size() - 54), "NrUrval=R34,R35,R36,R44,R45,R46\nLayU=\nMargU=0\nSnapU=0\n");
   s.Xo = -1710.25;
   s.DecK = -3;
   s.UCS_PS_Skala = 1.0 / 3;
