@@ -28,7 +28,7 @@ test_packages+=(wine wine64 xvfb)                           # the Windows tests
 test_packages+=(openbox)                                    # the window tests on a real window manager
 test_packages+=(nsis)                                       # the Windows installer
 test_packages+=(lintian desktop-file-utils e2fsprogs)       # the package checks (chattr)
-test_packages+=(python3-ezdxf gdal-bin)                     # readers of the DXF drawing and the GeoJSON sheet index
+test_packages+=(python3-ezdxf gdal-bin)                     # readers of the DXF drawing (and tile.py of its benchmarks) and the GeoJSON sheet index
 
 packages=("${run_packages[@]}")
 [ "$want" = run ] || packages+=("${test_packages[@]}")

@@ -738,7 +738,10 @@ bool Reader::Placed(const Record& r, std::uint32_t layer, Ref& ref) {
 }
 
 void Reader::TextGeometry(const Record& r, std::uint32_t layer, Geom& g, bool attribute) {
-  const std::string_view value = attribute && r.type == "ATTDEF" ? r.TextOf(2) : r.TextOf(1);
+  // An ATTDEF shows its tag, but a constant one (flag 2) its value: it has no
+  // ATTRIB, and every insertion draws it as the block defines it.
+  const bool tag = attribute && r.type == "ATTDEF" && !(Int(r, 70, 0) & 2);
+  const std::string_view value = tag ? r.TextOf(2) : r.TextOf(1);
   textScratch_.clear();
   decoder_.Append(value, textScratch_);
   const double letters = static_cast<double>(TextLetters(textScratch_));
@@ -1513,7 +1516,8 @@ void Reader::Process(Record& r, std::int64_t into) {
     }
   } else if (wanted) {
     // ATTDEF in a block is a template: its insertions draw their ATTRIBs.
-    if (into >= 0 && r.type == "ATTDEF") return;
+    // A constant one has none, so the block draws it.
+    if (into >= 0 && r.type == "ATTDEF" && !(Int(r, 70, 0) & 2)) return;
     drawn = Geometry(r, layer, geom_);
   }
   if (into >= 0) {

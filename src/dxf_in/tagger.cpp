@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "uLib/error.h"
 
@@ -52,6 +55,22 @@ std::string NotDxf(std::string_view head) {
   }
   if (controls > 0) return " is no DXF drawing: it holds bytes that no text file has";
   return {};
+}
+
+// The first line end in [p, e), or e: sixteen bytes at a time where the
+// processor has SSE2 (every x86-64 does).
+const char* LineEnd(const char* p, const char* e) {
+#ifdef __SSE2__
+  const __m128i nl = _mm_set1_epi8('\n');
+  while (e - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(block, nl));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < e && *p != '\n') ++p;
+  return p;
 }
 
 }  // namespace
@@ -153,13 +172,7 @@ bool Tagger::NextAscii(Tag& tag) {
       if (p < e && *p == '\r') ++p;
       if (p < e && *p == '\n') {
         const char* const value = ++p;
-        // Most values are short; a long one (hex data) is left to memchr.
-        const char* const near = e - p > 24 ? p + 24 : e;
-        while (p < near && *p != '\n') ++p;
-        if (p == near && p < e) {
-          const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
-          p = nl != nullptr ? static_cast<const char*>(nl) : e;
-        }
+        p = LineEnd(p, e);
         if (p < e) {
           std::size_t length = static_cast<std::size_t>(p - value);
           if (length > 0 && value[length - 1] == '\r') --length;

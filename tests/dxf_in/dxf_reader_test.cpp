@@ -99,7 +99,12 @@ struct Seen {
   std::string handle, type, layer;
   Space space;
   Box box;
-  std::vector<Piece> pieces;
+  // A piece's kind and layer, copied: the views die with the sink's call.
+  struct Kept {
+    PieceKind kind;
+    std::string layer;
+  };
+  std::vector<Kept> pieces;
   std::vector<std::vector<Point>> points;
 };
 
@@ -108,7 +113,7 @@ class Collect : public EntitySink {
   void Take(const Entity& e) override {
     Seen s{std::string(e.handle), std::string(e.type), std::string(e.layer), e.space, e.box, {}, {}};
     for (const Piece& p : e.pieces) s.points.emplace_back(p.points.begin(), p.points.end());
-    s.pieces.assign(e.pieces.begin(), e.pieces.end());
+    for (const Piece& p : e.pieces) s.pieces.push_back({p.kind, std::string(p.layer)});
     seen.push_back(std::move(s));
   }
   std::vector<Seen> seen;
@@ -357,6 +362,17 @@ TEST(DxfReader, SmallDrawingsHaveTheirWorkedBoxes) {
        0,
        1.6,
        11},
+      // A constant ATTDEF has no ATTRIB: the block draws its value ("ABC", 2.4 wide).
+      {"insert with a constant attribute",
+       {{0, "INSERT"}, {2, "K"}, {10, "0"}, {20, "0"}},
+       Block("K", 0, 0,
+             Join({Line(0, 0, 1, 1),
+                   {{0, "ATTDEF"}, {10, "5"}, {20, "5"}, {40, "1"}, {1, "ABC"}, {2, "T"}, {70, "2"}},
+                   {{0, "ATTDEF"}, {10, "50"}, {20, "50"}, {40, "1"}, {1, "X"}, {2, "VARIABLE"}, {70, "0"}}})),
+       0,
+       0,
+       7.4,
+       6},
       {"dimension's block",
        {{0, "DIMENSION"}, {2, "*D1"}, {10, "0"}, {20, "0"}},
        Block("*D1", 0, 0, Line(3, 4, 5, 6)),
