@@ -421,11 +421,12 @@ void SayInputRead(const std::string& what, const NativePath& ownFile) {
 Input InputOf(const Options& options) {
   if (options.Has("--input")) return {options.Path("--input"), std::nullopt, options.Path("--input")};
   const InputLocation place = LocateInputFile(AppFolderOf(ProgramPath()), "Tessarin");
-  if (platform::KindOf(place.file.Spelling()) != platform::FileKind::kMissing)
+  if (platform::SystemFiles().KindOf(place.file.Spelling()) != platform::FileKind::kMissing)
     return {place.file, std::nullopt, place.file};
   // Until the window first saves the user's file it shows the template
   // beside the program, else the sample; the command line reads the same.
-  if (!place.firstText.empty() && platform::KindOf(place.firstText.Spelling()) == platform::FileKind::kRegular) {
+  if (!place.firstText.empty() &&
+      platform::SystemFiles().KindOf(place.firstText.Spelling()) == platform::FileKind::kRegular) {
     SayInputRead(ShownPath(place.firstText), place.file);
     return {place.firstText, std::nullopt, place.firstText};
   }
@@ -627,7 +628,10 @@ std::string FindingText(const Input& input, const Finding& f) {
 NativePath ScriptFolder(const Options& options) {
   if (!options.Has("--folder")) return NativePath();
   NativePath folder = options.Path("--folder");
-  if (folder.back() != kPathDelimiter) folder += kPathDelimiter;
+  // An empty one would put the script in the root of the drive; "/" ends a
+  // folder on Windows too.
+  RequireScriptFolder(folder);
+  if (!EndsWithDelimiter(folder.Spelling())) folder += kPathDelimiter;
   return folder;
 }
 
@@ -758,7 +762,7 @@ int Run(const Options& options) {
   // Nothing is built or listed from a file that is not there: a mistyped
   // path in a batch job fails instead of giving the defaults' zeros. A
   // device or pipe in its place (NUL, /dev/zero) is never read either.
-  if (usesInput && !input.text && !platform::MayReadFile(input.file.Spelling()))
+  if (usesInput && !input.text && !platform::SystemFiles().MayReadFile(input.file.Spelling()))
     throw Error("Cannot open file ", input.file);
   if (options.command == "sections") {
     for (const std::string& name : input.Load().Sections()) PrintListing(name + "\n");

@@ -1746,7 +1746,7 @@ class FileSource : public ByteSource {
 }  // namespace
 
 DrawingInfo ReadDrawing(const NativePath& file, EntitySink* sink, const ReadOptions& options) {
-  switch (platform::KindOf(file.Spelling())) {
+  switch (platform::SystemFiles().KindOf(file.Spelling())) {
     case platform::FileKind::kMissing: throw Error("The DXF file ", file, " does not exist");
     case platform::FileKind::kFolder: throw Error("The DXF file ", file, " is a folder");
     case platform::FileKind::kOther: throw Error("The DXF file ", file, " is no ordinary file");

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace tessarin::platform {
 
 // The path delimiter of this system.
@@ -20,6 +22,16 @@ inline constexpr char kPathDelimiter = '\\';
 #else
 inline constexpr char kPathDelimiter = '/';
 #endif
+
+// True for a character this system takes as a path delimiter: "/", and on
+// Windows the backslash as well.
+inline constexpr bool IsPathDelimiter(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
 
 struct LocalTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -80,28 +92,10 @@ void WriteText(StandardStream stream, std::string_view utf8);
 // if any (cmd's). Output redirected to a file or pipe stays there.
 void UseParentConsole();
 
-enum class FileKind {
-  kMissing,  // nothing stands under the name (or its folder is missing)
-  kFolder,
-  kRegular,  // an ordinary file
-  kOther,    // a device, pipe, socket, or a name that cannot be looked at
-};
-FileKind KindOf(const std::string& path);
-
-// True when path names an existing folder; a trailing delimiter does not matter.
-bool FolderExists(const std::string& path);
-
-// True when this user may read the ordinary file under path (it is opened
-// and closed again; never waits on a pipe or a device).
-bool MayReadFile(const std::string& path);
-
-// True when this user may make and replace files in folder: a file is made
-// there and removed again, so rights, read-only mounts and immutable folders
-// all count, for root too.
-bool MayWriteFolder(const std::string& folder);
-
-// True when this user may write the existing file under path.
-bool MayWriteFile(const std::string& path);
+// The user's Documents folder (Windows' known folder FOLDERID_Documents),
+// without a trailing delimiter; empty where the system has none (POSIX) or
+// cannot tell.
+std::string DocumentsFolder();
 
 // The longest path a file can be made under, and a path's length, in the
 // system's own units: bytes on POSIX; on Windows UTF-16 units of the path
@@ -134,21 +128,14 @@ bool SameFolder(const std::string& a, const std::string& b);
 // lie in folders fixed when it was built.
 std::vector<std::string> InstallerRecordedFolders(const std::string& key);
 
-// Makes folder and any missing folders above it (mode 0700 on POSIX for the
-// ones made, as settings folders are private); true when it exists after.
-bool MakeFolders(const std::string& folder);
+// The system's words for one of its error codes (errno on POSIX, a
+// GetLastError() code on Windows): English where the system has it, without
+// a full stop at the end.
+std::string ErrorText(int error);
 
-// For tests: folder is taken as one this user may not write, whatever its
-// rights say: MayWriteFolder is false for it, MayWriteFile for the files in
-// it, and SafeFileWrite cannot create a file in it. An empty text forgets it.
-void TakeFolderAsReadOnly(const std::string& folder);
-// True when path is that folder or a file directly in it.
-bool IsTakenAsReadOnly(const std::string& path);
-
-// The whole content of an ordinary file, read as bytes. nullopt when it does
-// not exist, cannot be read, or is not an ordinary file (never waits on a pipe
-// or a device).
-std::optional<std::string> ReadRegularFile(const std::string& path);
+// Causes a test may give a failure, as this system words them.
+enum class CommonError { kDiskFull, kNoSuchFolder, kAccessDenied, kNameTaken, kIoError };
+std::string ErrorText(CommonError error);
 
 // An ordinary file read from its start in pieces, for files larger than
 // what should be held at once. Opened as ReadRegularFile opens (never waits
@@ -166,48 +153,6 @@ class PieceRead {
 
  private:
   std::intptr_t handle_ = -1;
-};
-
-// Replaces a file's content safely: the data goes to a temporary file in the
-// same folder, which is then renamed over the target. An existing target's
-// permissions (POSIX mode, Windows attributes) are kept; a symbolic link is
-// written through. When durable, the data and the rename reach the disk before
-// Commit returns (data synced, rename written through, folder synced).
-// A run killed part-way leaves nothing: on Linux the temporary file has no
-// name until Commit (O_TMPFILE) where the file system allows it. Elsewhere
-// Open removes this program's temporary files in the folder that are older
-// than an hour, left there by a run that was killed.
-class SafeFileWrite {
- public:
-  enum class Status { kOk, kCannotCreate, kWriteFailed };
-
-  SafeFileWrite(std::string path, bool durable) : path_(std::move(path)), durable_(durable) {}
-  ~SafeFileWrite() { Discard(); }  // removes the temporary file unless committed
-  SafeFileWrite(const SafeFileWrite&) = delete;
-  SafeFileWrite& operator=(const SafeFileWrite&) = delete;
-
-  // Makes the temporary file. kCannotCreate when the target cannot be
-  // replaced (missing folder, a folder or device in its place, no rights).
-  Status Open();
-  // Appends to the temporary file; false when a write fails (disk full).
-  bool Write(std::string_view data);
-  // Writes over bytes already written, from offset on; after the last Write.
-  bool WriteAt(std::uint64_t offset, std::string_view data);
-  // Completes the file: renamed over the target. On failure the target is
-  // untouched and the temporary file removed.
-  Status Commit();
-  // Gives up: the temporary file is removed, the target untouched.
-  void Discard();
-
- private:
-  std::string path_;
-  std::string target_;
-  std::string temp_;
-  bool durable_;
-  std::intptr_t handle_ = -1;
-  std::uint32_t keep_ = 0;  // POSIX mode or Windows attributes to give the file
-  bool hasKeep_ = false;
-  bool unnamed_ = false;  // handle_ is a file without a name yet (O_TMPFILE)
 };
 
 // A buffer's block of memory made `size` bytes long, keeping what it holds

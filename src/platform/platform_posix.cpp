@@ -14,11 +14,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/read_all.h"
+#include "platform/system_files.h"
 #include "platform/temp_name.h"
 #include "platform/utf8.h"
 
@@ -55,6 +57,25 @@ std::string FormatTime(const wchar_t* format, const LocalTime& when) {
 }
 
 }  // namespace
+
+std::string ErrorText(int error) {
+  // In the C locale: English, as every other message of the program, and
+  // plain ASCII whatever the user's locale.
+  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  const char* text = c != static_cast<locale_t>(0) ? strerror_l(error, c) : nullptr;
+  return text != nullptr ? std::string(text) : "error " + std::to_string(error);
+}
+
+std::string ErrorText(CommonError error) {
+  switch (error) {
+    case CommonError::kDiskFull: return ErrorText(ENOSPC);
+    case CommonError::kNoSuchFolder: return ErrorText(ENOENT);
+    case CommonError::kAccessDenied: return ErrorText(EACCES);
+    case CommonError::kNameTaken: return ErrorText(EEXIST);
+    case CommonError::kIoError: break;
+  }
+  return ErrorText(EIO);
+}
 
 LocalTime Now() {
   time_t now = time(nullptr);
@@ -149,8 +170,6 @@ FileKind KindOf(const std::string& path) {
   return S_ISREG(st.st_mode) ? FileKind::kRegular : FileKind::kOther;
 }
 
-bool FolderExists(const std::string& path) { return KindOf(path) == FileKind::kFolder; }
-
 std::optional<std::string> ReadRegularFile(const std::string& path) {
   // Opened without blocking, so a named pipe in place of the file cannot hang
   // the program; only an ordinary file is read.
@@ -208,7 +227,7 @@ bool MayReadFile(const std::string& path) {
 }
 
 bool MayWriteFolder(const std::string& folder) {
-  if (folder.empty() || IsTakenAsReadOnly(folder) || KindOf(folder) != FileKind::kFolder) return false;
+  if (folder.empty() || KindOf(folder) != FileKind::kFolder) return false;
   // access() says yes to root in a folder made immutable or on a read-only
   // mount only in some cases: making a file there is the sure answer.
   std::string probe = folder;
@@ -222,7 +241,7 @@ bool MayWriteFolder(const std::string& folder) {
 }
 
 bool MayWriteFile(const std::string& path) {
-  if (path.empty() || IsTakenAsReadOnly(path) || KindOf(path) != FileKind::kRegular) return false;
+  if (path.empty() || KindOf(path) != FileKind::kRegular) return false;
   // The kernel's own answer, which counts immutable files and read-only
   // mounts for root too; the file is not opened, so nothing watching it stirs.
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
@@ -247,6 +266,8 @@ std::string HomeFolder(const std::string& user) {
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   return base;
 }
+
+std::string DocumentsFolder() { return {}; }
 
 std::string UserSettingsFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -351,9 +372,14 @@ bool LinkUnder(int fd, const std::string& folder, std::string& name) {
 
 }  // namespace
 
+void SafeFileWrite::Failed() { reason_ = ErrorText(errno); }
+
 SafeFileWrite::Status SafeFileWrite::Open() {
   target_ = path_;
-  if (target_.empty() || IsTakenAsReadOnly(target_)) return Status::kCannotCreate;
+  if (target_.empty()) {
+    Failed(ErrorText(ENOENT));
+    return Status::kCannotCreate;
+  }
 
   // Write through a symbolic link to the file it names, and keep the mode of
   // an existing file; a file we may not write is reported, not replaced, and
@@ -362,7 +388,22 @@ SafeFileWrite::Status SafeFileWrite::Open() {
   if (realpath(target_.c_str(), resolved.data()) != nullptr) target_ = resolved.c_str();
   struct stat st;
   if (stat(target_.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || access(target_.c_str(), W_OK) != 0) return Status::kCannotCreate;
+    if (S_ISDIR(st.st_mode)) {
+      Failed(ErrorText(EISDIR));
+      return Status::kCannotCreate;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      Failed("not an ordinary file");
+      return Status::kCannotCreate;
+    }
+    if (!options_.replace) {
+      Failed(ErrorText(EEXIST));
+      return Status::kCannotCreate;
+    }
+    if (access(target_.c_str(), W_OK) != 0) {
+      Failed();
+      return Status::kCannotCreate;
+    }
     keep_ = st.st_mode & 07777;
   } else {
     // The mode an ordinary new file gets: 0666 less the process's umask.
@@ -395,6 +436,7 @@ SafeFileWrite::Status SafeFileWrite::Open() {
   temp_.append(kTempPrefix).append("XXXXXX");
   int fd = mkostemp(temp_.data(), O_CLOEXEC);
   if (fd < 0) {
+    Failed();
     temp_.clear();
     return Status::kCannotCreate;
   }
@@ -409,7 +451,12 @@ bool SafeFileWrite::Write(std::string_view data) {
   while (left > 0) {
     ssize_t n = write(static_cast<int>(handle_), p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      // A write that takes nothing is a full disk.
+      if (n == 0) errno = ENOSPC;
+      Failed();
+      return false;
+    }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
@@ -421,46 +468,103 @@ bool SafeFileWrite::WriteAt(std::uint64_t offset, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = pwrite(static_cast<int>(handle_), data.data(), data.size(), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      Failed();
+      return false;
+    }
     data.remove_prefix(static_cast<std::size_t>(n));
     offset += static_cast<std::uint64_t>(n);
   }
   return true;
 }
 
+namespace {
+
+// Renames from onto to unless a file stands there. 0, or the errno.
+// RENAME_NOREPLACE where the file system has it, else a hard link (refused
+// over a file) and the old name removed. A file system with neither (FAT
+// takes no links) gets a look and a plain rename: a file made in between by
+// another program could then be replaced, the one gap left.
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#endif
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return errno;
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) return EEXIST;
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 SafeFileWrite::Status SafeFileWrite::Commit() {
   if (handle_ < 0) return Status::kCannotCreate;
   int fd = static_cast<int>(handle_);
   bool written = fchmod(fd, static_cast<mode_t>(keep_)) == 0;
-  if (durable_ && written) written = fdatasync(fd) == 0;
+  if (written && options_.durable) written = fdatasync(fd) == 0;
+  if (!written) Failed();
+  if (written && unnamed_ && !options_.replace) {
+    // The unnamed file gets the target's name itself: a link never replaces.
+    int linked = linkat(AT_FDCWD, FdPath(fd).c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno != EEXIST) linked = linkat(fd, "", AT_FDCWD, target_.c_str(), AT_EMPTY_PATH);
+    if (linked != 0) {
+      Failed();
+      Discard();
+      return Status::kCannotCreate;
+    }
+    handle_ = -1;
+    unnamed_ = false;
+    if (close(fd) != 0) {
+      // The data may not all be there: the name goes again.
+      Failed();
+      unlink(target_.c_str());
+      return Status::kWriteFailed;
+    }
+    SyncFolder();
+    return Status::kOk;
+  }
   // A link cannot replace the target: the unnamed file gets a temporary name,
   // which is renamed over the target as a named one is.
   if (written && unnamed_ && !LinkUnder(fd, FolderPart(target_), temp_)) {
+    Failed();
     Discard();
     return Status::kCannotCreate;
   }
   int closed = close(fd);
+  if (closed != 0 && written) Failed();
   handle_ = -1;
   unnamed_ = false;
   if (closed != 0 || !written) {
     Discard();
     return Status::kWriteFailed;
   }
-  if (rename(temp_.c_str(), target_.c_str()) != 0) {
+  const int renamed = options_.replace ? (rename(temp_.c_str(), target_.c_str()) == 0 ? 0 : errno)
+                                       : RenameWithoutReplacing(temp_, target_);
+  if (renamed != 0) {
+    Failed(ErrorText(renamed));
     Discard();
     return Status::kCannotCreate;
   }
   temp_.clear();
-  if (durable_) {
-    // The rename itself lives in the folder: sync it too.
-    const std::string folder = FolderPart(target_);
-    int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      fsync(dir);
-      close(dir);
-    }
-  }
+  SyncFolder();
   return Status::kOk;
+}
+
+void SafeFileWrite::SyncFolder() {
+  if (!options_.durable) return;
+  // The rename itself lives in the folder: sync it too.
+  const std::string folder = FolderPart(target_);
+  int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
 }
 
 void SafeFileWrite::Discard() {

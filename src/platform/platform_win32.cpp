@@ -20,6 +20,7 @@
 
 #include "platform/platform.h"
 #include "platform/read_all.h"
+#include "platform/system_files.h"
 #include "platform/temp_name.h"
 
 namespace tessarin::platform {
@@ -87,6 +88,37 @@ std::wstring FolderOf(const std::wstring& path) {
 }
 
 }  // namespace
+
+std::string ErrorText(int error) {
+  // English where the system has it, else the user's own language.
+  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  std::string text;
+  for (DWORD language : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD{0}}) {
+    LPWSTR buffer = nullptr;
+    DWORD n = FormatMessageW(flags, nullptr, static_cast<DWORD>(error), language, reinterpret_cast<LPWSTR>(&buffer), 0,
+                             nullptr);
+    if (n != 0 && buffer != nullptr) text = Utf8(buffer, n);
+    LocalFree(buffer);
+    if (!text.empty()) break;
+  }
+  // The system's texts end with a full stop and a line end: the message adds its own.
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text.empty() ? "error " + std::to_string(error) : text;
+}
+
+std::string ErrorText(CommonError error) {
+  switch (error) {
+    case CommonError::kDiskFull: return ErrorText(ERROR_DISK_FULL);
+    case CommonError::kNoSuchFolder: return ErrorText(ERROR_PATH_NOT_FOUND);
+    case CommonError::kAccessDenied: return ErrorText(ERROR_ACCESS_DENIED);
+    // What MoveFileExW says when it may not replace.
+    case CommonError::kNameTaken: return ErrorText(ERROR_ALREADY_EXISTS);
+    case CommonError::kIoError: break;
+  }
+  return ErrorText(ERROR_WRITE_FAULT);
+}
 
 LocalTime Now() {
   SYSTEMTIME st;
@@ -255,8 +287,6 @@ FileKind KindOf(const std::string& path) {
   return attributes & FILE_ATTRIBUTE_DEVICE ? FileKind::kOther : FileKind::kRegular;
 }
 
-bool FolderExists(const std::string& path) { return KindOf(path) == FileKind::kFolder; }
-
 std::optional<std::string> ReadRegularFile(const std::string& path) {
   std::wstring wide = Wide(path);
   if (wide.empty() || IsDeviceName(wide)) return std::nullopt;
@@ -315,7 +345,7 @@ bool MayReadFile(const std::string& path) {
 }
 
 bool MayWriteFolder(const std::string& folder) {
-  if (folder.empty() || IsTakenAsReadOnly(folder) || KindOf(folder) != FileKind::kFolder) return false;
+  if (folder.empty() || KindOf(folder) != FileKind::kFolder) return false;
   // The rights on a folder are an access list the program cannot judge
   // alone (Program Files, say): making a file there is the sure answer. It
   // is gone again when its handle closes.
@@ -338,7 +368,7 @@ bool MayWriteFolder(const std::string& folder) {
 }
 
 bool MayWriteFile(const std::string& path) {
-  if (path.empty() || IsTakenAsReadOnly(path) || KindOf(path) != FileKind::kRegular) return false;
+  if (path.empty() || KindOf(path) != FileKind::kRegular) return false;
   std::wstring wide = Wide(path);
   DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) return false;
@@ -352,16 +382,25 @@ bool MayWriteFile(const std::string& path) {
 
 std::string HomeFolder(const std::string&) { return {}; }
 
-std::string UserSettingsFolder() {
+namespace {
+
+// A known folder's path without a trailing delimiter; empty when unknown.
+std::string KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR folder = nullptr;
   std::string out;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder)) && folder) {
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &folder)) && folder) {
     out = Utf8(std::wstring(folder));
   }
   CoTaskMemFree(folder);
   while (out.size() > 3 && (out.back() == '\\' || out.back() == '/')) out.pop_back();
   return out;
 }
+
+}  // namespace
+
+std::string UserSettingsFolder() { return KnownFolder(FOLDERID_RoamingAppData); }
+
+std::string DocumentsFolder() { return KnownFolder(FOLDERID_Documents); }
 
 bool SameFolder(const std::string& a, const std::string& b) {
   // The volume and file index name a folder whatever path reaches it.
@@ -450,10 +489,20 @@ void RemoveStaleTemporaries(const std::wstring& folder) {
 
 }  // namespace
 
+void SafeFileWrite::Failed() { reason_ = ErrorText(static_cast<int>(GetLastError())); }
+
+void SafeFileWrite::SyncFolder() {}
+
 SafeFileWrite::Status SafeFileWrite::Open() {
   target_ = path_;
   std::wstring target = Wide(target_);
-  if (target.empty() || IsDeviceName(target) || IsDelimiter(target.back()) || IsTakenAsReadOnly(target_)) {
+  if (target.empty() || IsDelimiter(target.back())) {
+    Failed(ErrorText(ERROR_INVALID_NAME));
+    return Status::kCannotCreate;
+  }
+  // CON, NUL.svg and their kind open a device in every folder: never a file.
+  if (IsDeviceName(target)) {
+    Failed("the name is one Windows keeps for a device");
     return Status::kCannotCreate;
   }
 
@@ -461,7 +510,12 @@ SafeFileWrite::Status SafeFileWrite::Open() {
   // read-only is reported, not replaced.
   DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (!options_.replace) {
+      Failed(ErrorText(CommonError::kNameTaken));
+      return Status::kCannotCreate;
+    }
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) {
+      Failed(ErrorText(ERROR_ACCESS_DENIED));
       return Status::kCannotCreate;
     }
     keep_ = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -487,6 +541,7 @@ SafeFileWrite::Status SafeFileWrite::Open() {
     }
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
+  Failed();
   return Status::kCannotCreate;
 }
 
@@ -496,7 +551,14 @@ bool SafeFileWrite::Write(std::string_view data) {
   while (!data.empty()) {
     DWORD chunk = static_cast<DWORD>(data.size() < (1u << 30) ? data.size() : (1u << 30));
     DWORD written = 0;
-    if (!WriteFile(h, data.data(), chunk, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(h, data.data(), chunk, &written, nullptr)) {
+      Failed();
+      return false;
+    }
+    if (written == 0) {
+      Failed(ErrorText(ERROR_DISK_FULL));
+      return false;
+    }
     data.remove_prefix(written);
   }
   return true;
@@ -511,20 +573,31 @@ bool SafeFileWrite::WriteAt(std::uint64_t offset, std::string_view data) {
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD chunk = static_cast<DWORD>(data.size() < (1u << 30) ? data.size() : (1u << 30));
     DWORD written = 0;
-    if (!WriteFile(h, data.data(), chunk, &written, &at) || written == 0) return false;
+    if (!WriteFile(h, data.data(), chunk, &written, &at)) {
+      Failed();
+      return false;
+    }
+    if (written == 0) {
+      Failed(ErrorText(ERROR_DISK_FULL));
+      return false;
+    }
     data.remove_prefix(written);
     offset += written;
   }
   // A write at an offset moves the file pointer: back to the end.
   LARGE_INTEGER none{};
-  return SetFilePointerEx(h, none, nullptr, FILE_END) != 0;
+  if (SetFilePointerEx(h, none, nullptr, FILE_END) != 0) return true;
+  Failed();
+  return false;
 }
 
 SafeFileWrite::Status SafeFileWrite::Commit() {
   if (handle_ == -1) return Status::kCannotCreate;
   HANDLE h = reinterpret_cast<HANDLE>(handle_);
-  bool written = !durable_ || FlushFileBuffers(h);
+  bool written = !options_.durable || FlushFileBuffers(h);
+  if (!written) Failed();
   bool closed = CloseHandle(h);
+  if (!closed && written) Failed();
   handle_ = -1;
   if (!written || !closed) {
     Discard();
@@ -532,8 +605,10 @@ SafeFileWrite::Status SafeFileWrite::Commit() {
   }
   std::wstring temp = Wide(temp_);
   std::wstring target = Wide(target_);
-  DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable_ ? MOVEFILE_WRITE_THROUGH : 0);
+  // Without MOVEFILE_REPLACE_EXISTING the move itself refuses a taken name.
+  DWORD flags = (options_.replace ? MOVEFILE_REPLACE_EXISTING : 0) | (options_.durable ? MOVEFILE_WRITE_THROUGH : 0);
   if (!MoveFileExW(temp.c_str(), target.c_str(), flags)) {
+    Failed();
     Discard();
     return Status::kCannotCreate;
   }

@@ -55,8 +55,8 @@ void ScriptLines::Reserve(std::size_t bytes, std::size_t lines) {
   platform::AdviseBulk(ends_.data(), ends_.capacity() * sizeof(std::size_t));
 }
 
-ScriptFileLines::ScriptFileLines(const NativePath& path)
-    : file_(std::make_unique<AtomicFileWriter>(path, Durability::kUnsynced)) {
+ScriptFileLines::ScriptFileLines(const NativePath& path, platform::FileSystem& files)
+    : file_(std::make_unique<AtomicFileWriter>(path, Durability::kUnsynced, Existing::kKeep, files)) {
   bytes_ = ByteBuffer(kWriteChunk, [file = file_.get()](std::string_view piece) { file->Write(piece); });
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/native_path.h"
 #include "scripts/line_pieces.h"
 #include "uLib/byte_buffer.h"
@@ -147,10 +148,11 @@ class ScriptLines final : public LineSink {
 
 // The lines sent to the file at path while they are built, through a
 // temporary file as WriteFileAtomically does: a script of any size needs only
-// a small buffer. Finish completes the file; without it nothing is replaced.
+// a small buffer. Finish completes the file; without it nothing is replaced,
+// and a script never replaces a file that stands under its name.
 class ScriptFileLines final : public LineSink {
  public:
-  explicit ScriptFileLines(const NativePath& path);
+  explicit ScriptFileLines(const NativePath& path, platform::FileSystem& files = platform::SystemFiles());
   ~ScriptFileLines() override;
 
   // Raises Error as WriteFileAtomically does.

@@ -35,7 +35,7 @@ LineCount LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const S
   const ExtendedPrecision precision;
   if (env.section.empty()) return CheckScriptRun(kind, settings);
   std::optional<IniFile> read;
-  if (!env.input) read = env.inputText ? IniFile(*env.inputText) : IniFile::Load(env.inputFile);
+  if (!env.input) read = env.inputText ? IniFile(*env.inputText) : IniFile::Load(env.inputFile, *env.files);
   LineCount lines = 0;
   settings = LoadSectionSettings(env.input ? env.input->ini : *read, env.section, env.decimalSeparator,
                                  [kind, &lines](const SectionSettings& s) { lines = CheckScriptRun(kind, s); });

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <utility>
 
+#include "platform/platform.h"
 #include "settings/section_settings.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
@@ -80,6 +81,30 @@ NativePath ScriptFileName(const NativePath& folder, const std::string& section, 
   return folder + name;
 }
 
+void RequireScriptFolder(const NativePath& folder) {
+  if (folder.empty()) throw Error("No folder for the script: the folder is empty");
+}
+
+bool EndsWithDelimiter(std::string_view text) { return !text.empty() && platform::IsPathDelimiter(text.back()); }
+
+NativePath FreeScriptName(const NativePath& fileName, platform::FileSystem& files) {
+  // A name that cannot be looked at (a folder without rights) is left to
+  // the write, which says why.
+  const platform::FileKind kind = files.KindOf(fileName.Spelling());
+  if (kind == platform::FileKind::kMissing || kind == platform::FileKind::kOther) return fileName;
+  const std::string& name = fileName.Spelling();
+  constexpr std::string_view kExtension = ".scr";
+  const bool scr = name.size() >= kExtension.size() && name.compare(name.size() - 4, 4, kExtension) == 0;
+  const std::string stem = scr ? name.substr(0, name.size() - kExtension.size()) : name;
+  const std::string_view extension = scr ? kExtension : std::string_view();
+  NativePath candidate;
+  for (int n = 2; n <= kMaxNameTries; ++n) {
+    candidate = NativePath(stem + "-" + std::to_string(n) + std::string(extension));
+    if (files.KindOf(candidate.Spelling()) == platform::FileKind::kMissing) break;
+  }
+  return candidate;
+}
+
 void ScriptHeader(LineSink& lines, const NativePath& fileName, const ScriptEnvironment& env) {
   // The header's time is read afresh: it may differ from the name's stamp.
   DateTime now = env.clock ? env.clock() : DateTime{};
@@ -102,13 +127,13 @@ void OutputScript(Script& script, const std::function<void(const ScriptLines&)>&
   }
   // The pane shows the script even when the file cannot be written.
   if (show) show(script.lines);
-  WriteFileAtomically(script.fileName, script.lines.Bytes(), kScriptDurability);
+  WriteFileAtomically(script.fileName, script.lines.Bytes(), kScriptDurability, Existing::kKeep, *script.files);
 }
 
 void OutputScript(Script&& script, const std::function<void(std::shared_ptr<const ScriptLines>)>& show) {
   auto lines = std::make_shared<const ScriptLines>(std::move(script.lines));
   if (show) show(lines);
-  WriteFileAtomically(script.fileName, lines->Bytes(), kScriptDurability);
+  WriteFileAtomically(script.fileName, lines->Bytes(), kScriptDurability, Existing::kKeep, *script.files);
 }
 
 }  // namespace tessarin

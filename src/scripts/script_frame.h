@@ -70,6 +70,8 @@ struct ScriptEnvironment {
   // kProgressLines lines while it is built. It may raise to stop the build
   // there (a script written while built is then not written).
   std::function<void(std::uint64_t lines, std::uint64_t expected)> progress;
+  // Where the script's name is looked up and the script written.
+  platform::FileSystem* files = &platform::SystemFiles();
 };
 
 // How often ScriptEnvironment::progress is called: a few milliseconds of
@@ -99,6 +101,7 @@ using ScriptOutput = std::variant<KeptLines, FileLines, PieceLines>;
 // built) gone to the file but for the last piece.
 struct Script {
   NativePath fileName;
+  platform::FileSystem* files = &platform::SystemFiles();  // where it is written
   ScriptLines lines;
   std::unique_ptr<ScriptFileLines> file;     // set when written while built
   std::unique_ptr<ScriptPieceLines> pieces;  // set when read while built
@@ -113,6 +116,21 @@ struct Script {
 NativePath ScriptFileName(const NativePath& folder, const std::string& section, std::string_view tag,
                           const DateTime& now);
 
+// Raises Error when folder is empty: a script made there would land in the
+// current folder, or, completed with a delimiter, in the root of the drive.
+void RequireScriptFolder(const NativePath& folder);
+
+// True when text ends with a path delimiter of this system ("/" counts on
+// Windows too).
+bool EndsWithDelimiter(std::string_view text);
+
+// fileName itself when nothing stands under that name in files, else the
+// first free of its "-2", "-3", ... forms before ".scr": a script never
+// replaces a file. After kMaxNameTries taken names the last is given, and
+// the write then refuses it.
+NativePath FreeScriptName(const NativePath& fileName, platform::FileSystem& files);
+inline constexpr int kMaxNameTries = 10'000;
+
 // The three comment lines that open every script; reads the clock. The third
 // names the file in code page 1252 ("?" for a letter it lacks).
 void ScriptHeader(LineSink& lines, const NativePath& fileName, const ScriptEnvironment& env);
@@ -120,18 +138,23 @@ void ScriptHeader(LineSink& lines, const NativePath& fileName, const ScriptEnvir
 // "-layer M " + layer + " "
 std::string LayerLine(std::string_view layer);
 
-// The frame every generator's script goes through, in order: the file name,
-// the size check (generator.CheckSize(false), for the settings as they
-// stand), the header, then generator.Build(lines) for everything after it,
-// the lines going where output says.
+// The frame every generator's script goes through, in order: the file name
+// (made free in env.files for a script that is written, so the header names
+// the file actually written), the size check (generator.CheckSize(false),
+// for the settings as they stand), the header, then generator.Build(lines)
+// for everything after it, the lines going where output says.
 template <typename Generator>
 Script FrameScript(const ScriptEnvironment& env, std::string_view tag, Generator& generator,
                    const ScriptOutput& output) {
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, tag, env.clock ? env.clock() : DateTime{});
+  script.files = env.files;
+  // Only a script read while built goes to no file of its own.
+  const auto* pieces = std::get_if<PieceLines>(&output);
+  if (!pieces) script.fileName = FreeScriptName(script.fileName, *env.files);
   if (std::holds_alternative<FileLines>(output)) {
-    script.file = std::make_unique<ScriptFileLines>(script.fileName);
-  } else if (const auto* pieces = std::get_if<PieceLines>(&output)) {
+    script.file = std::make_unique<ScriptFileLines>(script.fileName, *env.files);
+  } else if (pieces) {
     script.pieces = std::make_unique<ScriptPieceLines>(pieces->take);
   } else if (!std::get<KeptLines>(output).lineIndex) {
     script.lines.SkipLineIndex();
@@ -148,7 +171,9 @@ Script FrameScript(const ScriptEnvironment& env, std::string_view tag, Generator
   return script;
 }
 
-// Shows the lines (show may be empty), then writes them to the file safely.
+// Shows the lines (show may be empty), then writes them to the file safely;
+// a file made under its name since the name was chosen is never replaced:
+// the write fails as "Cannot create file <name>: <the system's reason>".
 // Lines that went to the file while they were built are only completed
 // there; show must then be empty.
 void OutputScript(Script& script, const std::function<void(const ScriptLines&)>& show);

@@ -90,8 +90,8 @@ std::shared_ptr<const LoadedInput> LoadedInput::Of(std::optional<std::string> by
   return input;
 }
 
-IniFile IniFile::Load(const NativePath& path) {
-  std::optional<std::string> bytes = ReadWholeFile(path);
+IniFile IniFile::Load(const NativePath& path, platform::FileSystem& files) {
+  std::optional<std::string> bytes = ReadWholeFile(path, files);
   return bytes ? IniFile(*bytes) : IniFile();
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/native_path.h"
 
 namespace tessarin {
@@ -59,7 +60,7 @@ class IniFile {
   explicit IniFile(std::string_view bytes);
 
   // Reads the file; a missing or unreadable file reads as one without sections.
-  static IniFile Load(const NativePath& path);
+  static IniFile Load(const NativePath& path, platform::FileSystem& files = platform::SystemFiles());
 
   // One section's keys, in file order.
   class Section {

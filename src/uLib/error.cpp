@@ -20,6 +20,13 @@ Error Error::FromUtf8(std::string_view text) {
   return e;
 }
 
+Error& Error::AddReason(std::string_view utf8) {
+  message_ += ": " + Utf8ToCp1252(utf8);
+  shown_ += ": " + QuotedText(utf8);
+  static_cast<std::runtime_error&>(*this) = std::runtime_error(message_);
+  return *this;
+}
+
 std::string Error::Shown() const {
   // The rule is judged on the code page's text: any letter beyond ASCII
   // sorts after ".", in either spelling.

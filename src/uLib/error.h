@@ -23,6 +23,9 @@ class Error : public std::runtime_error {
   // From UTF-8 text (a library's own message).
   static Error FromUtf8(std::string_view text);
 
+  // Adds ": " and why, in the system's own words (UTF-8).
+  Error& AddReason(std::string_view utf8);
+
   const std::string& Message() const { return message_; }
   // UTF-8 as the user is shown it: ShownMessage's full stop, the file's real
   // name, and every control character quoted (QuotedText).

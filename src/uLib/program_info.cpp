@@ -62,16 +62,17 @@ bool IsInstalledCopy(const NativePath& appFolder) {
   return false;
 }
 
-InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName) {
-  return LocateInputFile(appFolder, baseName, IsInstalledCopy(appFolder));
+InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName, platform::FileSystem& files) {
+  return LocateInputFile(appFolder, baseName, IsInstalledCopy(appFolder), files);
 }
 
-InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName, bool installed) {
+InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName, bool installed,
+                              platform::FileSystem& files) {
   const NativePath beside = appFolder + baseName + ".ini";
-  const platform::FileKind besideKind = platform::KindOf(beside.Spelling());
+  const platform::FileKind besideKind = files.KindOf(beside.Spelling());
   const bool besideExists = besideKind != platform::FileKind::kMissing;
-  if (!installed && platform::MayWriteFolder(appFolder.Spelling()) &&
-      (!besideExists || platform::MayWriteFile(beside.Spelling()))) {
+  if (!installed && files.MayWriteFolder(appFolder.Spelling()) &&
+      (!besideExists || files.MayWriteFile(beside.Spelling()))) {
     return {beside, true, {}};
   }
   std::string settings = platform::UserSettingsFolder();
@@ -79,21 +80,21 @@ InputLocation LocateInputFile(const NativePath& appFolder, const std::string& ba
   if (settings.empty()) return {beside, true, {}};
   if (settings.back() != kPathDelimiter) settings += kPathDelimiter;
   InputLocation user{settings + "Nordvinkel" + kPathDelimiter + baseName + ".ini", false, {}};
-  if (platform::KindOf(user.file.Spelling()) == platform::FileKind::kMissing &&
+  if (files.KindOf(user.file.Spelling()) == platform::FileKind::kMissing &&
       besideKind == platform::FileKind::kRegular) {
     user.firstText = beside;
   }
   return user;
 }
 
-void WriteInputFile(const InputLocation& location, std::string_view bytes) {
+void WriteInputFile(const InputLocation& location, std::string_view bytes, platform::FileSystem& files) {
   if (!location.beside) {
     // A failure shows as the write's own "Cannot create file" below.
     const std::string& file = location.file.Spelling();
     std::size_t slash = file.rfind(kPathDelimiter);
-    if (slash != std::string::npos) platform::MakeFolders(file.substr(0, slash));
+    if (slash != std::string::npos) files.MakeFolders(file.substr(0, slash));
   }
-  WriteFileAtomically(location.file, bytes);
+  WriteFileAtomically(location.file, bytes, Durability::kSynced, Existing::kReplace, files);
 }
 
 NativePath ProgramPath() { return platform::ProgramPath(); }
@@ -103,6 +104,8 @@ std::string CurrentUserName() {
   return name.size() > 255 ? std::string() : name;
 }
 
-bool FolderExists(const NativePath& path) { return platform::FolderExists(path.Spelling()); }
+bool FolderExists(const NativePath& path) {
+  return platform::SystemFiles().KindOf(path.Spelling()) == platform::FileKind::kFolder;
+}
 
 }  // namespace tessarin

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "platform/native_path.h"
 #include "platform/platform.h"
 
@@ -48,6 +49,7 @@ struct ProgramInfo {
 };
 
 inline constexpr char kPathDelimiter = platform::kPathDelimiter;
+using platform::IsPathDelimiter;
 
 // True when the program in appFolder is an installed copy: the Windows
 // installer recorded that folder as its install folder, or it is the Debian
@@ -70,14 +72,17 @@ bool IsInstalledCopy(const NativePath& appFolder);
 //     first text (firstText).
 // Writing a file means replacing it through its folder, so the folder must be
 // writable even where the file is. Nothing is made or written here.
-InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName);
+InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName,
+                              platform::FileSystem& files = platform::SystemFiles());
 // The same with the copy's kind given (IsInstalledCopy decides it above).
-InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName, bool installed);
+InputLocation LocateInputFile(const NativePath& appFolder, const std::string& baseName, bool installed,
+                              platform::FileSystem& files = platform::SystemFiles());
 
 // Writes the pane's bytes to the input file as WriteFileAtomically does; the
 // user's own settings folder is made first when it is missing. Raises
 // "Cannot create file <path>" when the file cannot be written.
-void WriteInputFile(const InputLocation& location, std::string_view bytes);
+void WriteInputFile(const InputLocation& location, std::string_view bytes,
+                    platform::FileSystem& files = platform::SystemFiles());
 
 // From the program file's full path (as the platform reports it): its folder,
 // name and version strings. The input file's place is not decided here, so

@@ -14,8 +14,8 @@ enum class FileState { kMissing, kRegular, kUnreadable };
 // "Exists" as a file, not a folder. Anything that stands under the name but
 // cannot be read as an ordinary file (a pipe that would block, a link loop)
 // exists and is unreadable, so it is never written over.
-FileState StateOf(const NativePath& path) {
-  switch (platform::KindOf(path.Spelling())) {
+FileState StateOf(platform::FileSystem& files, const NativePath& path) {
+  switch (files.KindOf(path.Spelling())) {
     case platform::FileKind::kMissing:
     case platform::FileKind::kFolder: return FileState::kMissing;
     case platform::FileKind::kRegular: return FileState::kRegular;
@@ -26,7 +26,8 @@ FileState StateOf(const NativePath& path) {
 
 }  // namespace
 
-InputDocument::InputDocument(const ProgramInfo& program) : program_(program) {}
+InputDocument::InputDocument(const ProgramInfo& program, platform::FileSystem& files)
+    : program_(program), files_(files) {}
 
 NativePath InputDocument::Path() const { return program_.InputFile(); }
 
@@ -38,18 +39,18 @@ InputLocation InputDocument::Place() const {
 
 std::optional<InputDocument::StartText> InputDocument::Load() {
   const NativePath path = Path();
-  const FileState state = StateOf(path);
+  const FileState state = StateOf(files_, path);
   if (state == FileState::kMissing) {
     // The user's own file is made at the first save; until then the pane
     // shows the file beside the program, else the sample.
     const NativePath& first = program_.Input.firstText;
-    if (first.empty() || StateOf(first) != FileState::kRegular) return std::nullopt;
-    std::optional<std::string> bytes = ReadWholeFile(first);
+    if (first.empty() || StateOf(files_, first) != FileState::kRegular) return std::nullopt;
+    std::optional<std::string> bytes = ReadWholeFile(first, files_);
     if (!bytes) throw Error("Cannot open file ", first);
     return StartText{std::move(*bytes), false};
   }
   std::optional<std::string> bytes;
-  if (state == FileState::kRegular) bytes = ReadWholeFile(path);
+  if (state == FileState::kRegular) bytes = ReadWholeFile(path, files_);
   if (!bytes) {
     unread_ = true;
     throw Error("Cannot open file ", path);
@@ -68,14 +69,14 @@ bool InputDocument::FileHolds(const QString& paneText) const { return fileKnown_
 
 InputRead InputDocument::Read() const {
   const NativePath path = Path();
-  return LoadedInput::Of(StateOf(path) == FileState::kRegular ? ReadWholeFile(path) : std::nullopt);
+  return LoadedInput::Of(StateOf(files_, path) == FileState::kRegular ? ReadWholeFile(path, files_) : std::nullopt);
 }
 
 bool InputDocument::ChangedElsewhere(const LoadedInput& now) const { return now.bytes && now.bytes != fileKnown_; }
 
 InputRead InputDocument::Save(const QString& rawText, const QString& paneText) {
   std::string bytes = FileTextFromPane(rawText);
-  WriteInputFile(Place(), bytes);
+  WriteInputFile(Place(), bytes, files_);
   InputRead saved = LoadedInput::Of(bytes);
   Known(std::move(bytes), paneText);
   return saved;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_system.h"
 #include "settings/ini_file.h"
 #include "uLib/program_info.h"
 
@@ -19,8 +20,9 @@ using InputRead = std::shared_ptr<const LoadedInput>;
 // user; this class asks nothing and shows nothing.
 class InputDocument {
  public:
-  // program outlives the document.
-  explicit InputDocument(const ProgramInfo& program);
+  // program and files outlive the document; files is where the input file
+  // is read and written.
+  explicit InputDocument(const ProgramInfo& program, platform::FileSystem& files = platform::SystemFiles());
 
   // The input file, worked out afresh at each use.
   NativePath Path() const;
@@ -67,6 +69,7 @@ class InputDocument {
 
  private:
   const ProgramInfo& program_;
+  platform::FileSystem& files_;
   bool unread_ = false;
   // The file's bytes as last loaded or saved (nullopt: there was no file),
   // and the pane's text at that moment (the sample before either).

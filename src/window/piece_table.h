@@ -84,6 +84,14 @@ class PieceTable {
     logBytes_ = 0;
   }
 
+  // Row row's line replaced, which cannot be undone (the log is emptied).
+  void SetLine(std::uint64_t row, Line line) {
+    ReplaceRows(row, 1, {{std::make_shared<const Lines>(Lines{std::move(line)}), 0, 1}});
+    undo_.clear();
+    redo_.clear();
+    logBytes_ = 0;
+  }
+
   std::uint64_t RowCount() const { return pieceEnds_.empty() ? 0 : pieceEnds_.back(); }
 
   Row At(std::uint64_t row) const {

@@ -111,6 +111,7 @@ void PreviewControl::Open(InputRead input) {
     window_ = new PreviewWindow(main_);
     window_->setAttribute(Qt::WA_QuitOnClose, false);
     window_->SetErrorBox(errorBox_);
+    window_->SetQuestionBox(questionBox_);
     if (std::unique_ptr<QSettings> store = OpenStateStore(appBaseName_)) {
       const QVariant geometry = store->value(QLatin1String(kGeometryValue));
       if (geometry.typeId() == QMetaType::QByteArray) window_->restoreGeometry(geometry.toByteArray());

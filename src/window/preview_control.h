@@ -50,6 +50,8 @@ class PreviewControl {
   // be drawn from it, or null to keep the window shut (the input pane could
   // not be saved, or the user went back to it).
   void SetBeforeOpen(std::function<InputRead()> beforeOpen) { beforeOpen_ = std::move(beforeOpen); }
+  // The window's questions, which the preview window's Save as asks.
+  void SetQuestionBox(PreviewWindow::QuestionBox questionBox) { questionBox_ = std::move(questionBox); }
 
   // The window wrote the input pane to the file, or loaded it: what the file
   // now holds.
@@ -81,6 +83,7 @@ class PreviewControl {
   std::function<InputRead()> readInput_;
   std::string appBaseName_;
   std::function<void(const Error& error)> errorBox_;
+  PreviewWindow::QuestionBox questionBox_;
   std::function<InputRead()> beforeOpen_;
   QPointer<PreviewWindow> window_;
   QTimer* redrawTimer_;     // restarted by each change of the section box

@@ -29,6 +29,7 @@
 #include "uLib/error.h"
 #include "uLib/number_text.h"
 #include "window/pane_text.h"
+#include "window/question_box.h"
 #include "window/screen_place.h"
 
 namespace tessarin {
@@ -590,6 +591,14 @@ bool PreviewWindow::SaveTo(QString path, SaveKind chosen) {
   if (!type) {
     type = static_cast<std::size_t>(chosen);
     path += types[*type].endings.front();
+    // The file dialog asked about the name without this ending, if at all.
+    if (QFileInfo::exists(path)) {
+      const QString question =
+          QDir::toNativeSeparators(path) + QStringLiteral(" already exists.\nDo you want to replace it?");
+      const QStringList answers{QStringLiteral("Yes"), QStringLiteral("No")};
+      const int answer = questionBox_ ? questionBox_(this, question, answers, 1) : AskBox(this, question, answers, 1);
+      if (answer != 0) return false;
+    }
   }
   saved_->clear();
   const NativePath file = PathOf(path);

@@ -127,7 +127,9 @@ class PreviewWindow : public QWidget {
   // offered only while there is a picture); the window then says where it
   // wrote. A name that ends as one of the types does (".svg") is of that
   // type whatever type was chosen; any other name is of the chosen type and
-  // gets its ending. With a path no dialog is shown, and chosen stands for
+  // gets its ending; when a file of that name exists, the user is asked
+  // before it is replaced (the dialog asked only about the name as typed).
+  // With a path no dialog is shown, and chosen stands for
   // the dialog's type (unset: the last one). An error is shown in the error
   // box; false when nothing was written.
   bool SaveAs(const QString& path = QString(), std::optional<SaveKind> chosen = std::nullopt);
@@ -141,6 +143,12 @@ class PreviewWindow : public QWidget {
   // The main window's error box (given the message before the full-stop
   // rule); unset: a box of this window's own.
   void SetErrorBox(std::function<void(const Error& error)> errorBox) { errorBox_ = std::move(errorBox); }
+  // The main window's questions, asked over this window (question, answers,
+  // default answer; the answer's index, -1 for none); unset: a box of this
+  // window's own.
+  using QuestionBox =
+      std::function<int(QWidget* over, const QString& question, const QStringList& answers, int defaultAnswer)>;
+  void SetQuestionBox(QuestionBox questionBox) { questionBox_ = std::move(questionBox); }
 
   PreviewCanvas* Canvas() const { return canvas_; }
   QListWidget* Findings() const { return findings_; }
@@ -173,6 +181,7 @@ class PreviewWindow : public QWidget {
   ScriptEnvironment section_;
   std::optional<Error> refused_;
   std::function<void(const Error& error)> errorBox_;
+  QuestionBox questionBox_;
   QString saveFolder_;  // where the last Save as wrote
   SaveKind lastType_ = SaveKind::kDxf;
   QLabel* saved_;

@@ -288,6 +288,11 @@ void ScriptPane::AddLine(const QString& line) {
   Changed();
 }
 
+void ScriptPane::SetLine(qsizetype row, const QString& line) {
+  table_.SetLine(static_cast<std::uint64_t>(row), line);
+  Changed();
+}
+
 qsizetype ScriptPane::LineCount() const { return static_cast<qsizetype>(table_.RowCount()); }
 
 QString ScriptPane::LineText(qsizetype row) const {

@@ -39,6 +39,8 @@ class ScriptPane : public QAbstractScrollArea {
   void clear();
   // A line at the end; an empty pane takes it as its only line.
   void AddLine(const QString& line);
+  // Line row (which exists) says line instead; no edit to undo.
+  void SetLine(qsizetype row, const QString& line);
 
   qsizetype LineCount() const;
   QString LineText(qsizetype row) const;

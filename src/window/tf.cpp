@@ -132,6 +132,8 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
     Guarded([&] { input = SaveBeforeUse(); });
     return input;
   });
+  preview_->SetQuestionBox([this](QWidget* over, const QString& question, const QStringList& answers,
+                                  int defaultAnswer) { return Ask(question, answers, defaultAnswer, over); });
   QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
   ApplyColours();
   ApplyLayout();
@@ -186,6 +188,7 @@ void TF::FormCreate() {
     setWindowTitle(FromCp1252(program_.AppInfo.ProductName + " v" + program_.AppInfo.ProductVersion));
   });
   Guarded([this] { LoadWindowState(); });
+  OfferDocumentsFolder();
   FitToScreen();
   KeepOnScreen();
   placedPosition_ = pos();
@@ -210,6 +213,18 @@ void TF::FormCreate() {
   CheckFolder();
   // The section box's mark.
   if (preview_) preview_->InputFileSaved(shown);
+}
+
+void TF::OfferDocumentsFolder() {
+#ifdef _WIN32
+  // Where the designed c:\temp\ is missing, the first click would fail: the
+  // user's Documents folder is the box's text instead.
+  if (ui->Eroot->text() != QStringLiteral("c:\\temp\\") || FolderExists(PathOf(ui->Eroot->text()))) return;
+  const std::string documents = platform::DocumentsFolder();
+  if (!documents.empty() && FolderExists(NativePath(documents))) {
+    ui->Eroot->setText(QtPath(NativePath(documents)) + QLatin1Char(kPathDelimiter));
+  }
+#endif
 }
 
 void TF::FormDestroy() {
@@ -311,8 +326,8 @@ void TF::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
-int TF::Ask(const QString& question, const QStringList& answers, int defaultAnswer) {
-  return services.ask ? services.ask(question, answers) : AskBox(this, question, answers, defaultAnswer);
+int TF::Ask(const QString& question, const QStringList& answers, int defaultAnswer, QWidget* over) {
+  return services.ask ? services.ask(question, answers) : AskBox(over ? over : this, question, answers, defaultAnswer);
 }
 
 void TF::ApplyLayout() {
@@ -599,9 +614,11 @@ void TF::CheckFolder() {
 }
 
 void TF::ErootExit() {
+  // An empty box stays empty: completed, it would name the root of the drive.
   const QString text = ui->Eroot->text();
-  const QChar delimiter = QLatin1Char(kPathDelimiter);
-  if (text.isEmpty() || text.back() != delimiter) ui->Eroot->setText(text + delimiter);
+  if (!text.isEmpty() && !EndsWithDelimiter(PathOf(text).Spelling())) {
+    ui->Eroot->setText(text + QLatin1Char(kPathDelimiter));
+  }
 }
 
 void TF::LhelpClick() { OpenHelpPage(); }
@@ -686,6 +703,7 @@ void TF::ShowHelpWindow() {
 ScriptEnvironment TF::Environment() const {
   ScriptEnvironment env = LocalEnvironment(program_, document_.Path(), SectionName());
   env.folder = PathOf(ExpandedFolder(ui->Eroot->text()));
+  if (services.files) env.files = services.files;
   if (services.adjustEnvironment) services.adjustEnvironment(env);
   return env;
 }
@@ -703,6 +721,7 @@ void TF::MakeSheetScript() { MakeScript(PlotAfterSave ? ScriptKind::kPlot : Scri
 void TF::MakeScript(ScriptKind kind) {
   // The folder may have been made or removed since the box was last checked.
   CheckFolder();
+  RequireScriptFolder(PathOf(ui->Eroot->text()));
   const InputRead input = SaveBeforeUse();
   if (!input) return;
   // Read once: the refusal, the check and the script all see this text.
@@ -734,8 +753,15 @@ void TF::MakeScript(ScriptKind kind) {
     return;
   }
   progress.Finishing(FromCp1252("Visar och skriver skriptet / showing and writing the script"));
-  OutputScript(std::move(*script),
-               [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
+  const NativePath fileName = script->fileName;
+  try {
+    OutputScript(std::move(*script),
+                 [this](std::shared_ptr<const ScriptLines> lines) { MutdataShowScript(std::move(lines)); });
+  } catch (const std::exception&) {
+    // The pane keeps the script to copy, but no longer says it was saved.
+    MutdataNotSaved(fileName);
+    throw;
+  }
 }
 
 InputRead TF::SaveBeforeUse() {
@@ -794,6 +820,16 @@ bool TF::AcceptWarnings(const ScriptEnvironment& env, ScriptKind kind) {
 void TF::MutdataClear() { ui->Mutdata->clear(); }
 
 void TF::MutdataShowScript(std::shared_ptr<const ScriptLines> lines) { ui->Mutdata->ShowScript(std::move(lines)); }
+
+void TF::MutdataNotSaved(const NativePath& fileName) {
+  constexpr qsizetype kNameLine = 2;  // the header's third line names the file
+  if (ui->Mutdata->LineCount() <= kNameLine ||
+      !ui->Mutdata->LineText(kNameLine).startsWith(QStringLiteral("; Skript sparat i filen: "))) {
+    return;
+  }
+  ui->Mutdata->SetLine(kNameLine,
+                       QStringLiteral("; Skript INTE sparat / script NOT saved: ") + ShownPathText(fileName));
+}
 
 // ---------------------------------------------------------------------------
 // Errors

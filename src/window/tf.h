@@ -49,6 +49,8 @@ struct TFServices {
   // The clock a long run's progress dialog is timed by (seconds from any
   // start); unset, a steady clock.
   std::function<double()> progressClock;
+  // Where the input file and the scripts are written; null: the system's files.
+  platform::FileSystem* files = nullptr;
 };
 
 // The one window: input pane, section box, folder box, four script buttons,
@@ -139,6 +141,9 @@ class TF : public QWidget {
   // letter code page 1252 lacks.
   std::string SectionName() const;
   void LoadWindowState();
+  // On Windows, when the folder box holds the designed folder and it is
+  // missing: the user's Documents folder in its place.
+  void OfferDocumentsFolder();
   void SaveWindowState();
   void OpenHelpPage();
   void ShowHelpWindow();
@@ -176,12 +181,16 @@ class TF : public QWidget {
   // 1252 has, or the user chose to save the others as "?" (the pane then
   // shows them so); false when the user went back to the pane.
   bool AcceptUnencodable();
-  int Ask(const QString& question, const QStringList& answers, int defaultAnswer = -1);
+  // A question in a box over the window (over another of its windows when
+  // given); the answer's index.
+  int Ask(const QString& question, const QStringList& answers, int defaultAnswer = -1, QWidget* over = nullptr);
   ScriptEnvironment Environment() const;
 
   // The output pane, kept behind these so its widget can be swapped.
   void MutdataClear();
   void MutdataShowScript(std::shared_ptr<const ScriptLines> lines);
+  // After a failed write: the header line that names the file says it was not saved.
+  void MutdataNotSaved(const NativePath& fileName);
 
   // Runs a handler as the form library would: an error ends it and is shown
   // in the error box, and the window goes on.
@@ -198,7 +207,7 @@ class TF : public QWidget {
   bool PlotAfterSave = false;
   tessarin::SectionSettings SectionSettings;
   // The input file the pane edits, its saved state and its reading.
-  InputDocument document_{program_};
+  InputDocument document_{program_, services.files ? *services.files : platform::SystemFiles()};
   // The user went back to the pane from the code page question; the click
   // that moved the focus away does not ask again.
   bool wentBack_ = false;

@@ -97,7 +97,7 @@ TEST_F(FlowCliTest, WarningsComeBeforeTheScriptAndStrictRefuses) {
     EXPECT_NE(run.out, "");
   }
   const std::size_t written = Scripts().size();
-  EXPECT_EQ(written, 3u);  // save and plot share their file name
+  EXPECT_EQ(written, 4u);  // save and plot share their name, and plot's takes "-2"
 
   const std::size_t count = std::count(gridWarnings.begin(), gridWarnings.end(), '\n');
   CliRun strict = RunCli(

@@ -18,6 +18,7 @@
 #endif
 
 #include "fixtures/cli_run.h"
+#include "fixtures/reasons.h"
 #include "fixtures/sample_input.h"
 
 namespace {
@@ -100,7 +101,7 @@ TEST(CliFolderNames, EveryFileLandsUnderTheNameGivenAndMessagesShowIt) {
     const std::string missing = folder + kDelimiter + "no " + n.utf8 + kDelimiter + n.utf8 + ".dxf";
     const CliRun refused = run({"dxf", "--out", missing});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "Cannot create file " + missing + ".\n");
+    EXPECT_EQ(refused.err, "Cannot create file " + missing + ": " + tessarin::testing::NoSuchFolder() + ".\n");
     const CliRun unread = RunCli({"sections", "--input", folder + kDelimiter + "no " + n.utf8 + ".ini"}, work);
     EXPECT_EQ(unread.err, "Cannot open file " + folder + kDelimiter + "no " + n.utf8 + ".ini.\n");
   }

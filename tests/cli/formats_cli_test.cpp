@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixtures/cli_run.h"
+#include "fixtures/reasons.h"
 #include "fixtures/sample_input.h"
 
 namespace {
@@ -546,14 +547,15 @@ TEST(FormatsCliErrors, AnOutputThatCannotBeWrittenIsNamed) {
   const std::string nowhere = folder.File("missing") + kDelimiter + "out.file";
   // A folder in the file's place: the folder stays as it was.
   std::filesystem::create_directory(folder.File("taken"));
-  for (const std::string& out : {nowhere, folder.File("taken")}) {
+  for (const auto& [out, reason] : {std::pair{nowhere, tessarin::testing::NoSuchFolder()},
+                                    std::pair{folder.File("taken"), tessarin::testing::FolderInItsPlace()}}) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"dxf", "--section", "R-Test-1:200", "--input", input, "--out", out},
              {"index", "--section", "R-Test-1:200", "--input", input, "--geojson", out},
              {"register", "--section", "R-Test-1:200", "--input", input, "--csv", out}}) {
       CliRun run = RunCli(args, folder);
       EXPECT_EQ(run.status, 1) << args[0];
-      EXPECT_EQ(run.err, "Cannot create file " + out + ".\n") << args[0];
+      EXPECT_EQ(run.err, "Cannot create file " + out + ": " + reason + ".\n") << args[0];
     }
   }
   EXPECT_TRUE(std::filesystem::is_directory(folder.File("taken")));

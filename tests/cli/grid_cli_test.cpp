@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixtures/cli_run.h"
+#include "fixtures/reasons.h"
 #include "fixtures/sample_input.h"
 #include "fixtures/version_text.h"
 
@@ -72,6 +73,27 @@ TEST_F(CliGrid, WritesTheScriptAndPrintsItsName) {
   EXPECT_EQ(ScriptCount(scripts_), 1u);
 }
 
+// A folder that ends in a delimiter gets none added; on Windows "/" is one too.
+TEST_F(CliGrid, AFolderEndingInADelimiterIsTakenAsItStands) {
+  std::vector<std::string> folders = {scripts_ + kDelimiter};
+#ifdef _WIN32
+  folders.push_back(scripts_ + "/");
+#endif
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    std::filesystem::remove_all(scripts_);
+    std::filesystem::create_directory(scripts_);
+    GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", folder, "--time",
+                           "2024-03-05 14:07:09"},
+                          work_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, folder + "R-Test-1200_Blad_240305140709.scr\n");
+    EXPECT_EQ(ScriptCount(scripts_), 1u);
+    EXPECT_EQ(CrLfLines(ReadBytes(folder + "R-Test-1200_Blad_240305140709.scr"))[2],
+              "; Skript sparat i filen: " + folder + "R-Test-1200_Blad_240305140709.scr");
+  }
+}
+
 TEST_F(CliGrid, AtMidnightTheHeaderShowsOnlyTheDate) {
   GridRun run = RunGrid({"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder",
                          scripts_ + kDelimiter, "--time", "2024-03-06 00:00:00", "--user", "tester"},
@@ -126,7 +148,10 @@ TEST_F(CliGrid, ErrorsGoToStderrWithStatusOne) {
       {{"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder",
         scripts_ + kDelimiter + "nosuchfolder", "--time", "2024-03-05 14:07:09"},
        "Cannot create file " + scripts_ + kDelimiter + "nosuchfolder" + kDelimiter +
-           "R-Test-1200_Blad_240305140709.scr.\n"},
+           "R-Test-1200_Blad_240305140709.scr: " + tessarin::testing::NoSuchFolder() + ".\n"},
+      // An empty folder would put the script in the root of the drive.
+      {{"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", ""},
+       "No folder for the script: the folder is empty.\n"},
       {{"--input", big, "--section", "Big", "--folder", scripts_, "--time", "2024-03-05 14:07:09"},
        "Script too large: 56280419 lines, at most 50000000.\n"},
       // Refused before the labels of two billion columns and rows are made.
@@ -138,7 +163,8 @@ TEST_F(CliGrid, ErrorsGoToStderrWithStatusOne) {
       {{"--input", device, "--section", "R-Test-1:200", "--folder", scripts_}, "Cannot open file " + device + ".\n"},
       {{"--input", TESSARIN_SAMPLE_INPUT, "--section", "R-Test-1:200", "--folder", deviceFolder, "--time",
         "2024-03-05 14:07:09"},
-       "Cannot create file " + deviceFolder + kDelimiter + "R-Test-1200_Blad_240305140709.scr.\n"},
+       "Cannot create file " + deviceFolder + kDelimiter +
+           "R-Test-1200_Blad_240305140709.scr: " + tessarin::testing::FileAsFolder() + ".\n"},
   };
   for (const auto& c : cases) {
     GridRun run = RunGrid(c.args, work_);

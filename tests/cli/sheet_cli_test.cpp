@@ -60,15 +60,25 @@ TEST_F(SheetCli, SaveAndPlotWriteTheScriptAndPrintItsName) {
   EXPECT_EQ(bytes.find("-PLOT"), std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.size() - 22), "UNDO Back\r\nFILEDIA 1\r\n");
 
-  // Same kind tag, same second: the plot script replaces the save script.
+  // Same kind tag, same second: the plot script takes the next free name,
+  // and its header names that file; the save script stays as it was.
+  const std::string saved = bytes;
+  const std::string second = scripts_ + kDelimiter + "R-Test-1200_Save_240305140709-2.scr";
   CliRun plot = Sheet("plot", "R-Test-1:200");
   ASSERT_EQ(plot.status, 0) << plot.err;
-  EXPECT_EQ(plot.out, file + "\n");
-  bytes = ReadBytes(file);
+  EXPECT_EQ(plot.out, second + "\n");
+  bytes = ReadBytes(second);
   EXPECT_EQ(LineCount(bytes), 130u);
+  EXPECT_NE(bytes.find(" / tester\r\n; Skript sparat i filen: " + second + "\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("\r\nSAVEAS  R0-11-R36(A3)\r\n-PLOT No\r\n\r\n\r\n\r\nN N Y\r\nUNDO Back\r\n"),
             std::string::npos);
-  EXPECT_EQ(Scripts(), std::vector<std::string>{"R-Test-1200_Save_240305140709.scr"});
+  EXPECT_EQ(ReadBytes(file), saved);
+  // Taken twice: "-3".
+  CliRun again = Sheet("save", "R-Test-1:200");
+  EXPECT_EQ(again.out, scripts_ + kDelimiter + "R-Test-1200_Save_240305140709-3.scr\n");
+  EXPECT_EQ(Scripts(),
+            (std::vector<std::string>{"R-Test-1200_Save_240305140709-2.scr", "R-Test-1200_Save_240305140709-3.scr",
+                                      "R-Test-1200_Save_240305140709.scr"}));
 }
 
 TEST_F(SheetCli, BadSettingsFailAndWriteNothing) {

@@ -103,7 +103,8 @@ TEST(CliConsole, AConsoleShowsCharactersARedirectGetsBytes) {
   };
   const Case cases[] = {
       {"section names", {"sections", "--input", input}, kAsa + " ", "\xC5sa\nR\n"},
-      {"the script's name", with(grid, folder), script, script + "\n"},
+      // Made again in the same second, the script takes the next free name.
+      {"the script's name", with(grid, folder), script, folder + kDelimiter + "R_Blad_240305140709-2.scr\n"},
       {"an error", with(grid, folder + kDelimiter + "no"), "Cannot create file " + folder, ""},
   };
   for (const Case& c : cases) {

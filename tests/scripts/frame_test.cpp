@@ -3,12 +3,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "fixtures/faults.h"
+#include "fixtures/file_doubles.h"
+#include "fixtures/reasons.h"
 #include "fixtures/sample_input.h"
 #include "fixtures/script_env.h"
 #include "fixtures/temp_folder.h"
+#include "platform/platform.h"
 #include "scripts/generators.h"
 #include "scripts/script_frame.h"
 #include "uLib/error.h"
@@ -48,6 +54,53 @@ TEST(ScriptFileName, JoinsFolderFilteredSectionTagAndStamp) {
   for (const auto& c : cases) {
     EXPECT_EQ(ScriptFileName(c.folder, c.section, c.tag, c.when), c.expected) << c.section;
   }
+}
+
+// A script never replaces a file: a taken name gets "-2", "-3" ... before
+// ".scr", and the header's file line names the file the script goes to, for
+// a script kept to be shown and one written while it is built alike.
+TEST(FreeScriptName, ATakenNameGetsTheFirstFreeNumberAndTheHeaderNamesIt) {
+  const std::string base = "/s/R-Test-1200_Blad_240305140709";
+  const struct {
+    const char* name;
+    std::vector<std::string> taken;
+    std::string expected;
+  } cases[] = {
+      {"free", {}, base + ".scr"},
+      {"taken once", {base + ".scr"}, base + "-2.scr"},
+      {"taken twice", {base + ".scr", base + "-2.scr"}, base + "-3.scr"},
+      {"a gap is used", {base + ".scr", base + "-3.scr"}, base + "-2.scr"},
+      {"only a later number taken", {base + "-2.scr"}, base + ".scr"},
+  };
+  for (const bool whileBuilding : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (whileBuilding ? ", written while built" : ", kept"));
+      // Nothing of it on the disk: the input, the folder and the scripts are in memory.
+      testing::MemoryFiles files;
+      files.AddFile("/in/sample.ini", ReadBytes(TESSARIN_SAMPLE_INPUT));
+      files.AddFolder("/s");
+      for (const std::string& t : c.taken) files.AddFile(t, "; taken\r\n");
+      ScriptEnvironment env = TestEnvironment("/in/sample.ini", "R-Test-1:200", "/s/");
+      env.files = &files;
+      SectionSettings settings;
+      std::optional<Script> script = whileBuilding ? MakeScript(ScriptKind::kGrid, settings, env, FileLines{})
+                                                   : MakeScript(ScriptKind::kGrid, settings, env);
+      ASSERT_TRUE(script);
+      EXPECT_EQ(script->fileName, c.expected);
+      OutputScript(*script, nullptr);
+      const std::optional<std::string> written = files.File(c.expected);
+      ASSERT_TRUE(written);
+      EXPECT_NE(written->find("\r\n; Skript sparat i filen: " + c.expected + "\r\n"), std::string::npos);
+      for (const std::string& t : c.taken) EXPECT_EQ(files.File(t), "; taken\r\n") << t;
+      EXPECT_EQ(files.Files().size(), c.taken.size() + 2);
+    }
+  }
+}
+
+TEST(FreeScriptName, ANameWithoutTheExtensionGetsItsNumberAtTheEnd) {
+  testing::MemoryFiles files;
+  files.AddFile("/s/a", "");
+  EXPECT_EQ(FreeScriptName("/s/a", files), "/s/a-2");
 }
 
 TEST(ScriptHeader, ThreeCommentLinesFromVersionClockUserAndFileName) {
@@ -147,28 +200,31 @@ TEST_F(OutputScriptTest, ShowsTheLinesThenWritesExactlyThemWithCrLf) {
   EXPECT_EQ(ReadBytes(script.fileName.Spelling()), expected);
   EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"R-Test-1200_Blad_240305140709.scr"});
 
-  // The same name again (same script within the same second) is replaced.
+  // A script whose name was taken after it was chosen replaces nothing.
   Script again;
   again.fileName = script.fileName;
   again.lines.Add("-osnap off");
-  OutputScript(again, nullptr);
-  EXPECT_EQ(ReadBytes(script.fileName.Spelling()), "-osnap off\r\n");
+  EXPECT_EQ(ErrorOf([&] { OutputScript(again, nullptr); }), "Cannot create file " + script.fileName.Spelling() + ": " +
+                                                                platform::ErrorText(platform::CommonError::kNameTaken));
+  EXPECT_EQ(ReadBytes(script.fileName.Spelling()), expected);
+  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"R-Test-1200_Blad_240305140709.scr"});
 }
 
 TEST_F(OutputScriptTest, UncreatableFileIsReportedAfterTheLinesAreShown) {
   const std::string plainFile = folder_.Write("plain", "x");
   const struct {
     std::string fileName;
+    std::string reason;
   } cases[] = {
-      {folder_.File("nosuchfolder/R-Test-1200_Blad_240305140709.scr")},
-      {plainFile + "/R-Test-1200_Blad_240305140709.scr"},
-      {folder_.File("")},  // names the folder itself
+      {folder_.File("nosuchfolder/R-Test-1200_Blad_240305140709.scr"), testing::NoSuchFolder()},
+      {plainFile + "/R-Test-1200_Blad_240305140709.scr", testing::FileAsFolder()},
+      {folder_.File(""), testing::FolderAsFile()},  // names the folder itself
   };
   for (const auto& c : cases) {
     Script script = MakeScript(c.fileName);
     bool shown = false;
     EXPECT_EQ(ErrorOf([&] { OutputScript(script, [&](const ScriptLines&) { shown = true; }); }),
-              "Cannot create file " + c.fileName);
+              "Cannot create file " + c.fileName + ": " + c.reason);
     EXPECT_TRUE(shown) << c.fileName;
   }
   EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"plain"});
@@ -176,8 +232,8 @@ TEST_F(OutputScriptTest, UncreatableFileIsReportedAfterTheLinesAreShown) {
 
 TEST_F(OutputScriptTest, FailedWriteKeepsTheOldScriptAndLeavesNoTemporaryFile) {
   if (!testing::kCanLimitFileSize) GTEST_SKIP() << "no way to fill the disk here";
-  const std::string name = "R-Test-1200_Blad_240305140709.scr";
-  const std::string path = folder_.Write(name, "; old script\r\n");
+  const std::string old = folder_.Write("R-Test-1200_Blad_240305140709.scr", "; old script\r\n");
+  const std::string path = folder_.File("R-Test-1200_Blad_240305140710.scr");
   Script script = MakeScript(path);
   ASSERT_GT(script.lines.Bytes().size(), 8192u);
 
@@ -188,10 +244,10 @@ TEST_F(OutputScriptTest, FailedWriteKeepsTheOldScriptAndLeavesNoTemporaryFile) {
     message = ErrorOf([&] { OutputScript(script, [&](const ScriptLines&) { shown = true; }); });
   }
 
-  EXPECT_EQ(message, "Stream write error");
+  EXPECT_EQ(message, "Stream write error in file " + path + ": File too large");
   EXPECT_TRUE(shown);
-  EXPECT_EQ(ReadBytes(path), "; old script\r\n");
-  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{name});
+  EXPECT_EQ(ReadBytes(old), "; old script\r\n");
+  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"R-Test-1200_Blad_240305140709.scr"});
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "fixtures/faults.h"
+#include "fixtures/file_doubles.h"
 #include "fixtures/script_env.h"
 #include "fixtures/temp_folder.h"
+#include "platform/platform.h"
 #include "scripts/generators.h"
 #include "uLib/error.h"
 
@@ -20,6 +22,7 @@ namespace tessarin {
 namespace {
 
 using testing::ErrorOf;
+using testing::FaultyFiles;
 using testing::FileSizeLimit;
 using testing::TempFolder;
 using testing::TestEnvironment;
@@ -107,19 +110,30 @@ TEST_F(WriteWhileBuildingTest, FileErrorsComeAtTheEndAndKeepTheOldFile) {
     AddManyLines(lines);  // raises nothing while building
     message = ErrorOf([&] { lines.Finish(); });
   }
-  EXPECT_EQ(message, "Cannot create file " + missing);
-  if (!testing::kCanLimitFileSize) GTEST_SKIP() << "no way to fill the disk here";
+  EXPECT_EQ(message,
+            "Cannot create file " + missing + ": " + platform::ErrorText(platform::CommonError::kNoSuchFolder));
 
   {
-    // The disk fills up part-way through the build.
-    FileSizeLimit full(1 << 20);
+    // A script never replaces a file: the old one is named, and kept.
     ScriptFileLines lines(old);
     AddManyLines(lines);
     message = ErrorOf([&] { lines.Finish(); });
   }
-  EXPECT_EQ(message, "Stream write error");
+  EXPECT_EQ(message, "Cannot create file " + old + ": " + platform::ErrorText(platform::CommonError::kNameTaken));
   EXPECT_EQ(ReadBytes(old), "; old script\r\n");
-  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"a.scr"});
+
+  {
+    // The disk fills up part-way through the build (the seam's full disk,
+    // so every system runs it).
+    FaultyFiles full(platform::SystemFiles());
+    full.diskFullAfter = 1 << 20;
+    ScriptFileLines lines(folder_.File("b.scr"), full);
+    AddManyLines(lines);
+    message = ErrorOf([&] { lines.Finish(); });
+  }
+  EXPECT_EQ(message, "Stream write error in file " + folder_.File("b.scr") + ": " +
+                         platform::ErrorText(platform::CommonError::kDiskFull));
+  EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"a.scr"}) << "nothing left of b.scr";
 }
 
 // A build shows how far it has come: every kind reports rising counts

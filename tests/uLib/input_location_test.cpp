@@ -14,8 +14,10 @@
 #include <cwctype>
 #endif
 
+#include "fixtures/file_doubles.h"
 #include "fixtures/temp_folder.h"
 #include "platform/platform.h"
+#include "platform/system_files.h"
 #include "uLib/error.h"
 #include "uLib/program_info.h"
 
@@ -41,7 +43,6 @@ class InputLocationTest : public ::testing::Test {
     userFile_ = platform::UserSettingsFolder() + kDelimiter + "Nordvinkel" + kDelimiter + baseName_ + ".ini";
   }
   void TearDown() override {
-    platform::TakeFolderAsReadOnly("");
     std::error_code ignored;
     fs::remove(userFile_, ignored);
 #ifndef _WIN32
@@ -56,6 +57,9 @@ class InputLocationTest : public ::testing::Test {
   std::string AppFolder() const { return app_.Path() + kDelimiter; }
   std::string Beside() const { return AppFolder() + baseName_ + ".ini"; }
 
+  // The system's files, with the program folder taken as read-only where a
+  // case asks for it.
+  testing::FaultyFiles files_{platform::SystemFiles()};
   testing::TempFolder app_;
   testing::TempFolder config_;
   std::string baseName_;
@@ -99,9 +103,9 @@ TEST_F(InputLocationTest, BesideTheProgramWhereWritableElseTheUsersOwnFile) {
       fs::create_directories(fs::path(userFile_).parent_path());
       std::ofstream(userFile_, std::ios::binary) << "[Mine]\r\n";
     }
-    platform::TakeFolderAsReadOnly(c.folderReadOnly ? app_.Path() : "");
+    files_.readOnlyFolder = c.folderReadOnly ? app_.Path() : "";
 
-    const InputLocation where = LocateInputFile(AppFolder(), baseName_, c.installed);
+    const InputLocation where = LocateInputFile(AppFolder(), baseName_, c.installed, files_);
     EXPECT_EQ(where.beside, c.expectBeside);
     EXPECT_EQ(where.file, c.expectBeside ? Beside() : userFile_);
     EXPECT_EQ(where.firstText, c.expectFirstText ? Beside() : "");
@@ -154,30 +158,31 @@ TEST_F(InputLocationTest, OnlyTheInstalledFolderIsAnInstalledCopy) {
 
 TEST_F(InputLocationTest, SavingMakesTheUsersFolderAndNeverTouchesTheProgramFolder) {
   app_.Write(baseName_ + ".ini", "[Firm]\r\n");
-  platform::TakeFolderAsReadOnly(app_.Path());
-  const InputLocation where = LocateInputFile(AppFolder(), baseName_);
+  files_.readOnlyFolder = app_.Path();
+  const InputLocation where = LocateInputFile(AppFolder(), baseName_, files_);
   ASSERT_FALSE(where.beside);
-  WriteInputFile(where, "[Firm]\r\nXn=2");
+  WriteInputFile(where, "[Firm]\r\nXn=2", files_);
   EXPECT_EQ(ReadBytes(userFile_), "[Firm]\r\nXn=2");
   EXPECT_EQ(ReadBytes(Beside()), "[Firm]\r\n");
   EXPECT_EQ(testing::SortedEntries(app_.Path()).size(), 1u) << "nothing else made in the program folder";
 }
 
-TEST_F(InputLocationTest, TheSeamKeepsEveryWriteOutOfTheFolder) {
-  platform::TakeFolderAsReadOnly(app_.Path() + kDelimiter);  // a trailing delimiter does not matter
-  EXPECT_FALSE(platform::MayWriteFolder(app_.Path()));
+TEST_F(InputLocationTest, AReadOnlyFolderOfTheSeamKeepsEveryWriteOut) {
+  files_.readOnlyFolder = app_.Path() + kDelimiter;  // a trailing delimiter does not matter
+  EXPECT_FALSE(files_.MayWriteFolder(app_.Path()));
   app_.Write("a.ini", "x");
-  EXPECT_FALSE(platform::MayWriteFile(app_.File("a.ini")));
+  EXPECT_FALSE(files_.MayWriteFile(app_.File("a.ini")));
   try {
-    WriteInputFile({app_.File("a.ini"), true, {}}, "y");
+    WriteInputFile({app_.File("a.ini"), true, {}}, "y", files_);
     ADD_FAILURE() << "written into a folder taken as read-only";
   } catch (const Error& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file " + app_.File("a.ini"));
+    EXPECT_EQ(e.Message(), "Cannot create file " + app_.File("a.ini") + ": " +
+                               platform::ErrorText(platform::CommonError::kAccessDenied));
   }
   EXPECT_EQ(ReadBytes(app_.File("a.ini")), "x");
-  platform::TakeFolderAsReadOnly("");
-  EXPECT_TRUE(platform::MayWriteFolder(app_.Path()));
-  EXPECT_TRUE(platform::MayWriteFile(app_.File("a.ini")));
+  files_.readOnlyFolder.clear();
+  EXPECT_TRUE(files_.MayWriteFolder(app_.Path()));
+  EXPECT_TRUE(files_.MayWriteFile(app_.File("a.ini")));
 }
 
 #ifndef _WIN32
@@ -186,14 +191,14 @@ TEST_F(InputLocationTest, AUsersFolderThatCannotBeMadeGivesTheDesignedMessage) {
   // under it, for root too.
   const std::string blocker = config_.Write("not-a-folder", "");
   setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
-  platform::TakeFolderAsReadOnly(app_.Path());
-  const InputLocation where = LocateInputFile(AppFolder(), baseName_);
+  files_.readOnlyFolder = app_.Path();
+  const InputLocation where = LocateInputFile(AppFolder(), baseName_, files_);
   ASSERT_EQ(where.file, blocker + "/Nordvinkel/" + baseName_ + ".ini");
   try {
-    WriteInputFile(where, "[A]\r\n");
+    WriteInputFile(where, "[A]\r\n", files_);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file " + where.file.Spelling());
+    EXPECT_EQ(e.Message(), "Cannot create file " + where.file.Spelling() + ": Not a directory");
   }
   EXPECT_EQ(ReadBytes(blocker), "");
 }

@@ -24,8 +24,11 @@
 #include <vector>
 
 #include "fixtures/faults.h"
+#include "fixtures/file_doubles.h"
+#include "fixtures/reasons.h"
 #include "fixtures/temp_folder.h"
 #include "platform/platform.h"
+#include "platform/system_files.h"
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/file_io.h"
@@ -316,31 +319,68 @@ TEST_F(WriteFileTest, WritesThroughASymbolicLinkAndKeepsTheMode) {
 }
 #endif
 
-TEST_F(WriteFileTest, AFolderThatCannotTakeTheFileIsReported) {
+// The designed message first, then the file and the system's own reason.
+TEST_F(WriteFileTest, AFolderThatCannotTakeTheFileIsReportedWithTheSystemsReason) {
 #ifdef _WIN32
   const std::size_t kCannotCreateEntries = 1;  // "plain"
 #else
   const std::size_t kCannotCreateEntries = 2;  // "plain" and the pipe, untouched
 #endif
   std::ofstream(dir_ + sep_ + "plain") << "x";
-  std::vector<std::string> targets = {dir_ + sep_ + "missing" + sep_ + "a.scr", dir_ + sep_ + "plain" + sep_ + "a.scr",
-                                      dir_, ""};
+  struct Case {
+    std::string target;
+    std::string reason;
+  };
 #ifdef _WIN32
+  std::vector<Case> cases = {
+      {dir_ + sep_ + "missing" + sep_ + "a.scr", platform::ErrorText(ERROR_PATH_NOT_FOUND)},
+      {dir_, platform::ErrorText(ERROR_ACCESS_DENIED)},
+      {"", platform::ErrorText(ERROR_INVALID_NAME)},
+  };
   // Device names stand in every folder; writing to one would lose the data.
-  for (const char* device : {"NUL", "nul.scr", "CON", "COM1", "LPT1.txt", "\\\\.\\NUL"}) {
-    targets.push_back(device);
-    targets.push_back(dir_ + sep_ + device);
+  for (const char* device : {"NUL", "nul.svg", "con", "CON", "COM1", "LPT1.txt", "\\\\.\\NUL"}) {
+    cases.push_back({device, "the name is one Windows keeps for a device"});
+    cases.push_back({dir_ + sep_ + device, "the name is one Windows keeps for a device"});
   }
 #else
   // Nor is a device or pipe replaced by a plain file.
   ASSERT_EQ(mkfifo((dir_ + sep_ + "pipe.scr").c_str(), 0600), 0);
-  targets.push_back(dir_ + sep_ + "pipe.scr");
+  const std::vector<Case> cases = {
+      {dir_ + sep_ + "missing" + sep_ + "a.scr", "No such file or directory"},
+      {dir_ + sep_ + "plain" + sep_ + "a.scr", "Not a directory"},
+      {dir_, "Is a directory"},
+      {"", "No such file or directory"},
+      {dir_ + sep_ + "pipe.scr", "not an ordinary file"},
+      {dir_ + sep_ + std::string(300, 'x') + ".scr", "File name too long"},
+  };
 #endif
-  for (const std::string& target : targets) {
-    EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically(target, "data"); }), "Cannot create file " + target);
+  for (const Case& c : cases) {
+    EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically(c.target, "data"); }),
+              "Cannot create file " + c.target + ": " + c.reason);
   }
   EXPECT_EQ(EntryCount(), kCannotCreateEntries);
 }
+
+#ifndef _WIN32
+TEST_F(WriteFileTest, AReadOnlyFolderIsReportedAsSuch) {
+  const std::string folder = dir_ + sep_ + "locked";
+  fs::create_directory(folder);
+  const std::string target = folder + sep_ + "a.scr";
+  // Root writes through a folder's rights, but not into an immutable folder.
+  const bool root = geteuid() == 0;
+  if (root && std::system(("chattr +i '" + folder + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "root may write any folder, and chattr +i is refused here";
+  }
+  if (!root) fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string message = testing::ErrorOf([&] { WriteFileAtomically(target, "data"); });
+  if (root) {
+    (void)std::system(("chattr -i '" + folder + "'").c_str());
+  } else {
+    fs::permissions(folder, fs::perms::owner_all);
+  }
+  EXPECT_EQ(message, "Cannot create file " + target + (root ? ": Operation not permitted" : ": Permission denied"));
+}
+#endif
 
 TEST_F(WriteFileTest, AReadOnlyFileIsNotReplaced) {
 #ifndef _WIN32
@@ -362,9 +402,68 @@ TEST_F(WriteFileTest, AWriteThatFailsPartWayKeepsTheOldFile) {
     testing::FileSizeLimit full(4096);
     message = testing::ErrorOf([&] { WriteFileAtomically(path, std::string(100000, 'x')); });
   }
-  EXPECT_EQ(message, "Stream write error");
+  EXPECT_EQ(message, "Stream write error in file " + path + ": File too large");
   EXPECT_EQ(Read(path), "old content");
   EXPECT_EQ(EntryCount(), 1u);
+}
+
+// Every fault of the seam, on the system's own files: the old file is
+// intact, no temporary file is left, and the message says why.
+TEST_F(WriteFileTest, EveryFaultOfTheSeamKeepsTheOldFileAndSaysWhy) {
+  const std::string path = dir_ + sep_ + "in.ini";
+  const struct {
+    const char* name;
+    std::function<void(testing::FaultyFiles&)> fault;
+    std::string message;
+  } cases[] = {
+      {"a full disk", [](testing::FaultyFiles& f) { f.diskFullAfter = 100; },
+       "Stream write error in file " + path + ": " + testing::DiskFull()},
+      {"a short write", [](testing::FaultyFiles& f) { f.shortWrite = true; },
+       "Stream write error in file " + path + ": " + testing::DiskFull()},
+      {"a failed sync", [](testing::FaultyFiles& f) { f.syncFails = true; },
+       "Stream write error in file " + path + ": " + platform::ErrorText(platform::CommonError::kIoError)},
+      {"a failed rename", [](testing::FaultyFiles& f) { f.renameFails = true; },
+       "Cannot create file " + path + ": " + testing::AccessDenied()},
+      {"a read-only folder", [this](testing::FaultyFiles& f) { f.readOnlyFolder = dir_; },
+       "Cannot create file " + path + ": " + testing::AccessDenied()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileAtomically(path, "old content");
+    testing::FaultyFiles files(platform::SystemFiles());
+    c.fault(files);
+    EXPECT_EQ(testing::ErrorOf([&] {
+                WriteFileAtomically(path, std::string(1000, 'x'), Durability::kSynced, Existing::kReplace, files);
+              }),
+              c.message);
+    EXPECT_EQ(Read(path), "old content");
+    EXPECT_EQ(EntryCount(), 1u);
+  }
+}
+
+// A file that must not be replaced: refused when it stands there at the
+// start, and when another program makes it while the data is written.
+TEST_F(WriteFileTest, AWriteThatMayNotReplaceRefusesATakenName) {
+  const std::string path = dir_ + sep_ + "a.scr";
+  WriteFileAtomically(path, "first");
+  EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically(path, "second", Durability::kUnsynced, Existing::kKeep); }),
+            "Cannot create file " + path + ": " + testing::NameTaken());
+  EXPECT_EQ(Read(path), "first");
+
+  const std::string other = dir_ + sep_ + "b.scr";
+  testing::FaultyFiles files(platform::SystemFiles());
+  files.beforeCommit = [](const std::string& target) { WriteFileAtomically(target, "made meanwhile"); };
+  for (const Durability durability : {Durability::kSynced, Durability::kUnsynced}) {
+    std::filesystem::remove(other);
+    EXPECT_EQ(testing::ErrorOf([&] { WriteFileAtomically(other, "mine", durability, Existing::kKeep, files); }),
+              "Cannot create file " + other + ": " + testing::NameTaken());
+    EXPECT_EQ(Read(other), "made meanwhile");
+    EXPECT_EQ(EntryCount(), 2u) << "no temporary file left";
+  }
+  files.beforeCommit = nullptr;
+  std::filesystem::remove(other);
+  WriteFileAtomically(other, "mine", Durability::kUnsynced, Existing::kKeep, files);
+  EXPECT_EQ(Read(other), "mine");
 }
 
 // What a killed run left behind goes at the next write into the folder: only

@@ -8,6 +8,7 @@
 
 #include "fixtures/sample_input.h"
 #include "fixtures/temp_folder.h"
+#include "uLib/cp1252.h"
 #include "window/palette_colours.h"
 
 #include "version.h"
@@ -58,14 +59,17 @@ TEST_F(ControlsTest, LeavingTheFolderBoxCompletesItsText) {
     bool exists;
   };
 #ifdef _WIN32
+  // "/" is a delimiter too; an empty box stays empty (not the drive's root).
   const Case cases[] = {{"C:\\windows", "C:\\windows\\", true},
                         {"C:\\windows\\", "C:\\windows\\", true},
-                        {"", "\\", true},  // the current drive's root
+                        {"C:/windows/", "C:/windows/", true},
+                        {"C:/windows", "C:/windows\\", true},
+                        {"", "", false},
                         {"C:\\no such", "C:\\no such\\", false}};
 #else
   const Case cases[] = {{"/tmp", "/tmp/", true},
                         {"/tmp/", "/tmp/", true},
-                        {"", "/", true},
+                        {"", "", false},
                         {"c:\\temp", "c:\\temp/", false},
                         {"c:\\temp\\", "c:\\temp\\/", false}};
 #endif
@@ -93,6 +97,44 @@ TEST_F(ControlsTest, LeavingTheFolderBoxCompletesItsText) {
   ASSERT_TRUE(QFile::remove(script));
   QTest::keyClick(Focused(), Qt::Key_Return);
   EXPECT_TRUE(QFile::exists(script));
+  EXPECT_TRUE(errors.empty());
+}
+
+// No script replaces a file: one made in the same second as another of its
+// kind takes "-2", "-3" ..., and its header names the file written. An empty
+// folder box is refused (it would name the root of the drive).
+TEST_F(ControlsTest, EveryPressWritesAFileOfItsOwnAndAnEmptyFolderIsRefused) {
+  Open();
+  CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
+  Eroot()->clear();
+  QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], QStringLiteral("No folder for the script: the folder is empty."));
+  EXPECT_TRUE(OutputPane()->IsEmpty());
+  EXPECT_EQ(Eroot()->text(), QString());
+
+  errors.clear();
+  const std::string folder = Utf8ToCp1252(FolderText(scriptFolder.path()).toStdString());
+  Eroot()->setText(FromCp1252(folder));
+  const struct {
+    const char* button;
+    const char* name;
+  } presses[] = {
+      {"Bblad", "R-Test-1200_Blad_240305140709.scr"},    // free
+      {"Bblad", "R-Test-1200_Blad_240305140709-2.scr"},  // taken once
+      {"Bblad", "R-Test-1200_Blad_240305140709-3.scr"},  // taken twice
+      {"Bsave", "R-Test-1200_Save_240305140709.scr"},
+      {"Bplot", "R-Test-1200_Save_240305140709-2.scr"},  // SAVE/PLOT after SAVE
+  };
+  QStringList expected;
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.name);
+    QTest::mouseClick(Control<QPushButton>(p.button), Qt::LeftButton);
+    EXPECT_EQ(OutputPane()->LineText(2), FromCp1252("; Skript sparat i filen: " + folder + p.name));
+    expected.push_back(QString::fromLatin1(p.name));
+    expected.sort();
+    EXPECT_EQ(QDir(scriptFolder.path()).entryList(QDir::Files, QDir::Name), expected);
+  }
   EXPECT_TRUE(errors.empty());
 }
 

@@ -5,7 +5,11 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
+#include "fixtures/reasons.h"
 #include "uLib/cp1252.h"
 #include "window/pane_text.h"
 #include "window_fixture.h"
@@ -15,6 +19,15 @@ namespace {
 
 using ErrorBoxTest = WindowTest;
 
+// Why a file in a missing folder whose name holds "<" and ">" cannot be made.
+std::string MarkupFolderReason() {
+#ifdef _WIN32
+  return platform::ErrorText(ERROR_INVALID_NAME);
+#else
+  return NoSuchFolder();
+#endif
+}
+
 TEST_F(ErrorBoxTest, MessagesGetAFullStopOnlyAfterACharacterSortingAfterIt) {
   // A script folder that does not exist: the pane shows the script, the box
   // the file name with a full stop.
@@ -23,7 +36,9 @@ TEST_F(ErrorBoxTest, MessagesGetAFullStopOnlyAfterACharacterSortingAfterIt) {
   CBuse()->setEditText(QStringLiteral("R-Test-1:200"));
   QTest::mouseClick(Control<QPushButton>("Bblad"), Qt::LeftButton);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], QStringLiteral("Cannot create file /no/<b>such</b>/folder/R-Test-1200_Blad_240305140709.scr."));
+  EXPECT_EQ(errors[0],
+            QString::fromStdString("Cannot create file /no/<b>such</b>/folder/R-Test-1200_Blad_240305140709.scr: " +
+                                   MarkupFolderReason() + "."));
   EXPECT_TRUE(TextOf(OutputPane()).startsWith(FromCp1252("; Skapa autocad script f\xF6r rutn\xE4t v")));
   Close();
 
@@ -86,7 +101,8 @@ TEST_F(ErrorBoxTest, AnInputFileThatCannotBeWrittenKeepsThePaneAndTheWindowGoesO
   Type("typed ");
   Tab();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], QString::fromStdString("Cannot create file " + program.InputFile().Spelling() + "."));
+  EXPECT_EQ(errors[0], QString::fromStdString("Cannot create file " + program.InputFile().Spelling() + ": " +
+                                              NoSuchFolder() + "."));
   EXPECT_EQ(Focused(), CBuse());
   EXPECT_TRUE(TextOf(Pane("Mindata")).startsWith(QStringLiteral("typed [R-Test-1:200]\n")));
   QTest::keyClick(Focused(), Qt::Key_Backtab);
@@ -135,7 +151,8 @@ TEST_F(ErrorBoxTest, TheRealBoxIsACriticalBoxWithOneOkButton) {
     EXPECT_EQ(s.buttons, 1);
   }
   // A folder name that looks like markup is shown as typed.
-  EXPECT_EQ(seen[0].text, QString::fromStdString("Cannot create file " + program.InputFile().Spelling() + "."));
+  EXPECT_EQ(seen[0].text, QString::fromStdString("Cannot create file " + program.InputFile().Spelling() + ": " +
+                                                 MarkupFolderReason() + "."));
   EXPECT_EQ(seen[1].text, seen[0].text);
   EXPECT_TRUE(QDir(scriptFolder.path()).entryList(QDir::Files).isEmpty());
   EXPECT_EQ(Focused(), Control<QPushButton>("Bblad"));

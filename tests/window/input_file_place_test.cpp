@@ -5,6 +5,7 @@
 #include <QTest>
 #include <cstdlib>
 
+#include "fixtures/file_doubles.h"
 #include "fixtures/sample_input.h"
 #include "platform/platform.h"
 #include "uLib/cp1252.h"
@@ -30,7 +31,6 @@ class InputFilePlaceTest : public WindowTest {
   }
   void TearDown() override {
     WindowTest::TearDown();
-    platform::TakeFolderAsReadOnly("");
     if (hadConfig_) {
       qputenv("XDG_CONFIG_HOME", oldConfig_);
     } else {
@@ -39,8 +39,9 @@ class InputFilePlaceTest : public WindowTest {
   }
   // The decision the program makes at start.
   void Locate(bool programFolderReadOnly) {
-    platform::TakeFolderAsReadOnly(programFolderReadOnly ? appFolder.path().toStdString() : "");
-    program.Input = LocateInputFile(program.AppFolder, program.AppBaseName);
+    FaultyFiles files(platform::SystemFiles());
+    files.readOnlyFolder = programFolderReadOnly ? appFolder.path().toStdString() : "";
+    program.Input = LocateInputFile(program.AppFolder, program.AppBaseName, files);
   }
   std::string Beside() const { return (program.AppFolder + "Tessarin.ini").Spelling(); }
   std::string UserFile() const { return configFolder.path().toStdString() + "/Nordvinkel/Tessarin.ini"; }
@@ -64,7 +65,6 @@ TEST_F(InputFilePlaceTest, AProgramFolderThatMayNotBeWrittenSendsThePaneToTheUse
   } cases[] = {{"no file beside the program: the sample", false}, {"the firm's file beside the program", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::TakeFolderAsReadOnly("");
     QFile::remove(QString::fromStdString(Beside()));
     QDir(configFolder.path()).removeRecursively();
     if (c.template_) WriteFileAtomically(Beside(), firm);
@@ -119,7 +119,7 @@ TEST_F(InputFilePlaceTest, AUsersFolderThatCannotBeWrittenKeepsThePaneAndBuildsN
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   Locate(/*programFolderReadOnly=*/true);
-  const QString message = QString::fromStdString("Cannot create file " + UserFile() + ".");
+  const QString message = QString::fromStdString("Cannot create file " + UserFile() + ": Not a directory.");
   Open();
   Type("typed ");
   Tab();

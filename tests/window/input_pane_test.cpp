@@ -338,7 +338,8 @@ TEST_F(InputPaneTest, ScriptButtonsSaveThePaneBeforeTheGeneratorReadsIt) {
     EXPECT_EQ(Focused(), Control<QPushButton>(c.button));
     EXPECT_EQ(InputFileBytes(), std::string("[New:1]\r\nXn=2\r\nYn=1\r\nXd=100\r\nYd=50\r\nXs=25\r\nYs=25\r\n"));
 
-    const std::string fileName = folder + "New1" + c.tag + "240305140709.scr";
+    // SAVE/PLOT comes in the second of SAVE: its file takes the next name.
+    const std::string fileName = folder + "New1" + c.tag + "240305140709" + (c.plot ? "-2" : "") + ".scr";
     std::optional<std::string> script = ReadWholeFile(fileName);
     ASSERT_TRUE(script) << fileName;
     const QString shown = TextOf(OutputPane());

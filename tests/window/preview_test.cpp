@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -323,6 +324,31 @@ TEST_F(PreviewTest, SaveAsTakesTheTypeFromATypedEndingAndRemembersTheLastType) {
   EXPECT_EQ(Preview()->LastSaveType(), QStringLiteral("svg"));
   ASSERT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/again")));
   EXPECT_TRUE(QFileInfo::exists(scriptFolder.path() + QStringLiteral("/again.svg")));
+  EXPECT_TRUE(errors.empty());
+
+  // The file dialog asks only about the name as typed ("again"): the name the
+  // ending completes is asked about here, and No keeps that file.
+  const QString again = scriptFolder.path() + QStringLiteral("/again.svg");
+  const std::string before = "kept";
+  {
+    QFile file(again);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(before.c_str());
+  }
+  questions.clear();
+  answers = {QStringLiteral("No")};
+  EXPECT_FALSE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/again")));
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].startsWith(Native(again) + QStringLiteral(" already exists.")))
+      << questions[0].toStdString();
+  EXPECT_EQ(ReadBytes(again.toStdString()), before);
+  answers = {QStringLiteral("Yes")};
+  ASSERT_TRUE(Preview()->SaveAs(scriptFolder.path() + QStringLiteral("/again")));
+  EXPECT_EQ(ReadBytes(again.toStdString()).rfind("<?xml", 0), 0u);
+  // A name typed with its ending was the dialog's to ask about.
+  questions.clear();
+  ASSERT_TRUE(Preview()->SaveAs(again));
+  EXPECT_TRUE(questions.empty());
   EXPECT_TRUE(errors.empty());
 }
 

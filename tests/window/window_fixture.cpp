@@ -61,7 +61,9 @@ bool WindowTest::HasFixedPitchFace() {
 
 QString WindowTest::DesignedFolder() {
 #ifdef _WIN32
-  return QStringLiteral("c:\\temp\\");
+  // Where c:\temp is missing the window offers the user's Documents folder.
+  if (QDir(QStringLiteral("c:\\temp")).exists()) return QStringLiteral("c:\\temp\\");
+  return QString::fromStdString(platform::DocumentsFolder()) + QStringLiteral("\\");
 #else
   return QStringLiteral("/tmp/");
 #endif
@@ -75,6 +77,7 @@ TF& WindowTest::Open(bool realErrorBox) {
     return browserOpens;
   };
   services.helpPageAddress = helpPageAddress;
+  services.files = &files;
   services.ask = [this](const QString& question, const QStringList& offered) {
     questions.push_back(question);
     if (answers.empty()) return offered.contains(QStringLiteral("No")) ? static_cast<int>(offered.indexOf("No")) : 0;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/file_doubles.h"
 #include "window/script_pane.h"
 #include "window/tf.h"
 
@@ -85,6 +86,8 @@ class WindowTest : public ::testing::Test {
   // Saves a picture of the window to $TESSARIN_SCREENSHOT when that is set.
   void SaveScreenshotIfAsked() const;
 
+  // The system's files, failing where a test asks (a full disk, say).
+  FaultyFiles files{platform::SystemFiles()};
   QTemporaryDir appFolder;
   QTemporaryDir scriptFolder;
   QTemporaryDir settingsFolder;
