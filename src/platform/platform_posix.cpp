@@ -61,8 +61,8 @@ std::string FormatTime(const wchar_t* format, const LocalTime& when) {
 std::string ErrorText(int error) {
   // In the C locale: English, as every other message of the program, and
   // plain ASCII whatever the user's locale.
-  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  const char* text = c != static_cast<locale_t>(0) ? strerror_l(error, c) : nullptr;
+  static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  const char* text = c != nullptr ? strerror_l(error, c) : nullptr;
   return text != nullptr ? std::string(text) : "error " + std::to_string(error);
 }
 
