@@ -253,8 +253,9 @@ std::array<std::array<int, 3>, 256> ColourIndex() {
   // saturation.
   const int values[5] = {255, 165, 127, 76, 38};
   for (int i = 10; i < 250; ++i) {
-    const double hue = (i - 10) / 10 * 15.0;
-    const double v = values[(i % 10) / 2];
+    const int hueStep = (i - 10) / 10, valueStep = (i % 10) / 2;
+    const double hue = hueStep * 15.0;
+    const double v = values[valueStep];
     const double low = i % 2 == 1 ? v / 2 : 0;
     const double sector = hue / 60;
     const int s = static_cast<int>(sector);
