@@ -25,14 +25,15 @@ inline ScriptEnvironment Environment() {
 }
 
 // The script kept in memory, as the window builds it.
-inline void KeptBench(benchmark::State& state, const SectionSettings& grid,
-                      const std::function<Script(SectionSettings&, const ScriptEnvironment&)>& build) {
+inline void KeptBench(
+    benchmark::State& state, const SectionSettings& grid,
+    const std::function<Script(SectionSettings&, const ScriptEnvironment&, const ScriptOutput&)>& build) {
   const ScriptEnvironment env = Environment();
   std::size_t lines = 0;
   std::size_t bytes = 0;
   for (auto _ : state) {
     SectionSettings settings = grid;
-    Script script = build(settings, env);
+    Script script = build(settings, env, KeptLines{});
     lines += script.lines.Count();
     bytes += script.lines.Bytes().size();
     benchmark::DoNotOptimize(script.lines.Bytes().data());
@@ -45,8 +46,9 @@ inline void KeptBench(benchmark::State& state, const SectionSettings& grid,
 
 // Generation and the write together, no buffer of the script's size; a new
 // file each time, as on a first press.
-inline void WrittenBench(benchmark::State& state, const SectionSettings& grid,
-                         const std::function<Script(SectionSettings&, const ScriptEnvironment&)>& build) {
+inline void WrittenBench(
+    benchmark::State& state, const SectionSettings& grid,
+    const std::function<Script(SectionSettings&, const ScriptEnvironment&, const ScriptOutput&)>& build) {
   std::string folder = (std::filesystem::temp_directory_path() / "tessarin-bench-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) {
     state.SkipWithError("no temporary folder");
@@ -54,12 +56,11 @@ inline void WrittenBench(benchmark::State& state, const SectionSettings& grid,
   }
   ScriptEnvironment env = Environment();
   env.folder = folder + "/";
-  env.writeWhileBuilding = true;
   std::size_t lines = 0;
   std::uintmax_t bytes = 0;
   for (auto _ : state) {
     SectionSettings settings = grid;
-    Script script = build(settings, env);
+    Script script = build(settings, env, FileLines{});
     OutputScript(script, nullptr);
     lines += script.Sink().Count();
     state.PauseTiming();

@@ -46,9 +46,9 @@ using tessarin::bench::KeptBench;
 using tessarin::bench::WrittenBench;
 
 void CrossBench(benchmark::State& state, bool metres) {
-  KeptBench(state, LargeGrid(metres), [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env) {
-    return *tessarin::BuildCrossScript(settings, env);
-  });
+  KeptBench(state, LargeGrid(metres),
+            [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env,
+               const tessarin::ScriptOutput& output) { return *tessarin::BuildCrossScript(settings, env, output); });
 }
 
 // The sample section's labels: whole drawing units.
@@ -63,9 +63,8 @@ BENCHMARK(BM_CrossScript100Metres)->Unit(benchmark::kMillisecond);
 // generation and the write together, no buffer of the script's size.
 void BM_CrossScript100Written(benchmark::State& state) {
   WrittenBench(state, LargeGrid(false),
-               [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env) {
-                 return *tessarin::BuildCrossScript(settings, env);
-               });
+               [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env,
+                  const tessarin::ScriptOutput& output) { return *tessarin::BuildCrossScript(settings, env, output); });
 }
 BENCHMARK(BM_CrossScript100Written)->Unit(benchmark::kMillisecond);
 

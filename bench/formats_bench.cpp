@@ -52,10 +52,9 @@ BENCHMARK(BM_SheetIndex100)->Unit(benchmark::kMillisecond);
 
 void BM_CrossScriptWritten(benchmark::State& state) {
   ScriptEnvironment env = Shared().env;
-  env.writeWhileBuilding = true;
   for (auto _ : state) {
     SectionSettings settings;
-    std::optional<Script> script = MakeScript(ScriptKind::kCross, settings, env);
+    std::optional<Script> script = MakeScript(ScriptKind::kCross, settings, env, FileLines{});
     OutputScript(*script, nullptr);
     state.PauseTiming();
     std::filesystem::remove(script->fileName.Spelling());

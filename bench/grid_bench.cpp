@@ -51,9 +51,9 @@ using tessarin::bench::KeptBench;
 using tessarin::bench::WrittenBench;
 
 void GridBench(benchmark::State& state, bool upright) {
-  KeptBench(state, LargeGrid(upright), [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env) {
-    return tessarin::BuildGridScript(settings, env);
-  });
+  KeptBench(state, LargeGrid(upright),
+            [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env,
+               const tessarin::ScriptOutput& output) { return tessarin::BuildGridScript(settings, env, output); });
 }
 
 // The sample section's layout: upright texts, whole-number labels.
@@ -67,9 +67,9 @@ BENCHMARK(BM_GridScript300Turned)->Unit(benchmark::kMillisecond);
 // The upright grid built straight into its file, as the command line does:
 // generation and the write together, no buffer of the script's size.
 void BM_GridScript300Written(benchmark::State& state) {
-  WrittenBench(state, LargeGrid(true), [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env) {
-    return tessarin::BuildGridScript(settings, env);
-  });
+  WrittenBench(state, LargeGrid(true),
+               [](tessarin::SectionSettings& settings, const tessarin::ScriptEnvironment& env,
+                  const tessarin::ScriptOutput& output) { return tessarin::BuildGridScript(settings, env, output); });
 }
 BENCHMARK(BM_GridScript300Written)->Unit(benchmark::kMillisecond);
 

@@ -117,7 +117,8 @@ std::shared_ptr<const ScriptLines> Build(const Bench& b, const std::string& sect
   ScriptEnvironment env = b.env;
   env.section = section;
   SectionSettings settings;
-  std::optional<Script> script = MakeScript(ScriptKind::kCross, settings, env);
+  std::optional<Script> script =
+      MakeScript(ScriptKind::kCross, settings, env, KeptLines{false});  // as the window builds it
   return std::make_shared<const ScriptLines>(std::move(script->lines));
 }
 
@@ -210,7 +211,6 @@ int main(int argc, char** argv) {
   b.env.userName = CurrentUserName;
   b.env.fileDescription = program.AppInfo.FileDescription;
   b.env.fileVersion = program.AppInfo.FileVersion;
-  b.env.lineIndex = false;  // as the window builds it
 
   std::size_t lines = 0, bytes = 0;
   double sample = ShowTime(b, "R-Test-1:200", lines, bytes);

@@ -71,10 +71,9 @@ BENCHMARK(BM_FindingsOfSection)->Unit(benchmark::kMillisecond);
 // What the ratio is taken against: the cross script into its file.
 void BM_CrossScriptWritten(benchmark::State& state) {
   ScriptEnvironment env = Shared().env;
-  env.writeWhileBuilding = true;
   for (auto _ : state) {
     SectionSettings settings;
-    std::optional<Script> script = MakeScript(ScriptKind::kCross, settings, env);
+    std::optional<Script> script = MakeScript(ScriptKind::kCross, settings, env, FileLines{});
     OutputScript(*script, nullptr);
     state.PauseTiming();
     std::filesystem::remove(script->fileName.Spelling());
@@ -123,8 +122,7 @@ template <typename Receiver>
 void ReadBack(benchmark::State& state) {
   SectionSettings settings;
   ScriptEnvironment env = Shared().env;
-  env.lineIndex = false;
-  std::optional<Script> script = MakeScript(ScriptKind::kCross, settings, env);
+  std::optional<Script> script = MakeScript(ScriptKind::kCross, settings, env, KeptLines{false});
   for (auto _ : state) {
     Drawing drawing;
     std::unique_ptr<DrawingReceiver> receiver;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the formatting of the sources (clang-format), then builds Tessarin and
-# runs every test through ctest: the normal build, the
+# runs every test through ctest: the normal build (and clang-tidy over its
+# sources), the
 # core and its tests again in a Debug build with assertions under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build under
 # wine64, the Debian package (lintian, and the unpacked package run from a
@@ -24,6 +25,14 @@ echo "== Build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSARIN_WERROR=ON -DTESSARIN_BENCH=ON -DTESSARIN_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== clang-tidy (.clang-tidy), every finding an error"
+# Every source of the program over the build's compile commands (the files
+# Qt generates into build/ left out), one clang-tidy a core: about a minute.
+run-clang-tidy -p build -j"$jobs" -quiet "$(pwd)/src/" >build/clang-tidy.log 2>&1 || {
+  grep -E 'warning:|error:' build/clang-tidy.log || tail -n 40 build/clang-tidy.log
+  exit 1
+}
 
 echo "== Window tests with only the fonts this machine was set up with"
 # A font configuration that knows nothing but the fonts setup.sh installs: no

@@ -348,9 +348,7 @@ Options ParseArguments(const std::vector<std::string>& argv) {
     }
   } else if (options.command == "dxf" || options.command == "index" || options.command == "register") {
     CheckDrawingOptions(options);
-  } else if (options.command == "fit" || options.command == "sheets") {
-    CheckUserDrawingOptions(options);
-  } else if (options.command == "check") {
+  } else if (options.command == "fit" || options.command == "sheets" || options.command == "check") {
     CheckUserDrawingOptions(options);
   } else if (options.command == "drawing") {
     if (!options.Has("--dxf")) throw UsageError{"drawing needs --dxf FILE"};
@@ -818,15 +816,14 @@ int Run(const Options& options) {
     std::string user = options.Get("--user");
     env.userName = [user] { return user; };
   }
-  // Nothing is shown: the script goes to its file while it is built.
-  env.writeWhileBuilding = true;
 
   SectionSettings settings;
   std::optional<Script> script;
   {
     TerminalProgress progress("making the " + options.command + " script");
     env.progress = progress.Report();
-    script = MakeScript(*ScriptKindNamed(options.command), settings, env);
+    // Nothing is shown: the script goes to its file while it is built.
+    script = MakeScript(*ScriptKindNamed(options.command), settings, env, FileLines{});
     if (!script) return 0;  // nothing to write (no cross spacing)
     OutputScript(*script, nullptr);
   }

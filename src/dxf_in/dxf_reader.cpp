@@ -174,6 +174,7 @@ std::vector<V3> Reduce(std::vector<V3> p) {
   }
   lo.z = zmin, hi.z = zmax;
   std::vector<V3> out;
+  out.reserve(8);
   for (int i = 0; i < 8; ++i) out.push_back({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
   return out;
 }
@@ -770,9 +771,7 @@ void Reader::TextGeometry(const Record& r, std::uint32_t layer, Geom& g, bool at
     x0 = halign == 1 || halign == 4 ? -w / 2 : halign == 2 ? -w : 0;
   }
   double y0 = 0;
-  if (halign == 4 && valign == 0) {
-    y0 = -h / 2;
-  } else if (valign == 2) {
+  if ((halign == 4 && valign == 0) || valign == 2) {
     y0 = -h / 2;
   } else if (valign == 3) {
     y0 = -h;

@@ -51,7 +51,7 @@ std::string NotDxf(std::string_view head) {
   }
   std::size_t controls = 0;
   for (unsigned char c : head.substr(0, 512)) {
-    if (c == 0 || (c < 0x09) || (c > 0x0D && c < 0x20 && c != 0x1A)) ++controls;
+    if (c < 0x09 || (c > 0x0D && c < 0x20 && c != 0x1A)) ++controls;
   }
   if (controls > 0) return " is no DXF drawing: it holds bytes that no text file has";
   return {};

@@ -58,51 +58,52 @@ constexpr std::array<CodeLine, kCodes> MakeCodeLines() {
 }
 constexpr std::array<CodeLine, kCodes> kCodeLines = MakeCodeLines();
 
-// Room for a tag's code and a number or handle value.
+// Room for a tag's code and a number or handle value: every tag but a text
+// writes at most this much (a code's slot, 24 bytes of number, a line end).
 constexpr std::size_t kTagRoom = 48;
 // A text value's room: its code, and at most two bytes a byte.
 constexpr std::size_t TextTagRoom(std::size_t size) { return 10 + 2 * size; }
 
-// A code's line is copied in one move of its whole slot.
-ByteRoom CodeTo(ByteRoom p, int code) {
+// Every group of the file is written by one of these at a pointer into room
+// asked for once for the whole entity (or tag), each within the room above
+// for its kind; the room's check is the entity's. A code's line is copied in
+// one move of its whole slot.
+inline char* CodeTo(char* p, int code) {
   assert(code >= 0 && code < kCodes);
   const CodeLine& line = kCodeLines[static_cast<std::size_t>(code)];
-  char* q = p.Need(sizeof line.text);
-  std::memcpy(q, line.text, sizeof line.text);
-  return p.Took(q + line.size);
+  std::memcpy(p, line.text, sizeof line.text);
+  return p + line.size;
 }
 
-// Every group of the file is written by one of these, each checking its room
-// as it writes: a word of the format as it is; a text of the drawing, where a
-// line end cannot stand, so control characters take the caret form ("^I"
-// for a tab) and a caret itself is "^ "; a prepared text; a number as the
-// shortest text that reads back the same; a whole number; a handle in upper
-// case hexadecimal.
+// A word of the format as it is; a text of the drawing, where a line end
+// cannot stand, so control characters take the caret form ("^I" for a tab)
+// and a caret itself is "^ "; a prepared text; a number as the shortest text
+// that reads back the same; a whole number; a handle in upper case
+// hexadecimal.
 template <std::size_t N>
-ByteRoom TagTo(ByteRoom p, int code, const char (&word)[N]) {
+inline char* TagTo(char* p, int code, const char (&word)[N]) {
+  static_assert(sizeof(CodeLine::text) + N <= kTagRoom, "a word of the format fits a tag's room");
   p = CodeTo(p, code);
-  char* q = p.Need(N);
-  std::memcpy(q, word, N - 1);
-  q[N - 1] = '\n';
-  return p.Took(q + N);
+  std::memcpy(p, word, N - 1);
+  p[N - 1] = '\n';
+  return p + N;
 }
-ByteRoom TagTo(ByteRoom p, int code, std::string_view text) {
+inline char* TagTo(char* p, int code, std::string_view text) {
   p = CodeTo(p, code);
-  char* q = p.Need(2 * text.size() + 1);
   for (char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x20) {
-      *q++ = '^';
-      *q++ = static_cast<char>(c + 0x40);
+      *p++ = '^';
+      *p++ = static_cast<char>(c + 0x40);
     } else if (c == '^') {
-      *q++ = '^';
-      *q++ = ' ';
+      *p++ = '^';
+      *p++ = ' ';
     } else {
-      *q++ = ch;
+      *p++ = ch;
     }
   }
-  *q++ = '\n';
-  return p.Took(q);
+  *p++ = '\n';
+  return p;
 }
 // A text of the drawing in the form a value takes, as TagTo writes it,
 // appended to out (a layer's or block's name, put so once).
@@ -119,26 +120,29 @@ void AppendValueText(std::string& out, std::string_view text) {
     }
   }
 }
-ByteRoom TagTo(ByteRoom p, int code, Prepared text) { return CodeTo(p, code).Put(text.text).Put('\n'); }
-ByteRoom TagTo(ByteRoom p, int code, double v) {
-  p = CodeTo(p, code);
-  char* q = NumberTo(p.Need(kShortestNumber + 1), v);
-  *q++ = '\n';
-  return p.Took(q);
+// A prepared text's room is a tag's and its size.
+inline char* TagTo(char* p, int code, Prepared text) {
+  p = TextTo(CodeTo(p, code), text.text);
+  *p++ = '\n';
+  return p;
+}
+inline char* TagTo(char* p, int code, double v) {
+  p = NumberTo(CodeTo(p, code), v);
+  *p++ = '\n';
+  return p;
 }
 // The number last written in one place of an entity, kept as text: there
 // the drawings repeat their numbers (the crosses of a row share their y, the
 // values their height), and copying the text is quicker than making it.
 class LastNumber {
  public:
-  ByteRoom To(ByteRoom p, double v) {
-    if (!(v == value_)) {  // 0 and -0 both read "0"; NaN is never kept
+  char* To(char* p, double v) {
+    if (!(v == value_)) [[unlikely]] {  // 0 and -0 both read "0"; NaN is never kept
       size_ = static_cast<std::size_t>(NumberTo(text_, v) - text_);
       value_ = v;
     }
-    char* q = p.Need(kShortestNumber);
-    std::memcpy(q, text_, kShortestNumber);  // one copy of a fixed size
-    return p.Took(q + size_);
+    std::memcpy(p, text_, kShortestNumber);  // one copy of a fixed size
+    return p + size_;
   }
 
  private:
@@ -146,15 +150,18 @@ class LastNumber {
   std::size_t size_ = 0;
   char text_[kShortestNumber] = {};
 };
-ByteRoom TagTo(ByteRoom p, int code, double v, LastNumber& last) { return last.To(CodeTo(p, code), v).Put('\n'); }
-ByteRoom TagTo(ByteRoom p, int code, std::int64_t v) {
-  p = CodeTo(p, code);
-  char* q = p.Need(21);
-  q = std::to_chars(q, q + 20, v).ptr;
-  *q++ = '\n';
-  return p.Took(q);
+inline char* TagTo(char* p, int code, double v, LastNumber& last) {
+  p = last.To(CodeTo(p, code), v);
+  *p++ = '\n';
+  return p;
 }
-ByteRoom TagTo(ByteRoom p, int code, int v) { return TagTo(p, code, std::int64_t{v}); }
+inline char* TagTo(char* p, int code, std::int64_t v) {
+  p = CodeTo(p, code);
+  p = std::to_chars(p, p + 20, v).ptr;
+  *p++ = '\n';
+  return p;
+}
+inline char* TagTo(char* p, int code, int v) { return TagTo(p, code, std::int64_t{v}); }
 // A handle's text, made once where it is written more than once (an
 // insertion's own handle is the owner of its values and their end).
 struct HandleText {
@@ -165,33 +172,39 @@ struct HandleText {
   char text[16] = {};
   std::size_t size = 0;
 };
-ByteRoom TagTo(ByteRoom p, int code, const HandleText& h) {
+inline char* TagTo(char* p, int code, const HandleText& h) {
   p = CodeTo(p, code);
-  char* q = p.Need(sizeof h.text + 1);
-  std::memcpy(q, h.text, sizeof h.text);
-  q += h.size;
-  *q++ = '\n';
-  return p.Took(q);
+  std::memcpy(p, h.text, sizeof h.text);
+  p += h.size;
+  *p++ = '\n';
+  return p;
 }
-ByteRoom TagTo(ByteRoom p, int code, Handle h) { return TagTo(p, code, HandleText(h)); }
-// A point: x, y and z (0) under code, code + 10 and code + 20.
-ByteRoom PointTo(ByteRoom p, int code, DrawPoint at) {
+inline char* TagTo(char* p, int code, Handle h) { return TagTo(p, code, HandleText(h)); }
+// A point: x, y and z (0) under code, code + 10 and code + 20 (three tags).
+inline char* PointTo(char* p, int code, DrawPoint at) {
   p = TagTo(p, code, at.x);
   p = TagTo(p, code + 10, at.y);
   return TagTo(p, code + 20, "0");
 }
-ByteRoom PointTo(ByteRoom p, int code, DrawPoint at, LastNumber (&last)[2]) {
+inline char* PointTo(char* p, int code, DrawPoint at, LastNumber (&last)[2]) {
   p = TagTo(p, code, at.x, last[0]);
   p = TagTo(p, code + 10, at.y, last[1]);
   return TagTo(p, code + 20, "0");
 }
 // An attribute's tag: "ATTR" and its number from 1.
-ByteRoom AttributeTagTo(ByteRoom p, std::size_t number) {
-  p = CodeTo(p, 2).Put("ATTR");
-  char* q = p.Need(21);
-  q = std::to_chars(q, q + 20, number).ptr;
-  *q++ = '\n';
-  return p.Took(q);
+inline char* AttributeTagTo(char* p, std::size_t number) {
+  p = TextTo(CodeTo(p, 2), "ATTR");
+  p = std::to_chars(p, p + 20, number).ptr;
+  *p++ = '\n';
+  return p;
+}
+
+// An entity (or a tag) of at most `most` bytes, its room checked once:
+// write(p) writes it at p and returns its end.
+template <typename Write>
+inline void WriteRecord(TextOut& out, std::size_t most, Write&& write) {
+  ByteRoom room = out.Room(most);
+  out.Done(room.Record(most, write));
 }
 
 // The tags of the parts written once (the head, the tables, the objects),
@@ -203,16 +216,16 @@ class DxfTags {
   DxfTags& WriteTag(int code, const Value& value) {
     if constexpr (std::is_convertible_v<const Value&, std::string_view>) {
       const std::string_view text(value);
-      out_.Done(TagTo(out_.Room(TextTagRoom(text.size())), code, text));
+      WriteRecord(out_, TextTagRoom(text.size()), [&](char* p) { return TagTo(p, code, text); });
     } else if constexpr (std::is_same_v<Value, Prepared>) {
-      out_.Done(TagTo(out_.Room(TextTagRoom(value.text.size())), code, value));
+      WriteRecord(out_, kTagRoom + value.text.size(), [&](char* p) { return TagTo(p, code, value); });
     } else {
-      out_.Done(TagTo(out_.Room(kTagRoom), code, value));
+      WriteRecord(out_, kTagRoom, [&](char* p) { return TagTo(p, code, value); });
     }
     return *this;
   }
   DxfTags& WritePoint(int code, DrawPoint at) {
-    out_.Done(PointTo(out_.Room(3 * kTagRoom), code, at));
+    WriteRecord(out_, 3 * kTagRoom, [&](char* p) { return PointTo(p, code, at); });
     return *this;
   }
 
@@ -240,8 +253,9 @@ std::array<std::array<int, 3>, 256> ColourIndex() {
   // saturation.
   const int values[5] = {255, 165, 127, 76, 38};
   for (int i = 10; i < 250; ++i) {
-    const double hue = (i - 10) / 10 * 15.0;
-    const double v = values[(i % 10) / 2];
+    const int hueStep = (i - 10) / 10, valueStep = (i % 10) / 2;
+    const double hue = hueStep * 15.0;
+    const double v = values[valueStep];
     const double low = i % 2 == 1 ? v / 2 : 0;
     const double sector = hue / 60;
     const int s = static_cast<int>(sector);
@@ -316,12 +330,14 @@ std::string Padded(const std::string& head, std::size_t room) {
   return text + head;
 }
 
+// An entity's room: at most 24 tags besides its texts (an ATTRIB, the
+// largest, has 20), and its texts and prepared names by their sizes.
 constexpr std::size_t kEntityRoom = 24 * kTagRoom;
 
 // An entity's first groups: its type, handle and owner, its space and layer.
 template <std::size_t N>
-[[gnu::flatten]] ByteRoom EntityHeadTo(ByteRoom p, const char (&type)[N], const HandleText& handle,
-                                       const HandleText& owner, bool paper, const std::string& layer) {
+inline char* EntityHeadTo(char* p, const char (&type)[N], const HandleText& handle, const HandleText& owner, bool paper,
+                          const std::string& layer) {
   p = TagTo(p, 0, type);
   p = TagTo(p, 5, handle);
   p = TagTo(p, 330, owner);
@@ -331,7 +347,7 @@ template <std::size_t N>
 }
 
 // A TEXT's or ATTRIB's part after its layer, up to its justification.
-ByteRoom TextBodyTo(ByteRoom p, DrawPoint at, double height, double rotation, std::string_view value) {
+inline char* TextBodyTo(char* p, DrawPoint at, double height, double rotation, std::string_view value) {
   p = TagTo(p, 100, "AcDbText");
   p = PointTo(p, 10, at);
   p = TagTo(p, 40, height);
@@ -341,8 +357,8 @@ ByteRoom TextBodyTo(ByteRoom p, DrawPoint at, double height, double rotation, st
 }
 
 // A whole TEXT in model space.
-ByteRoom TextEntityTo(ByteRoom p, Handle handle, const HandleText& owner, const std::string& layer, const DrawText& t,
-                      std::string_view value) {
+char* TextEntityTo(char* p, Handle handle, const HandleText& owner, const std::string& layer, const DrawText& t,
+                   std::string_view value) {
   const int h = HorizontalCode(t.horizontal), v = VerticalCode(t.vertical);
   p = EntityHeadTo(p, "TEXT", HandleText(handle), owner, false, layer);
   p = TextBodyTo(p, t.at, t.height, t.rotation, value);
@@ -511,12 +527,12 @@ void DxfDrawing::AddLine(const DrawLine& line) {
   s.points.Add(line.from);
   s.points.Add(line.to);
   const std::string& layer = s.LayerName(line.layer);
-  ByteRoom p = s.out.Room(kEntityRoom + layer.size());
-  p = EntityHeadTo(p, "LINE", HandleText(s.handles.Take()), s.modelOwner, false, layer);
-  p = TagTo(p, 100, "AcDbLine");
-  p = PointTo(p, 10, line.from);
-  p = PointTo(p, 11, line.to);
-  s.out.Done(p);
+  WriteRecord(s.out, kEntityRoom + layer.size(), [&](char* p) {
+    p = EntityHeadTo(p, "LINE", HandleText(s.handles.Take()), s.modelOwner, false, layer);
+    p = TagTo(p, 100, "AcDbLine");
+    p = PointTo(p, 10, line.from);
+    return PointTo(p, 11, line.to);
+  });
 }
 
 void DxfDrawing::AddText(const DrawText& t, std::string_view value) {
@@ -526,9 +542,8 @@ void DxfDrawing::AddText(const DrawText& t, std::string_view value) {
   CoverText(s.extents, t, value.size());
   s.points.Add(t.at);
   const std::string& layer = s.LayerName(t.layer);
-  ByteRoom p = s.out.Room(kEntityRoom + layer.size() + TextTagRoom(value.size()));
-  p = TextEntityTo(p, s.handles.Take(), s.modelOwner, layer, t, value);
-  s.out.Done(p);
+  WriteRecord(s.out, kEntityRoom + layer.size() + TextTagRoom(value.size()),
+              [&](char* p) { return TextEntityTo(p, s.handles.Take(), s.modelOwner, layer, t, value); });
 }
 
 std::int32_t DxfDrawing::AddInsertion(const DrawInsertion& ins, std::span<const std::string_view> values) {
@@ -570,21 +585,22 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
   bounds.Add({ins.at.x - arm, ins.at.y - arm});
   bounds.Add({ins.at.x + arm, ins.at.y + arm});
 
-  ByteRoom p = out.Room(kEntityRoom + layer.size() + block.size());
   const HandleText handle(handles.Take());
-  p = EntityHeadTo(p, "INSERT", handle, owner, ins.paperSpace, layer);
-  p = TagTo(p, 100, "AcDbBlockReference");
-  if (!values.empty()) p = TagTo(p, 66, 1);
-  p = TagTo(p, 2, Prepared{block});
-  p = PointTo(p, 10, ins.at, insertionAt);
   const bool plain = ins.xScale == 1 && ins.yScale == 1 && ins.rotation == 0;
-  if (!plain) {
-    p = TagTo(p, 41, ins.xScale);
-    p = TagTo(p, 42, ins.yScale);
-    p = TagTo(p, 43, "1");
-    p = TagTo(p, 50, ins.rotation);
-  }
-  out.Done(p);
+  WriteRecord(out, kEntityRoom + layer.size() + block.size(), [&](char* p) {
+    p = EntityHeadTo(p, "INSERT", handle, owner, ins.paperSpace, layer);
+    p = TagTo(p, 100, "AcDbBlockReference");
+    if (!values.empty()) p = TagTo(p, 66, 1);
+    p = TagTo(p, 2, Prepared{block});
+    p = PointTo(p, 10, ins.at, insertionAt);
+    if (!plain) {
+      p = TagTo(p, 41, ins.xScale);
+      p = TagTo(p, 42, ins.yScale);
+      p = TagTo(p, 43, "1");
+      p = TagTo(p, 50, ins.rotation);
+    }
+    return p;
+  });
   if (values.empty()) return;
 
   // The values where the scene puts them, moved, scaled and turned with the
@@ -611,27 +627,28 @@ void DxfDrawing::Parts::WriteInsertion(const DrawInsertion& ins, std::span<const
     }
     ValueNumbers& last = valueNumbers[a];
     const int horizontal = HorizontalCode(value.horizontal);
-    p = out.Room(kEntityRoom + layer.size() + TextTagRoom(values[a].size()));
-    p = EntityHeadTo(p, "ATTRIB", HandleText(handles.Take()), handle, ins.paperSpace, layer);
-    p = TagTo(p, 100, "AcDbText");
-    p = PointTo(p, 10, value.at, last.at);
-    p = TagTo(p, 40, value.height, last.height);
-    p = TagTo(p, 1, values[a]);
-    if (value.rotation != 0) p = TagTo(p, 50, value.rotation);
-    if (!plain && ins.yScale != 0 && std::fabs(ins.xScale / ins.yScale) != 1) {
-      p = TagTo(p, 41, std::fabs(ins.xScale / ins.yScale));
-    }
-    if (horizontal != 0) {
-      p = TagTo(p, 72, horizontal);
-      p = PointTo(p, 11, value.at);
-    }
-    p = TagTo(p, 100, "AcDbAttribute");
-    p = AttributeTagTo(p, a + 1);
-    p = TagTo(p, 70, 0);
-    out.Done(p);
+    WriteRecord(out, kEntityRoom + layer.size() + TextTagRoom(values[a].size()), [&](char* p) {
+      p = EntityHeadTo(p, "ATTRIB", HandleText(handles.Take()), handle, ins.paperSpace, layer);
+      p = TagTo(p, 100, "AcDbText");
+      p = PointTo(p, 10, value.at, last.at);
+      p = TagTo(p, 40, value.height, last.height);
+      p = TagTo(p, 1, values[a]);
+      if (value.rotation != 0) p = TagTo(p, 50, value.rotation);
+      if (!plain && ins.yScale != 0 && std::fabs(ins.xScale / ins.yScale) != 1) {
+        p = TagTo(p, 41, std::fabs(ins.xScale / ins.yScale));
+      }
+      if (horizontal != 0) {
+        p = TagTo(p, 72, horizontal);
+        p = PointTo(p, 11, value.at);
+      }
+      p = TagTo(p, 100, "AcDbAttribute");
+      p = AttributeTagTo(p, a + 1);
+      return TagTo(p, 70, 0);
+    });
   }
-  p = out.Room(kEntityRoom + layer.size());
-  out.Done(EntityHeadTo(p, "SEQEND", HandleText(handles.Take()), handle, ins.paperSpace, layer));
+  WriteRecord(out, kEntityRoom + layer.size(), [&](char* p) {
+    return EntityHeadTo(p, "SEQEND", HandleText(handles.Take()), handle, ins.paperSpace, layer);
+  });
 }
 
 void DxfDrawing::Parts::WriteSheets() {
@@ -676,9 +693,8 @@ void DxfDrawing::Parts::WriteSheets() {
       text.layer = static_cast<std::uint32_t>(model.layers.size() - 1);
       const std::string_view value = t == 0 ? labels.numberText : labels.namesText;
       CoverText(extents, text, value.size());
-      ByteRoom p = out.Room(kEntityRoom + sheetLayer.size() + TextTagRoom(value.size()));
-      p = TextEntityTo(p, handles.Take(), modelOwner, sheetLayer, text, value);
-      out.Done(p);
+      WriteRecord(out, kEntityRoom + sheetLayer.size() + TextTagRoom(value.size()),
+                  [&](char* p) { return TextEntityTo(p, handles.Take(), modelOwner, sheetLayer, text, value); });
     }
   }
 }

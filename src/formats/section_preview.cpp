@@ -56,15 +56,13 @@ void ReadParts(const ScriptEnvironment& given, const std::vector<PreviewPart>& p
   for (const PreviewPart& part : parts) {
     ScriptReader reader(part.name, receiver);
     ScriptEnvironment env = given;
-    env.writeWhileBuilding = false;
-    env.lineIndex = false;
-    env.readWhileBuilding = [&reader](std::string_view piece) { reader.Feed(piece); };
     if (given.progress) {
       env.progress = [&given, before, total](std::uint64_t made, std::uint64_t) {
         given.progress(before + made, total);
       };
     }
-    if (std::optional<Script> built = BuildScript(part.kind, part.settings, env)) {
+    const PieceLines read{[&reader](std::string_view piece) { reader.Feed(piece); }};
+    if (std::optional<Script> built = BuildScript(part.kind, part.settings, env, read)) {
       built->pieces->Finish();
       reader.Finish();
     }

@@ -36,8 +36,7 @@ using scene::kValuePerCross;
 // Code page 1252 text as XML character data or attribute text (at most 6
 // bytes a byte).
 constexpr std::size_t kEscapedPerByte = 6;
-ByteRoom& PutEscaped(ByteRoom& room, std::string_view text) {
-  char* p = room.Need(text.size() * kEscapedPerByte);
+char* EscapedTo(char* p, std::string_view text) {
   for (char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c >= 0x20 && c < 0x80) {
@@ -56,8 +55,18 @@ ByteRoom& PutEscaped(ByteRoom& room, std::string_view text) {
       p = TextTo(p, "\xEF\xBF\xBD");  // control characters have no place in XML
     }
   }
-  return room.Took(p);
+  return p;
 }
+
+// The pieces of an element written by plain stores into room checked once
+// for the whole element (see ByteRoom::Record): a word, a number with at most
+// `decimals` decimals (at most kNumberRoom bytes).
+inline char* Word(char* p, std::string_view s) { return TextTo(p, s); }
+inline char* Word(char* p, char c) {
+  *p = c;
+  return p + 1;
+}
+inline char* Decimals(char* p, double v, std::uint8_t decimals = 255) { return DecimalsTo(p, v, decimals); }
 
 // Text kept in pieces: it grows without copying what it holds, and goes to
 // the file piece by piece. A large part of a picture comes to tens of
@@ -65,8 +74,9 @@ ByteRoom& PutEscaped(ByteRoom& room, std::string_view text) {
 class Pieces {
  public:
   // Where to write n bytes; Done keeps them.
-  ByteRoom Room(std::size_t n) {
-    if (chunks_.empty() || chunks_.back().Left() < n) Grow(n);
+  [[gnu::always_inline]] ByteRoom Room(std::size_t n) {
+    if (chunks_.empty() || chunks_.back().Left() < n) [[unlikely]]
+      Grow(n);
     return chunks_.back().Room(n);
   }
   void Done(const ByteRoom& room) { chunks_.back().Done(room); }
@@ -81,7 +91,7 @@ class Pieces {
   // Small pieces first (most layers hold little), growing to large pages.
   static constexpr std::size_t kFirst = 4096, kLargest = 4 * platform::kBulkUnit;
 
-  void Grow(std::size_t n) {
+  [[gnu::noinline]] void Grow(std::size_t n) {
     const std::size_t size = chunks_.empty() ? kFirst : std::min(chunks_.back().Capacity() * 2, kLargest);
     chunks_.emplace_back().Reserve(std::max(size, n));
   }
@@ -108,8 +118,9 @@ class SvgOut : public TextOut {
     return *this;
   }
   SvgOut& Escaped(std::string_view text) {
-    ByteRoom room = Room(text.size() * kEscapedPerByte);
-    Done(PutEscaped(room, text));
+    const std::size_t most = text.size() * kEscapedPerByte;
+    ByteRoom room = Room(most);
+    Done(room.Record(most, [text](char* p) { return EscapedTo(p, text); }));
     return *this;
   }
   // Text kept in pieces, sent on as it stands.
@@ -132,23 +143,23 @@ std::string LayerId(const std::string& name, std::size_t index) {
 // transform="matrix(...)" for a text standing at p, turned by degrees, in the
 // group whose y points up: the text itself is turned back upright.
 constexpr std::size_t kTransformRoom = 32 + 6 * kNumberRoom;
-ByteRoom& PutTextTransform(ByteRoom& out, DrawPoint p, double degrees) {
-  out.Put("transform=\"matrix(");
+char* TextTransformTo(char* q, DrawPoint p, double degrees) {
+  q = Word(q, "transform=\"matrix(");
   if (degrees == 0) {
-    out.Put("1 0 0 -1 ");
+    q = Word(q, "1 0 0 -1 ");
   } else {
     const double r = degrees * std::numbers::pi / 180;
     const double c = std::cos(r), s = std::sin(r);
-    for (double v : {c, s, s, -c}) PutDecimals(out, v, 6).Put(' ');
+    for (double v : {c, s, s, -c}) q = Word(Decimals(q, v, 6), ' ');
   }
-  PutDecimals(out, p.x).Put(' ');
-  PutDecimals(out, p.y);
-  return out.Put(")\"");
+  q = Word(Decimals(q, p.x), ' ');
+  q = Decimals(q, p.y);
+  return Word(q, ")\"");
 }
 
 void TextTransform(SvgOut& out, DrawPoint p, double degrees) {
   ByteRoom room = out.Room(kTransformRoom);
-  out.Done(PutTextTransform(room, p, degrees));
+  out.Done(room.Record(kTransformRoom, [&](char* q) { return TextTransformTo(q, p, degrees); }));
 }
 
 std::string_view Anchor(HorizontalAlign h) {
@@ -225,7 +236,6 @@ std::string MarkLine(std::size_t layer, std::size_t block) {
   }
   return line.append(" points=\"");
 }
-constexpr std::size_t kMarkLineRoom = 160;
 
 // A block's glyph as the scene draws it, at scale 1 unturned.
 void BlockPath(SvgOut& out, double cross, scene::Glyph glyph) {
@@ -337,14 +347,17 @@ void SvgPicture::AddLine(const DrawLine& line) {
   s.bounds.Add(line.from);
   s.bounds.Add(line.to);
   ++part.counts.lines;
-  ByteRoom p = part.path.Room(64 + 4 * kNumberRoom);
-  if (part.segments > 0 && part.segments % kSegmentsPerPath == 0) p.Put("\"/>\n<path class=\"ln\" d=\"");
+  const bool newPath = part.segments > 0 && part.segments % kSegmentsPerPath == 0;
   ++part.segments;
-  PutDecimals(p.Put('M'), line.from.x);
-  PutDecimals(p.Put(' '), line.from.y);
-  PutDecimals(p.Put('L'), line.to.x);
-  PutDecimals(p.Put(' '), line.to.y).Put(' ');
-  part.path.Done(p);
+  constexpr std::size_t kMost = 64 + 4 * kNumberRoom;
+  ByteRoom room = part.path.Room(kMost);
+  part.path.Done(room.Record(kMost, [&](char* p) {
+    if (newPath) p = Word(p, "\"/>\n<path class=\"ln\" d=\"");
+    p = Decimals(Word(p, 'M'), line.from.x);
+    p = Decimals(Word(p, ' '), line.from.y);
+    p = Decimals(Word(p, 'L'), line.to.x);
+    return Word(Decimals(Word(p, ' '), line.to.y), ' ');
+  }));
 }
 
 void SvgPicture::AddText(const DrawText& t, std::string_view value) {
@@ -352,11 +365,13 @@ void SvgPicture::AddText(const DrawText& t, std::string_view value) {
   LayerPart& part = s.Layer(t.layer);
   scene::CoverText(s.bounds, t, value.size());
   ++part.counts.texts;
-  ByteRoom p = part.texts.Room(128 + kTransformRoom + kNumberRoom + value.size() * kEscapedPerByte);
-  PutTextTransform(p.Put("<text "), t.at, t.rotation).Put(" font-size=\"");
-  PutDecimals(p, t.height * kFontPerHeight, 6).Put('"').Put(Anchor(t.horizontal)).Put(Shift(t.vertical)).Put('>');
-  PutEscaped(p, value).Put("</text>\n");
-  part.texts.Done(p);
+  const std::size_t most = 128 + kTransformRoom + kNumberRoom + value.size() * kEscapedPerByte;
+  ByteRoom room = part.texts.Room(most);
+  part.texts.Done(room.Record(most, [&](char* p) {
+    p = Word(TextTransformTo(Word(p, "<text "), t.at, t.rotation), " font-size=\"");
+    p = Word(Word(Word(Decimals(p, t.height * kFontPerHeight, 6), '"'), Anchor(t.horizontal)), Shift(t.vertical));
+    return Word(EscapedTo(Word(p, '>'), value), "</text>\n");
+  }));
 }
 
 std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const std::string_view> values) {
@@ -384,7 +399,6 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
   LayerPart& part = s.Layer(ins.layer);
   s.bounds.Add(ins.at);
   ++part.counts.insertions;
-  ByteRoom p;
   const bool arrow = ins.neighbourMark;  // drawn as the scene's arrow
   if (arrow) {
     if (s.arrows.size() <= ins.block) s.arrows.resize(ins.block + std::size_t{1});
@@ -393,33 +407,37 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
   if (ins.xScale == 1 && ins.yScale == 1 && ins.rotation == 0 && !arrow) {
     // A mark on the block's line of points in this layer.
     Marks& marks = s.MarksOf(part, ins.layer, ins.block);
-    p = marks.points.Room(kMarkLineRoom + 2 * kNumberRoom);
-    if (marks.count > 0 && marks.count % kPointsPerLine == 0) {
-      p.Put("\"/>\n").Put(MarkLine(ins.layer, ins.block));
-    } else if (marks.count > 0) {
-      p.Put(' ');
+    // A new line's start, with the marker's id, now and then.
+    const bool newLine = marks.count > 0 && marks.count % kPointsPerLine == 0;
+    if (newLine) [[unlikely]] {
+      const std::string line = "\"/>\n" + MarkLine(ins.layer, ins.block);
+      ByteRoom room = marks.points.Room(line.size());
+      marks.points.Done(room.Put(line));
     }
+    const bool spaced = marks.count > 0 && !newLine;
     if (marks.count == 0 || marks.last.x != ins.at.x) {
       marks.xSize = static_cast<std::size_t>(DecimalsTo(marks.x, ins.at.x) - marks.x);
     }
     ++marks.count;
     marks.last = ins.at;
-    PutDecimals(p.Put(std::string_view(marks.x, marks.xSize)).Put(','), ins.at.y);
-    marks.points.Done(p);
+    constexpr std::size_t kMost = 2 + 2 * kNumberRoom;
+    ByteRoom room = marks.points.Room(kMost);
+    marks.points.Done(room.Record(kMost, [&](char* p) {
+      if (spaced) *p++ = ' ';
+      return Decimals(Word(Word(p, std::string_view(marks.x, marks.xSize)), ','), ins.at.y);
+    }));
   } else {
     while (s.useOf.size() <= ins.block) s.useOf.push_back("<use href=\"#b" + std::to_string(s.useOf.size()) + "\"");
-    p = part.uses.Room(128 + 6 * kNumberRoom);
-    if (arrow) {
-      p.Put("<use href=\"#a").Put(std::to_string(ins.block)).Put('"');
-    } else {
-      p.Put(s.useOf[ins.block]);
-    }
-    PutDecimals(p.Put(" transform=\"translate("), ins.at.x);
-    PutDecimals(p.Put(' '), ins.at.y).Put(')');
-    if (ins.rotation != 0) PutDecimals(p.Put(" rotate("), ins.rotation, 6).Put(')');
-    PutDecimals(p.Put(" scale("), ins.xScale, 6);
-    PutDecimals(p.Put(' '), ins.yScale, 6).Put(")\"/>\n");
-    part.uses.Done(p);
+    const std::string use = arrow ? "<use href=\"#a" + std::to_string(ins.block) + '"' : s.useOf[ins.block];
+    const std::size_t most = use.size() + 64 + 6 * kNumberRoom;
+    ByteRoom room = part.uses.Room(most);
+    part.uses.Done(room.Record(most, [&](char* p) {
+      p = Decimals(Word(Word(p, use), " transform=\"translate("), ins.at.x);
+      p = Word(Decimals(Word(p, ' '), ins.at.y), ')');
+      if (ins.rotation != 0) p = Word(Decimals(Word(p, " rotate("), ins.rotation, 6), ')');
+      p = Decimals(Word(p, " scale("), ins.xScale, 6);
+      return Word(Decimals(Word(p, ' '), ins.yScale, 6), ")\"/>\n");
+    }));
   }
 
   s.modelValues += values.size();
@@ -444,21 +462,23 @@ std::int32_t SvgPicture::AddInsertion(const DrawInsertion& ins, std::span<const 
   constexpr double kEm = kFontPerHeight * kValuePerCross;  // cross sizes
   for (std::size_t a = 0; a < values.size(); ++a) {
     Pieces& out = arrow ? part.markValues : placedAlone ? part.scaledValues : part.values[a];
-    p = out.Room(192 + 6 * kNumberRoom + values[a].size() * kEscapedPerByte);
-    if (!placedAlone) {
-      PutDecimals(p.Put("<text x=\""), ins.at.x);
-      PutDecimals(p.Put("\" y=\""), -ins.at.y).Put("\">");
-    } else {
-      PutDecimals(p.Put("<text transform=\"translate("), ins.at.x);
-      PutDecimals(p.Put(' '), -ins.at.y).Put(')');
-      if (ins.rotation != 0) PutDecimals(p.Put(" rotate("), -ins.rotation, 6).Put(')');
-      PutDecimals(p.Put(" scale("), scale, 6).Put(")\"");
-      const DrawText local = scene::LocalValue(scene::GlyphOf(ins), a, 1);
-      PutDecimals(p.Put(Anchor(local.horizontal)).Put(" dx=\""), local.at.x / kEm, 6);
-      PutDecimals(p.Put("em\" dy=\""), -local.at.y / kEm, 6).Put("em\">");
-    }
-    PutEscaped(p, values[a]).Put("</text>\n");
-    out.Done(p);
+    const std::size_t most = 192 + 6 * kNumberRoom + values[a].size() * kEscapedPerByte;
+    ByteRoom room = out.Room(most);
+    out.Done(room.Record(most, [&](char* p) {
+      if (!placedAlone) {
+        p = Decimals(Word(p, "<text x=\""), ins.at.x);
+        p = Word(Decimals(Word(p, "\" y=\""), -ins.at.y), "\">");
+      } else {
+        p = Decimals(Word(p, "<text transform=\"translate("), ins.at.x);
+        p = Word(Decimals(Word(p, ' '), -ins.at.y), ')');
+        if (ins.rotation != 0) p = Word(Decimals(Word(p, " rotate("), -ins.rotation, 6), ')');
+        p = Word(Decimals(Word(p, " scale("), scale, 6), ")\"");
+        const DrawText local = scene::LocalValue(scene::GlyphOf(ins), a, 1);
+        p = Decimals(Word(Word(p, Anchor(local.horizontal)), " dx=\""), local.at.x / kEm, 6);
+        p = Word(Decimals(Word(p, "em\" dy=\""), -local.at.y / kEm, 6), "em\">");
+      }
+      return Word(EscapedTo(p, values[a]), "</text>\n");
+    }));
   }
   return -1;
 }

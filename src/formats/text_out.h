@@ -38,7 +38,9 @@ inline char* NumberTo(char* p, double v) {
     const auto whole = static_cast<std::int64_t>(v);
     if (static_cast<double>(whole) == v) return std::to_chars(p, p + 24, whole).ptr;
     const double size = v < 0 ? -v : v;
-    const auto digits = static_cast<std::int64_t>(size * 1e6 + 0.5);
+    // Rounded half up, and checked below: a size of a different rounding
+    // fails the check and takes the general way.
+    const auto digits = static_cast<std::int64_t>(size * 1e6 + 0.5);  // NOLINT(bugprone-incorrect-roundings)
     if (size >= 1e-3 && static_cast<double>(digits) / 1e6 == size) {
       if (v < 0) *p++ = '-';
       p = std::to_chars(p, p + 24, digits / 1000000).ptr;

@@ -32,8 +32,8 @@ namespace {
 // locale where the named one is not installed.
 locale_t EnvironmentLocale() {
   static locale_t loc = [] {
-    locale_t named = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
-    return named != static_cast<locale_t>(0) ? named : newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    locale_t named = newlocale(LC_ALL_MASK, "", nullptr);
+    return named != nullptr ? named : newlocale(LC_ALL_MASK, "C", nullptr);
   }();
   return loc;
 }
@@ -61,8 +61,8 @@ std::string FormatTime(const wchar_t* format, const LocalTime& when) {
 std::string ErrorText(int error) {
   // In the C locale: English, as every other message of the program, and
   // plain ASCII whatever the user's locale.
-  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  const char* text = c != static_cast<locale_t>(0) ? strerror_l(error, c) : nullptr;
+  static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  const char* text = c != nullptr ? strerror_l(error, c) : nullptr;
   return text != nullptr ? std::string(text) : "error " + std::to_string(error);
 }
 
@@ -594,10 +594,12 @@ void* ResizeBulk(void* block, std::size_t size) {
 void AdviseBulk([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
 #if defined(MADV_HUGEPAGE)
   if (size < kBulkUnit) return;
+  // The whole units inside the block, found as offsets from its start.
   const auto at = reinterpret_cast<std::uintptr_t>(block);
-  const auto begin = (at + kBulkUnit - 1) & ~(kBulkUnit - 1);
-  const auto end = (at + size) & ~(kBulkUnit - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  const std::uintptr_t skip = (kBulkUnit - at % kBulkUnit) % kBulkUnit;
+  if (size <= skip) return;
+  const std::size_t whole = (size - skip) / kBulkUnit * kBulkUnit;
+  if (whole > 0) madvise(static_cast<char*>(block) + skip, whole, MADV_HUGEPAGE);
 #endif
 }
 

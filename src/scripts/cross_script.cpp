@@ -313,11 +313,12 @@ LineCount CheckCrossScriptSize(const SectionSettings& settings) {
   return settings.Xs != 0 && settings.Ys != 0 ? CrossGenerator(settings).CheckSize(true) : 0;
 }
 
-std::optional<Script> BuildCrossScript(const SectionSettings& settings, const ScriptEnvironment& env) {
+std::optional<Script> BuildCrossScript(const SectionSettings& settings, const ScriptEnvironment& env,
+                                       const ScriptOutput& output) {
   const ExtendedPrecision precision;
   if (settings.Xs == 0 || settings.Ys == 0) return std::nullopt;
   CrossGenerator generator(settings);
-  return FrameScript(env, "_Kryss_", generator);
+  return FrameScript(env, "_Kryss_", generator, output);
 }
 
 }  // namespace tessarin

@@ -14,14 +14,18 @@ namespace tessarin {
 // but not including the output. They read nothing else from outside than env.
 // Errors are raised as Error.
 
+// Each puts the lines where output says (kept by default).
+
 // Grid lines, centre names, line labels, corner names and headings ("_Blad_").
-Script BuildGridScript(const SectionSettings& settings, const ScriptEnvironment& env);
+Script BuildGridScript(const SectionSettings& settings, const ScriptEnvironment& env, const ScriptOutput& output = {});
 
 // Coordinate crosses ("_Kryss_"); nullopt when Xs or Ys is 0 (nothing to show or write).
-std::optional<Script> BuildCrossScript(const SectionSettings& settings, const ScriptEnvironment& env);
+std::optional<Script> BuildCrossScript(const SectionSettings& settings, const ScriptEnvironment& env,
+                                       const ScriptOutput& output = {});
 
 // Sheet save script, with plot lines when plotAfterSave ("_Save_").
-Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave);
+Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave,
+                        const ScriptOutput& output = {});
 
 // The size checks of the three, for settings before a load completes their
 // label texts (as it will complete them): the load runs them first, so a
@@ -30,6 +34,14 @@ Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment
 LineCount CheckGridScriptSize(const SectionSettings& settings);
 LineCount CheckCrossScriptSize(const SectionSettings& settings);
 LineCount CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSave);
+
+// The sheet script's size as its check counts it, for loaded settings: its
+// lines (every neighbour mark counted), and its bytes but the header's, at
+// least. Raises Error as the check does.
+struct ScriptSize {
+  LineCount lines = 0, bytes = 0;
+};
+ScriptSize CountSheetScript(const SectionSettings& settings, bool plotAfterSave);
 
 enum class ScriptKind { kGrid, kCross, kSave, kPlot };
 
@@ -48,13 +60,15 @@ std::optional<ScriptKind> ScriptKindNamed(std::string_view name);
 // kind is built from them. An empty section loads nothing and keeps what the
 // last load left in `settings`: the window's rule, which the command line
 // shares.
-std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env);
+std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env,
+                                 const ScriptOutput& output = {});
 
 // MakeScript's two steps apart, for a caller that builds the same script more
 // than once from one load (the DXF drawing reads it twice), or that checks
 // every script of a run before it builds the first: the load with its checks
 // (returning the script's lines), then the build.
 LineCount LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env);
-std::optional<Script> BuildScript(ScriptKind kind, const SectionSettings& settings, const ScriptEnvironment& env);
+std::optional<Script> BuildScript(ScriptKind kind, const SectionSettings& settings, const ScriptEnvironment& env,
+                                  const ScriptOutput& output = {});
 
 }  // namespace tessarin

@@ -417,10 +417,10 @@ class GridGenerator {
 
 LineCount CheckGridScriptSize(const SectionSettings& settings) { return GridGenerator(settings).CheckSize(true); }
 
-Script BuildGridScript(const SectionSettings& settings, const ScriptEnvironment& env) {
+Script BuildGridScript(const SectionSettings& settings, const ScriptEnvironment& env, const ScriptOutput& output) {
   const ExtendedPrecision precision;
   GridGenerator generator(settings);
-  return FrameScript(env, "_Blad_", generator);
+  return FrameScript(env, "_Blad_", generator, output);
 }
 
 }  // namespace tessarin

@@ -162,6 +162,19 @@ class ScriptFileLines final : public LineSink {
   std::unique_ptr<AtomicFileWriter> file_;
 };
 
+// The lines counted and let go: a size check counts what a generator's own
+// code writes, through that code.
+class CountedLines final : public LineSink {
+ public:
+  CountedLines() : LineSink(ByteBuffer(kPiece, [this](std::string_view piece) { gone_ += piece.size(); })) {}
+  // Bytes so far.
+  std::uint64_t Bytes() const { return gone_ + bytes_.Size(); }
+
+ private:
+  static constexpr std::size_t kPiece = 4096;
+  std::uint64_t gone_ = 0;
+};
+
 // The lines handed to take in pieces while they are built, for a caller that
 // reads them as they come and keeps nothing (the preview): a script of any
 // size needs only a small buffer. A piece may end inside a line. Finish hands

@@ -24,31 +24,33 @@ std::optional<ScriptKind> ScriptKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
+std::optional<Script> MakeScript(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env,
+                                 const ScriptOutput& output) {
   LoadScriptSettings(kind, settings, env);
-  return BuildScript(kind, settings, env);
+  return BuildScript(kind, settings, env, output);
 }
 
 LineCount LoadScriptSettings(ScriptKind kind, SectionSettings& settings, const ScriptEnvironment& env) {
   // The load's arithmetic too (TextB is Xd * 0.4 rounded).
   const ExtendedPrecision precision;
   if (env.section.empty()) return CheckScriptRun(kind, settings);
-  LineCount lines = 0;
   std::optional<IniFile> read;
   if (!env.input) read = env.inputText ? IniFile(*env.inputText) : IniFile::Load(env.inputFile, *env.files);
+  LineCount lines = 0;
   settings = LoadSectionSettings(env.input ? env.input->ini : *read, env.section, env.decimalSeparator,
                                  [kind, &lines](const SectionSettings& s) { lines = CheckScriptRun(kind, s); });
   return lines;
 }
 
-std::optional<Script> BuildScript(ScriptKind kind, const SectionSettings& settings, const ScriptEnvironment& env) {
+std::optional<Script> BuildScript(ScriptKind kind, const SectionSettings& settings, const ScriptEnvironment& env,
+                                  const ScriptOutput& output) {
   switch (kind) {
-    case ScriptKind::kGrid: return BuildGridScript(settings, env);
-    case ScriptKind::kCross: return BuildCrossScript(settings, env);
-    case ScriptKind::kSave: return BuildSheetScript(settings, env, false);
+    case ScriptKind::kGrid: return BuildGridScript(settings, env, output);
+    case ScriptKind::kCross: return BuildCrossScript(settings, env, output);
+    case ScriptKind::kSave: return BuildSheetScript(settings, env, false, output);
     case ScriptKind::kPlot: break;
   }
-  return BuildSheetScript(settings, env, true);
+  return BuildSheetScript(settings, env, true, output);
 }
 
 }  // namespace tessarin

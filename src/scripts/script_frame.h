@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "platform/native_path.h"
 #include "scripts/line_sink.h"
@@ -64,18 +65,6 @@ struct ScriptEnvironment {
   std::function<std::string()> userName;
   std::string fileDescription;
   std::string fileVersion;
-  // For a caller that shows nothing: the generators send the lines to the
-  // file while they build them (ScriptFileLines), so a script of any size
-  // needs only a small buffer. OutputScript completes the file.
-  bool writeWhileBuilding = false;
-  // For a caller that reads the lines as they are built and keeps nothing
-  // (the preview): set, the lines are handed to it in pieces
-  // (ScriptPieceLines), neither kept nor written. Script::pieces->Finish()
-  // hands over the last one.
-  std::function<void(std::string_view)> readWhileBuilding;
-  // False: the lines are kept without an index of where each ends
-  // (ScriptLines::SkipLineIndex), for a caller that finds them itself.
-  bool lineIndex = true;
   // For a caller that shows how far a large script has come: called with
   // the lines made and the lines the script will have, every
   // kProgressLines lines while it is built. It may raise to stop the build
@@ -88,6 +77,25 @@ struct ScriptEnvironment {
 // How often ScriptEnvironment::progress is called: a few milliseconds of
 // building.
 inline constexpr std::size_t kProgressLines = std::size_t{1} << 16;
+
+// Where a built script's lines go: the caller's choice, given with the
+// build. Kept in memory (Script::lines), with an index of where each line
+// ends or without (for a caller that finds the lines itself, as the
+// window's pane does).
+struct KeptLines {
+  bool lineIndex = true;
+};
+// Sent to the script's file while they are built (Script::file), for a
+// caller that shows nothing: a script of any size needs only a small buffer.
+// OutputScript completes the file.
+struct FileLines {};
+// Handed to take in pieces while they are built (Script::pieces), neither
+// kept nor written, for a caller that reads them as they come (the
+// preview); Script::pieces->Finish() hands over the last piece.
+struct PieceLines {
+  std::function<void(std::string_view)> take;
+};
+using ScriptOutput = std::variant<KeptLines, FileLines, PieceLines>;
 
 // A built script: its file name and its lines, kept, or (written while
 // built) gone to the file but for the last piece.
@@ -134,21 +142,23 @@ std::string LayerLine(std::string_view layer);
 // (made free in env.files for a script that is written, so the header names
 // the file actually written), the size check (generator.CheckSize(false),
 // for the settings as they stand), the header, then generator.Build(lines)
-// for everything after it.
-// With env.writeWhileBuilding the lines go to the file as they are built.
+// for everything after it, the lines going where output says.
 template <typename Generator>
-Script FrameScript(const ScriptEnvironment& env, std::string_view tag, Generator& generator) {
+Script FrameScript(const ScriptEnvironment& env, std::string_view tag, Generator& generator,
+                   const ScriptOutput& output) {
   Script script;
   script.fileName = ScriptFileName(env.folder, env.section, tag, env.clock ? env.clock() : DateTime{});
   script.files = env.files;
   // Only a script read while built goes to no file of its own.
-  if (!env.readWhileBuilding) script.fileName = FreeScriptName(script.fileName, *env.files);
-  if (env.writeWhileBuilding) {
+  const auto* pieces = std::get_if<PieceLines>(&output);
+  if (!pieces) script.fileName = FreeScriptName(script.fileName, *env.files);
+  if (std::holds_alternative<FileLines>(output)) {
     script.file = std::make_unique<ScriptFileLines>(script.fileName, *env.files);
-  } else if (env.readWhileBuilding) {
-    script.pieces = std::make_unique<ScriptPieceLines>(env.readWhileBuilding);
+  } else if (pieces) {
+    script.pieces = std::make_unique<ScriptPieceLines>(pieces->take);
+  } else if (!std::get<KeptLines>(output).lineIndex) {
+    script.lines.SkipLineIndex();
   }
-  if (!env.lineIndex) script.lines.SkipLineIndex();
   const LineCount expected = generator.CheckSize(false);
   LineSink& lines = script.Sink();
   if (env.progress) {

@@ -1,6 +1,7 @@
 #include "scripts/sheet_plan.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "scripts/sheet_format.h"
 #include "scripts/wrapped_product.h"
@@ -79,6 +80,14 @@ void AppendThrough(std::string& out, const std::string& prefix, const std::strin
     AppendCellFormat(out, format, name);
   }
   out += suffix;
+}
+
+std::uint64_t LengthThrough(const std::string& prefix, const std::string& format, std::size_t nameLength,
+                            const std::string& suffix) {
+  const std::uint64_t name = format.empty() ? nameLength : FormattedCellLength(format, nameLength);
+  const std::uint64_t around = prefix.size() + suffix.size();
+  return name > std::numeric_limits<std::uint64_t>::max() - around ? std::numeric_limits<std::uint64_t>::max()
+                                                                   : name + around;
 }
 
 }  // namespace
@@ -193,6 +202,14 @@ void SheetPlan::AppendNumberText(std::string& out, const std::string& name) cons
 
 void SheetPlan::AppendDrawingName(std::string& out, const std::string& name) const {
   AppendThrough(out, s_.DwgPrefix, s_.DwgFormat, name, s_.DwgSuffix);
+}
+
+std::uint64_t SheetPlan::NumberTextLength(std::size_t nameLength) const {
+  return LengthThrough(s_.NrPrefix, s_.NrFormat, nameLength, s_.NrSuffix);
+}
+
+std::uint64_t SheetPlan::DrawingNameLength(std::size_t nameLength) const {
+  return LengthThrough(s_.DwgPrefix, s_.DwgFormat, nameLength, s_.DwgSuffix);
 }
 
 std::string SheetPlan::NumberText(const std::string& name) const {

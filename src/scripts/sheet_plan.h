@@ -108,6 +108,10 @@ class SheetPlan {
   std::string DrawingName(const std::string& name) const;
   void AppendNumberText(std::string& out, const std::string& name) const;
   void AppendDrawingName(std::string& out, const std::string& name) const;
+  // Their lengths for a name of that length, counted without making them
+  // (a format may pad a name to any length); saturating.
+  std::uint64_t NumberTextLength(std::size_t nameLength) const;
+  std::uint64_t DrawingNameLength(std::size_t nameLength) const;
 
   // The grid lines x(column) and y(row) and the cell's middle, as the
   // scripts compute them (the 32-bit product wraps).

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scripts/generators.h"
@@ -27,40 +29,49 @@ class SheetGenerator {
         ucsPs_(!s.UCS_PS.empty()),
         neighbours_(!s.BlockNeighbour.empty()) {}
 
-  // 3 header lines, 6 opening lines and "FILEDIA 1", then the selected
-  // cells, in lines and in bytes at least. The plan's labelling says whether
-  // the labels are taken as a load will complete them, so the check can run
-  // before a label text of billions of characters is made.
+  // The header's 3 lines, then the lines and bytes of the script as its own
+  // code writes them, counted for one sheet of each length of name (the
+  // texts of a sheet differ only in its name) with its numbers as "0": in
+  // bytes a lower bound. Neighbour marks are not known before the sheets are
+  // visited: four a sheet are counted in lines, none in bytes. The plan's labelling says whether the
+  // labels are taken as a load will complete them, so the check can run
+  // before a label text of billions of characters is made. The sheet number
+  // and drawing name are counted, not made, as their formats may pad them
+  // to any length.
   LineCount CheckSize(bool) {
-    const std::uint64_t perCell = 13 + (ucs_ ? 1 : 0) + (ucsPs_ ? 1 : 0) + (plotAfterSave_ ? 5 : 0);
-    // A cell's bytes with each of its four numbers counted as one digit: the
-    // line ends, the fixed words, the settings' texts, the name twice, and
-    // the sheet number and drawing name as padded by their formats.
-    const LineCount fixed = 2 * perCell + 1 + 8 + 9 + 6 + (5 + 1 + 1 + 1 + 19) + 6 + 8 + (1 + 1 + 1 + 7) + 9 + 8 +
-                            (1 + 7) + 8 + 9 + (ucs_ ? 6 + s_.UCS.size() : 0) + (ucsPs_ ? 6 + s_.UCS_PS.size() : 0) +
-                            (plotAfterSave_ ? 8 + 5 : 0) + s_.BlockKeyplanNr.size() + s_.BlockStamp.size() +
-                            s_.BlockStampX.size() + s_.BlockStampY.size() + s_.NrPrefix.size() + s_.NrSuffix.size() +
-                            s_.DwgPrefix.size() + s_.DwgSuffix.size();
-    auto formatted = [](const std::string& format, std::size_t nameLength) -> LineCount {
-      return format.empty() ? nameLength : FormattedCellLength(format, nameLength);
-    };
-    LineCount bytes = 0;
+    CountedLines opening;
+    out_ = &opening;
+    Opening();
+    Closing();
+    LineCount bytes = opening.Bytes();
+    lineCount_ = 3 + opening.Count();
+
+    std::map<std::size_t, std::pair<std::string, std::uint64_t>> byLength;  // name and sheets
     plan_.ForEachChosen([&](const std::string& name, std::uint64_t cells) {
-      const LineCount cellBytes =
-          std::min(fixed + 2 * name.size() + formatted(s_.NrFormat, name.size()) + formatted(s_.DwgFormat, name.size()),
-                   LineCount{std::numeric_limits<std::uint64_t>::max()});
-      // Below 2^62 * 2^64 in all.
-      bytes += LineCount{cells} * cellBytes;
+      auto [at, added] = byLength.try_emplace(name.size(), name, 0);
+      at->second.second += cells;
     });
-    // A neighbour mark is two lines of at least 12 bytes and the block's
-    // name; up to four a sheet are counted, as they are not known before the
-    // sheets are visited.
-    const std::uint64_t perNeighbour = neighbours_ ? 2 : 0;
-    const LineCount neighbourBytes = neighbours_ ? 4 * (12 + LineCount{s_.BlockNeighbour.size()}) : 0;
-    lineCount_ = 10 + LineCount{plan_.Count()} * (perCell + 4 * perNeighbour);
-    CheckScriptSize(lineCount_, bytes + LineCount{plan_.Count()} * neighbourBytes);
+    std::uint64_t perSheet = 0;
+    for (const auto& [length, named] : byLength) {
+      CountedLines sheet, marks;
+      out_ = &sheet;
+      SheetTexts texts;
+      texts.name = named.first;
+      Sheet(texts, [] {});
+      out_ = &marks;
+      for (int k = 0; k < (neighbours_ ? 4 : 0); ++k) Neighbour(SheetPlan::Mark{}, "");
+      perSheet = sheet.Count() + marks.Count();
+      const LineCount formatted = LineCount{plan_.NumberTextLength(length)} + plan_.DrawingNameLength(length);
+      // Below 2^62 * 2^65 in all.
+      bytes += LineCount{named.second} * std::min(sheet.Bytes() + formatted, LineCount{UINT64_MAX});
+    }
+    out_ = nullptr;
+    lineCount_ += LineCount{plan_.Count()} * perSheet;
+    bytes_ = bytes;
+    CheckScriptSize(lineCount_, bytes);
     return lineCount_;
   }
+  LineCount CountedBytes() const { return bytes_; }
 
   // Everything behind the header.
   void Build(LineSink& out) {
@@ -68,7 +79,7 @@ class SheetGenerator {
     ReserveOutput();
     Opening();
     SelectedCells();
-    out.Add("FILEDIA 1");
+    Closing();
   }
 
  private:
@@ -97,6 +108,8 @@ class SheetGenerator {
     out.Add("FILEDIA 0");
   }
 
+  void Closing() { out_->Add("FILEDIA 1"); }
+
   // Column by column, the selected rows of each.
   void SelectedCells() {
     double cxText = 0, keyX = 0;
@@ -112,37 +125,52 @@ class SheetGenerator {
   // One sheet: pan to the cell, mark it in the key plan, stamp its number,
   // save it (and plot it), then undo back to the start.
   void Cell(SheetCell cell, double cxText, double keyX) {
-    LineSink& out = *out_;
-    const long double scale = s_.UCS_PS_Skala;
-    const std::string name = plan_.Name(cell);
     const long double cy = plan_.CentreY(cell.row);
+    SheetTexts t;
+    t.name = plan_.Name(cell);
+    t.panX = cxText;
+    t.panY = RoundToDouble(cy);
+    t.keyX = keyX;
+    t.keyY = RoundToDouble(cy * static_cast<long double>(s_.UCS_PS_Skala));
+    // The sheet number is formatted first: a bad NrFormat is reported
+    // before a bad DwgFormat.
+    number_.clear();
+    plan_.AppendNumberText(number_, t.name);
+    drawingName_.clear();
+    plan_.AppendDrawingName(drawingName_, t.name);
+    t.number = number_;
+    t.drawingName = drawingName_;
+    Sheet(t, [&] { Neighbours(cell); });
+  }
 
+  // What differs from sheet to sheet.
+  struct SheetTexts {
+    std::string name;
+    double panX = 0, panY = 0, keyX = 0, keyY = 0;
+    std::string_view number, drawingName;
+  };
+
+  // A sheet's lines, its neighbour marks made by neighbours.
+  template <typename Neighbours>
+  void Sheet(const SheetTexts& t, const Neighbours& neighbours) {
+    LineSink& out = *out_;
     out.Add(";");
-    out.Append("; RUTA: ").Append(name).EndLine();
+    out.Append("; RUTA: ").Append(t.name).EndLine();
     out.Add("UNDO Mark");
     out.Add("MSPACE");
     if (ucs_) out.Append("UCS R ").Append(s_.UCS).EndLine();
-    out.Append("-PAN ").AppendNumber(cxText).Append(',').AppendNumber(RoundToDouble(cy));
+    out.Append("-PAN ").AppendNumber(t.panX).Append(',').AppendNumber(t.panY);
     out.Append(" (getvar \"viewctr\")").EndLine();
-    if (neighbours_) Neighbours(cell);
+    if (neighbours_) neighbours();
     out.Add("PSPACE");
     if (ucsPs_) out.Append("UCS R ").Append(s_.UCS_PS).EndLine();
     out.Append("-INSERT ").Append(s_.BlockKeyplanNr).EndLine();
-    out.AppendNumber(keyX).Append(',').AppendNumber(RoundToDouble(cy * scale));
-    out.Append(" 1 1 0 ").Append(name).EndLine();
+    out.AppendNumber(t.keyX).Append(',').AppendNumber(t.keyY);
+    out.Append(" 1 1 0 ").Append(t.name).EndLine();
     out.Add("UCS World");
     out.Append("-INSERT ").Append(s_.BlockStamp).EndLine();
-
-    // The sheet number is formatted first: a bad NrFormat is reported
-    // before a bad DwgFormat.
-    formatted_.clear();
-    plan_.AppendNumberText(formatted_, name);
-    out.Append(s_.BlockStampX).Append(',').Append(s_.BlockStampY).Append(" 1 1 0 ").Append(formatted_).EndLine();
-
-    formatted_.clear();
-    plan_.AppendDrawingName(formatted_, name);
-    out.Append("SAVEAS  ").Append(formatted_).EndLine();
-
+    out.Append(s_.BlockStampX).Append(',').Append(s_.BlockStampY).Append(" 1 1 0 ").Append(t.number).EndLine();
+    out.Append("SAVEAS  ").Append(t.drawingName).EndLine();
     if (plotAfterSave_) {
       out.Add("-PLOT No");
       out.Add("");
@@ -161,22 +189,24 @@ class SheetGenerator {
     for (Side side : kSides) {
       const std::optional<SheetCell> other = plan_.Neighbour(cell, side);
       if (!other) continue;
-      const SheetPlan::Mark mark = plan_.NeighbourMark(cell, side);
-      formatted_.clear();
-      plan_.AppendNumberText(formatted_, plan_.Name(*other));
-      out_->Append("-INSERT ").Append(s_.BlockNeighbour).EndLine();
-      out_->AppendNumber(RoundToDouble(mark.x)).Append(',').AppendNumber(RoundToDouble(mark.y));
-      out_->Append(" 1 1 ").Append(std::to_string(mark.rotation)).Append(' ').Append(formatted_).EndLine();
+      neighbourNumber_.clear();
+      plan_.AppendNumberText(neighbourNumber_, plan_.Name(*other));
+      Neighbour(plan_.NeighbourMark(cell, side), neighbourNumber_);
     }
+  }
+  void Neighbour(const SheetPlan::Mark& mark, std::string_view number) {
+    out_->Append("-INSERT ").Append(s_.BlockNeighbour).EndLine();
+    out_->AppendNumber(RoundToDouble(mark.x)).Append(',').AppendNumber(RoundToDouble(mark.y));
+    out_->Append(" 1 1 ").Append(std::to_string(mark.rotation)).Append(' ').Append(number).EndLine();
   }
 
   const SectionSettings& s_;
   const SheetPlan plan_;
   const bool plotAfterSave_;
   const bool ucs_, ucsPs_, neighbours_;
-  LineCount lineCount_ = 0;
+  LineCount lineCount_ = 0, bytes_ = 0;
   LineSink* out_ = nullptr;
-  std::string formatted_;  // reused for the sheet number and the drawing name
+  std::string number_, drawingName_, neighbourNumber_;  // reused from sheet to sheet
 };
 
 }  // namespace
@@ -185,10 +215,17 @@ LineCount CheckSheetScriptSize(const SectionSettings& settings, bool plotAfterSa
   return SheetGenerator(settings, plotAfterSave, SheetPlan::Labelling::kAsLoadCompletes).CheckSize(true);
 }
 
-Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave) {
+ScriptSize CountSheetScript(const SectionSettings& settings, bool plotAfterSave) {
+  SheetGenerator generator(settings, plotAfterSave, SheetPlan::Labelling::kAsTheyStand);
+  const LineCount lines = generator.CheckSize(false);
+  return {lines, generator.CountedBytes()};
+}
+
+Script BuildSheetScript(const SectionSettings& settings, const ScriptEnvironment& env, bool plotAfterSave,
+                        const ScriptOutput& output) {
   const ExtendedPrecision precision;
   SheetGenerator generator(settings, plotAfterSave, SheetPlan::Labelling::kAsTheyStand);
-  return FrameScript(env, "_Save_", generator);
+  return FrameScript(env, "_Save_", generator, output);
 }
 
 }  // namespace tessarin

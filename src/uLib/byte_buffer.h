@@ -47,6 +47,18 @@ class ByteRoom {
     at_ = write(Need(most));
     return *this;
   }
+  // A whole record (an entity, an element) of at most `most` bytes, written
+  // by plain stores within the room checked once for it: write(p) puts it at
+  // p and returns its end. A record longer than `most` raises Error.
+  template <typename Write>
+  ByteRoom& Record(std::size_t most, Write&& write) {
+    char* const from = Need(most);
+    char* const end = write(from);
+    if (static_cast<std::size_t>(end - from) > most) [[unlikely]]
+      Overrun(static_cast<std::size_t>(end - from), most);
+    at_ = end;
+    return *this;
+  }
 
   char* At() const { return at_; }
   std::size_t Left() const { return static_cast<std::size_t>(limit_ - at_); }

@@ -134,22 +134,16 @@ const CharSet FileNameChars = MakeFileNameChars();
 
 char* FormatNumberTo(char* buf, double value, std::uint8_t maxDecimals, std::uint8_t minDecimals) {
   char* out = buf;
-  if (std::isnan(value)) {
-    std::memcpy(out, "NAN", 3);
-    return out + 3;
-  }
+  if (std::isnan(value)) return std::copy_n("NAN", 3, out);
   if (std::signbit(value)) *out++ = '-';
-  if (std::isinf(value)) {
-    std::memcpy(out, "INF", 3);
-    return out + 3;
-  }
+  if (std::isinf(value)) return std::copy_n("INF", 3, out);
 
   int d = maxDecimals <= 127 ? maxDecimals : 12;
   const double magnitude = std::fabs(value);
   // The common coordinate, a whole number below 10^17 (all its digits among
   // the 18 kept), is just its digits: when decimals are asked and all of them
   // trimmed, or none are asked and none trimmed.
-  const int lower = static_cast<std::int8_t>(minDecimals);
+  const int lower = minDecimals <= 127 ? minDecimals : minDecimals - 256;  // as a signed byte
   if (magnitude < 1e17 && (d == 0 ? lower >= 0 : lower <= 0)) {
     const auto whole = static_cast<std::uint64_t>(magnitude);
     if (static_cast<double>(whole) == magnitude) return WriteDigits(out, whole);

@@ -17,9 +17,9 @@ bool HasPitch(const QFont& font, Pitch pitch) { return QFontInfo(font).fixedPitc
 
 }  // namespace
 
-QFont DesignedFont(QFont designed, int pixelSize, Pitch pitch) {
+QFont DesignedFont(const QFont& designed, int pixelSize, Pitch pitch) {
   const bool fixed = pitch == Pitch::Fixed;
-  QFont font = std::move(designed);
+  QFont font = designed;
   if (!Listed(font.family())) {
     font.setFamily(QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont).family());
   }

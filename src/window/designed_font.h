@@ -13,6 +13,6 @@ enum class Pitch { Proportional, Fixed };
 // result is checked with QFontInfo: when even the platform's font resolves to
 // the wrong pitch (a font configuration with no monospace alias), the first
 // listed family of the right pitch is taken.
-QFont DesignedFont(QFont designed, int pixelSize, Pitch pitch);
+QFont DesignedFont(const QFont& designed, int pixelSize, Pitch pitch);
 
 }  // namespace tessarin

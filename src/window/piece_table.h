@@ -40,6 +40,7 @@ class PieceTable {
     std::ptrdiff_t row = 0;  // as a pane counts (qsizetype)
     std::ptrdiff_t column = 0;
     friend bool operator==(const Position&, const Position&) = default;
+    // NOLINTNEXTLINE(modernize-use-nullptr): the check misreads a defaulted <=>
     friend auto operator<=>(const Position&, const Position&) = default;
   };
   // Where a pane's cursor and selection anchor stood before an edit, and

@@ -30,7 +30,8 @@ class QuestionBox : public QMessageBox {
   }
   void closeEvent(QCloseEvent* e) override {
     if (escapeCloses) {
-      QDialog::closeEvent(e);
+      // Past QMessageBox's own, which keeps a box without an Escape button open.
+      QDialog::closeEvent(e);  // NOLINT(bugprone-parent-virtual-call)
       return;
     }
     QMessageBox::closeEvent(e);

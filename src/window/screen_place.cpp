@@ -28,11 +28,14 @@ class ShowWatcher : public QObject {
     if (watched == window_ && e->type() == QEvent::Show) {
       const QSize minimum = window_->minimumSize();
       PlaceOnScreen(*window_, minimum, minimum, window_->testAttribute(Qt::WA_Moved));
+      MarkFittedSinceShown(*window_, false);
       QPointer<QWidget> shown = window_;
       QTimer::singleShot(kFrameDelay, window_, [shown, minimum] {
-        if (shown && shown->isVisible() && !shown->isMaximized() && !shown->isFullScreen()) {
+        if (!shown) return;
+        if (shown->isVisible() && !shown->isMaximized() && !shown->isFullScreen()) {
           PlaceOnScreen(*shown, minimum, minimum);
         }
+        MarkFittedSinceShown(*shown, true);
       });
     }
     return false;
@@ -98,6 +101,14 @@ void PlaceOnScreen(QWidget& window, QSize designedMinimum, QSize smallest, bool 
 }
 
 void KeepOnScreenWhenShown(QWidget& window) { new ShowWatcher(window); }
+
+namespace {
+constexpr char kFittedProperty[] = "tessarinFittedSinceShown";
+}  // namespace
+
+bool FittedSinceShown(const QWidget& window) { return window.property(kFittedProperty).toBool(); }
+
+void MarkFittedSinceShown(QWidget& window, bool fitted) { window.setProperty(kFittedProperty, fitted); }
 
 bool IsEscape(const QKeyEvent& e) {
   return e.key() == Qt::Key_Escape && (e.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;

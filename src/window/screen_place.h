@@ -36,6 +36,12 @@ void PlaceOnScreen(QWidget& window, QSize designedMinimum, QSize smallest, bool 
 // before each show, and again once the window manager has framed it.
 void KeepOnScreenWhenShown(QWidget& window);
 
+// Whether the window has been fitted to its screen again, frame and all,
+// since it was last shown (what a test of its place waits for); set by the
+// windows that make that fit.
+bool FittedSinceShown(const QWidget& window);
+void MarkFittedSinceShown(QWidget& window, bool fitted);
+
 // Esc without modifiers: what closes the preview and the help window.
 bool IsEscape(const QKeyEvent& e);
 

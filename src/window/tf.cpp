@@ -360,10 +360,14 @@ void TF::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (fittedAfterShow_) return;
   fittedAfterShow_ = true;
+  MarkFittedSinceShown(*this, false);
   // The frame is known only once the window manager has framed the window:
   // the window, frame and all, is then fitted to the screen once more.
   QTimer::singleShot(200, this, [this] {
-    if (isMaximized() || isFullScreen()) return;
+    if (isMaximized() || isFullScreen()) {
+      MarkFittedSinceShown(*this, true);
+      return;
+    }
     frameOffset_ = geometry().topLeft() - pos();
     const bool placed = pos() == placedPosition_ && size() == placedSize_;
     FitToScreen();
@@ -372,6 +376,7 @@ void TF::showEvent(QShowEvent* e) {
       placedPosition_ = pos();
       placedSize_ = size();
     }
+    MarkFittedSinceShown(*this, true);
   });
 }
 
@@ -700,7 +705,6 @@ void TF::ShowHelpWindow() {
 ScriptEnvironment TF::Environment() const {
   ScriptEnvironment env = LocalEnvironment(program_, document_.Path(), SectionName());
   env.folder = PathOf(ExpandedFolder(ui->Eroot->text()));
-  env.lineIndex = false;  // the output pane finds the lines itself
   if (services.files) env.files = services.files;
   if (services.adjustEnvironment) services.adjustEnvironment(env);
   return env;
@@ -738,7 +742,8 @@ void TF::MakeScript(ScriptKind kind) {
   env.progress = progress.Report();
   std::optional<Script> script;
   try {
-    script = tessarin::MakeScript(kind, SectionSettings, env);
+    // The output pane finds the lines itself.
+    script = tessarin::MakeScript(kind, SectionSettings, env, KeptLines{false});
   } catch (const WorkCancelled&) {
     return;  // the pane and the folder as they were
   }

@@ -14,6 +14,7 @@
 
 #include "fixtures/cli_run.h"
 #include "fixtures/sample_input.h"
+#include "fixtures/version_text.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(CliCross, WritesTheScriptAndPrintsItsName) {
   }
   EXPECT_EQ(start, bytes.size()) << "text after the last CR LF";
   ASSERT_EQ(lines.size(), 12101u);
-  EXPECT_EQ(lines[0], "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9");
+  EXPECT_EQ(lines[0], tessarin::testing::TitleLine());
   // The regional date and time (24 or 12 hours), then the user.
   EXPECT_NE(lines[1].find(":07:09"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[1].substr(lines[1].size() - 9), " / tester");

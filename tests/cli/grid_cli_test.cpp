@@ -15,6 +15,7 @@
 #include "fixtures/cli_run.h"
 #include "fixtures/reasons.h"
 #include "fixtures/sample_input.h"
+#include "fixtures/version_text.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(CliGrid, WritesTheScriptAndPrintsItsName) {
 
   std::vector<std::string> lines = CrLfLines(ReadBytes(name));
   ASSERT_EQ(lines.size(), 587u);
-  EXPECT_EQ(lines[0], "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9");
+  EXPECT_EQ(lines[0], tessarin::testing::TitleLine());
   EXPECT_EQ(lines[1].substr(0, 2), "; ");
   // The regional date and time (24 or 12 hours), then the user.
   EXPECT_NE(lines[1].find(":07:09"), std::string::npos) << lines[1];

@@ -13,6 +13,7 @@
 
 #include "fixtures/cli_run.h"
 #include "fixtures/sample_input.h"
+#include "version.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_F(InputFileCliTest, AnInputThatIsNotThereEndsEveryCommandWithNothingWritten
 TEST_F(InputFileCliTest, VersionAndHelp) {
   CliRun version = RunCli({"--version"}, work_);
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "tessarin-cli (Tessarin) 0.10.0.9\n");
+  EXPECT_EQ(version.out, std::string("tessarin-cli (") + TESSARIN_PRODUCT_NAME + ") " + TESSARIN_FILE_VERSION + "\n");
   CliRun help = RunCli({"--help"}, work_);
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--version"), std::string::npos);

@@ -94,7 +94,7 @@ TEST_F(SheetCli, BadSettingsFailAndWriteNothing) {
       // The whole message, the NUL byte quoted.
       {"save", "R-Nul", "Format '%\\x00' invalid or incompatible with argument.\n"},
       {"save", "R-Far", "Floating point overflow.\n"},
-      {"plot", "R-Wide", "Script too large: at least 600000001440 bytes, at most 2000000000.\n"},
+      {"plot", "R-Wide", "Script too large: at least 600000001622 bytes, at most 2000000000.\n"},
       {"save", "R-Huge", "Script too large: 59951918183721467927 lines, at most 50000000.\n"},
   };
   for (const Case& c : cases) {

@@ -145,11 +145,10 @@ TEST(CrossScript, SampleInputFileGivesNameHeaderAndAllLines) {
   ASSERT_TRUE(script);
   EXPECT_EQ(script->fileName, "c:\\temp\\R-Test-1200_Kryss_240305140709.scr");
   ASSERT_EQ(script->lines.Count(), 12101u);
-  EXPECT_EQ(
-      Lines(*script, 0, 5),
-      (std::vector<std::string>{"; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9", "; 2024-03-05 14:07:09 / tester",
-                                "; Skript sparat i filen: c:\\temp\\R-Test-1200_Kryss_240305140709.scr",
-                                "; Koordinatkryss", "-layer M AFR11 "}));
+  EXPECT_EQ(Lines(*script, 0, 5),
+            (std::vector<std::string>{testing::TitleLine(), "; 2024-03-05 14:07:09 / tester",
+                                      "; Skript sparat i filen: c:\\temp\\R-Test-1200_Kryss_240305140709.scr",
+                                      "; Koordinatkryss", "-layer M AFR11 "}));
   EXPECT_EQ(script->lines.Line(6), "1660,2560 1 1 0 Y=2560");
   EXPECT_EQ(script->lines.Line(12100), "-layer M 0 ");
   Script hand = *Build(SampleSettings());

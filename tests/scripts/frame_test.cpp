@@ -82,9 +82,9 @@ TEST(FreeScriptName, ATakenNameGetsTheFirstFreeNumberAndTheHeaderNamesIt) {
       for (const std::string& t : c.taken) files.AddFile(t, "; taken\r\n");
       ScriptEnvironment env = TestEnvironment("/in/sample.ini", "R-Test-1:200", "/s/");
       env.files = &files;
-      env.writeWhileBuilding = whileBuilding;
       SectionSettings settings;
-      std::optional<Script> script = MakeScript(ScriptKind::kGrid, settings, env);
+      std::optional<Script> script = whileBuilding ? MakeScript(ScriptKind::kGrid, settings, env, FileLines{})
+                                                   : MakeScript(ScriptKind::kGrid, settings, env);
       ASSERT_TRUE(script);
       EXPECT_EQ(script->fileName, c.expected);
       OutputScript(*script, nullptr);
@@ -108,7 +108,7 @@ TEST(ScriptHeader, ThreeCommentLinesFromVersionClockUserAndFileName) {
   ScriptLines lines;
   ScriptHeader(lines, "c:\\temp\\R-Test-1200_Blad_240305140709.scr", env);
   ASSERT_EQ(lines.Count(), 3u);
-  EXPECT_EQ(lines.Line(0), "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9");
+  EXPECT_EQ(lines.Line(0), testing::TitleLine());
   EXPECT_EQ(lines.Line(1), "; 2024-03-05 14:07:09 / tester");
   EXPECT_EQ(lines.Line(2), "; Skript sparat i filen: c:\\temp\\R-Test-1200_Blad_240305140709.scr");
 }

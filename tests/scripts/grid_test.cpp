@@ -19,7 +19,7 @@ using testing::TestEnvironment;
 
 struct Line {
   std::size_t index;  // from 0, header included
-  const char* text;
+  std::string text;
 };
 
 void ExpectLines(const ScriptLines& lines, std::size_t count, const std::vector<Line>& expected,
@@ -50,7 +50,7 @@ TEST(GridScript, SampleSection) {
   EXPECT_EQ(settings.Xl, "1234567");  // the settings were loaded into the caller's record
   ExpectLines(script.lines, 587,
               {
-                  {0, "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9"},
+                  {0, testing::TitleLine()},
                   {1, "; 2024-03-05 14:07:09 / tester"},
                   {2, "; Skript sparat i filen: c:\\temp\\R-Test-1200_Blad_240305140709.scr"},
                   {3, "; Konnektionslinjer, rutn\xE4t"},

@@ -85,7 +85,7 @@ class SheetScript : public ::testing::Test {
 };
 
 const Lines kHeader = {
-    "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9",
+    testing::TitleLine(),
     "; 2024-03-05 14:07:09 / tester",
     "; Skript sparat i filen: /tmp/R-Test-1200_Save_240305140709.scr",
 };
@@ -312,7 +312,7 @@ TEST_F(SheetScript, EmptySectionBeforeAnyLoad) {
   Script script = BuildSheetScript(settings, testing::TestEnvironment(TESSARIN_SAMPLE_INPUT, "", "/tmp/"), true);
   EXPECT_EQ(script.fileName, "/tmp/_Save_240305140709.scr");
   EXPECT_EQ(AllLines(script), (Lines{
-                                  "; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9",
+                                  testing::TitleLine(),
                                   "; 2024-03-05 14:07:09 / tester",
                                   "; Skript sparat i filen: /tmp/_Save_240305140709.scr",
                                   "; Spara ned ritningar mha bladindelning",
@@ -368,12 +368,13 @@ TEST_F(SheetScript, SizeGuard) {
   Lines lines = BuildLines(false, "Xn=100000\r\nYn=100000\r\nNrUrval=R34\r\n");
   EXPECT_EQ(CellNames(lines), (Lines{"R34"}));
 
-  // The padded lines are counted too: with each number as one digit, a cell
-  // of the sample counts 215 bytes, then its sheet number and drawing name
-  // (the name's 3 characters, or the width it is padded to).
+  // The padded lines are counted too: with each number as one digit, the
+  // opening and closing lines and each of the sample's 6 cells as the
+  // script's own code writes them, then a cell's sheet number and drawing
+  // name (the name's 3 characters, or the width it is padded to).
   EXPECT_EQ(BuildError("DwgFormat=%99999999999s\r\n"),
-            "Script too large: at least 600000001302 bytes, at most 2000000000");
-  EXPECT_EQ(BuildError("NrFormat=%333333333s\r\n"), "Script too large: at least 2000001306 bytes, at most 2000000000");
+            "Script too large: at least 600000001484 bytes, at most 2000000000");
+  EXPECT_EQ(BuildError("NrFormat=%333333333s\r\n"), "Script too large: at least 2000001488 bytes, at most 2000000000");
   // The largest counts are refused before the labels are completed (that
   // alone would take gigabytes), selection or not.
   for (const char* keys :
@@ -386,6 +387,49 @@ TEST_F(SheetScript, SizeGuard) {
             "Value of Xl too long: 2147483647 characters, at most 2000000000");
   EXPECT_EQ(BuildError("Yn=2000000001\r\nNrUrval=R11\r\n"),
             "Value of Yl too long: 2000000001 characters, at most 2000000000");
+}
+
+// The size check counts what the script's own code writes: lines exactly
+// (but for neighbour marks, four a sheet), and bytes never above the true
+// size (the numbers count one digit, the neighbour marks nothing) and near
+// it, over sections of every kind of sheet text.
+TEST_F(SheetScript, TheCountedSizeIsTheTrueSizeAtMost) {
+  const struct {
+    const char* what;
+    const char* keys;
+    bool plot;
+  } cases[] = {
+      {"the sample", "", false},
+      {"the sample, plotted", "", true},
+      {"padded and cut formats", "NrFormat=%40s\r\nDwgFormat=%-30.2s|\r\nNrPrefix=N-\r\nDwgSuffix=.dwg\r\n", false},
+      {"UCS and neighbour marks", "UCS=NE\r\nUCS_PS=SW\r\nBlockNeighbour=GRANNE\r\n", true},
+      {"names of three lengths", "Xn=40\r\nYn=30\r\nXl=AB\r\nNrUrval=\r\nPrefixC=LONG-PREFIX-\r\n", false},
+      {"long labels, far from the origin",
+       "Xo=-1234567.25\r\nYo=7654321.5\r\nXl=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop\r\nXn=40\r\nYn=5\r\n"
+       "NrUrval=\r\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string input =
+        folder_.Write("input.ini", SampleBytes() + "[R-Var]\r\nDefault=R-Test-1:200\r\n" + c.keys);
+    SectionSettings settings;
+    const Script script = *MakeScript(c.plot ? ScriptKind::kPlot : ScriptKind::kSave, settings,
+                                      testing::TestEnvironment(input, "R-Var", "/tmp/"));
+    const ScriptSize counted = CountSheetScript(settings, c.plot);
+    const std::size_t lines = script.lines.Count();
+    const std::size_t header =
+        script.lines.Line(0).size() + script.lines.Line(1).size() + script.lines.Line(2).size() + 6;
+    const double bytes = static_cast<double>(script.lines.Bytes().size() - header);
+    const bool neighbours = std::string_view(c.keys).find("BlockNeighbour") != std::string_view::npos;
+    if (!neighbours) {
+      EXPECT_EQ(counted.lines, lines);
+    } else {
+      EXPECT_GT(counted.lines, lines);
+    }
+    EXPECT_LE(static_cast<double>(counted.bytes), bytes);
+    EXPECT_GT(static_cast<double>(counted.bytes), (neighbours ? 0.7 : 0.75) * bytes);
+  }
 }
 
 }  // namespace

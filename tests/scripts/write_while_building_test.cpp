@@ -64,8 +64,7 @@ TEST_F(WriteWhileBuildingTest, TheFileHoldsExactlyTheBytesOfTheKeptScript) {
     ASSERT_TRUE(kept);
     ASSERT_GT(kept->lines.Bytes().size(), 1u << 20) << "more than the megabyte written at a time";
 
-    env.writeWhileBuilding = true;
-    std::optional<Script> written = MakeScript(g.kind, writtenSettings, env);
+    std::optional<Script> written = MakeScript(g.kind, writtenSettings, env, FileLines{});
     ASSERT_TRUE(written);
     EXPECT_TRUE(written->file != nullptr);
     EXPECT_EQ(written->Sink().Count(), kept->lines.Count());
@@ -80,9 +79,8 @@ TEST_F(WriteWhileBuildingTest, TheFileHoldsExactlyTheBytesOfTheKeptScript) {
 TEST_F(WriteWhileBuildingTest, NoCrossSpacingWritesNothing) {
   const std::string input = folder_.Write("in.ini", "[Flat]\r\nXs=0\r\n");
   ScriptEnvironment env = TestEnvironment(input, "Flat", folder_.File("") + "/");
-  env.writeWhileBuilding = true;
   SectionSettings s;
-  EXPECT_FALSE(MakeScript(ScriptKind::kCross, s, env));
+  EXPECT_FALSE(MakeScript(ScriptKind::kCross, s, env, FileLines{}));
   EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"in.ini"});
 }
 
@@ -165,11 +163,10 @@ TEST_F(WriteWhileBuildingTest, ProgressCountsTowardsTheScriptsLinesAndMayStopIt)
     EXPECT_GE(expected, lines);
     EXPECT_LE(expected - lines, lines / 100);
 
-    env.writeWhileBuilding = true;
     env.progress = [](std::uint64_t lines, std::uint64_t) {
       if (lines >= 2 * kProgressLines) throw Error("Cancelled");
     };
-    EXPECT_EQ(ErrorOf([&] { MakeScript(kind, settings, env); }), "Cancelled");
+    EXPECT_EQ(ErrorOf([&] { MakeScript(kind, settings, env, FileLines{}); }), "Cancelled");
     EXPECT_EQ(SortedEntries(folder_.File("")), std::vector<std::string>{"in.ini"});
   }
 }

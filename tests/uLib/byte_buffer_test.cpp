@@ -31,6 +31,13 @@ TEST(ByteRoomTest, AWriteLongerThanItsRoomIsAnErrorAndWritesNothing) {
       {"a writer whose bound passes the room", 8,
        [](ByteRoom& r) { r.Make(9, [](char* p) { return std::fill_n(p, 1, 'x'); }); }, false},
       {"nothing into no room", 0, [](ByteRoom& r) { r.Put(""); }, true},
+      {"a record within its bound", 8, [](ByteRoom& r) { r.Record(8, [](char* p) { return std::fill_n(p, 8, 'x'); }); },
+       true},
+      {"a record whose bound passes the room", 8,
+       [](ByteRoom& r) { r.Record(9, [](char* p) { return std::fill_n(p, 1, 'x'); }); }, false},
+      // The room holds the stray bytes here; the record is refused all the same.
+      {"a record longer than its bound", 8,
+       [](ByteRoom& r) { r.Record(4, [](char* p) { return std::fill_n(p, 6, 'x'); }); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -33,6 +33,7 @@
 #include "uLib/error.h"
 #include "uLib/file_io.h"
 #include "uLib/program_info.h"
+#include "version.h"
 
 namespace tessarin {
 namespace {
@@ -150,9 +151,9 @@ TEST(ProgramInfo, InitWorksOutFolderNameAndVersions) {
   EXPECT_EQ(info.AppBaseName, "Tessarin");
   EXPECT_EQ(info.AppInfo.LanguageCode, "041D");
   EXPECT_EQ(info.AppInfo.FileDescription, "Skapa autocad script f\xF6r rutn\xE4t");
-  EXPECT_EQ(info.AppInfo.FileVersion, "0.10.0.9");
+  EXPECT_EQ(info.AppInfo.FileVersion, TESSARIN_FILE_VERSION);
   EXPECT_EQ(info.AppInfo.ProductName, "Tessarin");
-  EXPECT_EQ(info.AppInfo.ProductVersion, "0.10");
+  EXPECT_EQ(info.AppInfo.ProductVersion, TESSARIN_PRODUCT_VERSION);
   EXPECT_EQ(TAppInfo().LanguageCode, "0409");
   EXPECT_EQ(TAppInfo().FileVersion, "");
 

@@ -344,12 +344,13 @@ TEST_F(ControlsTest, TheLinkRedAndAmberReadOnALightAndADarkTheme) {
   Open();
   Eroot()->setText(QStringLiteral("/no/such/folder/"));
   QApplication::setPalette(dark);
-  QTest::qWait(1);
+  // Until the window has followed (the expectations say what did not).
+  (void)QTest::qWaitFor([&] { return TextColour(Eroot()) == MissingColour(dark); });
   EXPECT_EQ(TextColour(Eroot()), MissingColour(dark));
   EXPECT_GE(Contrast(Control<QLabel>("Lhelp")->palette().color(QPalette::WindowText), dark.color(QPalette::Window)),
             3.0);
   QApplication::setPalette(light);
-  QTest::qWait(1);
+  (void)QTest::qWaitFor([&] { return TextColour(Eroot()) == kRed; });
   EXPECT_EQ(TextColour(Eroot()), kRed);
   EXPECT_EQ(Control<QLabel>("Lhelp")->palette().color(QPalette::WindowText), LinkColour(light));
 }

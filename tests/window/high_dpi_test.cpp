@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "layout_check.h"
+#include "window/screen_place.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {
@@ -79,7 +80,7 @@ TEST_F(HighDpiRun, FitsTheScreenAndNothingIsClippedOrOverlapping) {
     state->setValue(QStringLiteral("WinLeft"), 0);
   }
   Open();
-  QTest::qWait(250);  // past the check made once the window is framed
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FittedSinceShown(*window); }));  // the check made once framed
   const QSize frame = window->frameGeometry().size() - window->size();
   const QSize expected = designed.boundedTo(area.size() - frame);
   EXPECT_EQ(window->size(), expected) << "available " << area.width() << "x" << area.height();
@@ -115,7 +116,7 @@ TEST_F(HighDpiPlace, ARunThatNeverMovesTheWindowLeavesItsPlaceAsItWas) {
       state->setValue(QStringLiteral("WinLeft"), p.left);
     }
     Open();
-    QTest::qWait(250);  // past the check made once the window is framed
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FittedSinceShown(*window); }));  // the check made once framed
     Close();
     auto state = State();
     EXPECT_EQ(state->value(QStringLiteral("WinTop")).toInt(), p.top);

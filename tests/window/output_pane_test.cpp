@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fixtures/pane_text_from_script.h"
+#include "fixtures/version_text.h"
 #include "uLib/file_io.h"
 #include "window/pane_text.h"
 #include "window/script_pane.h"
@@ -60,8 +61,7 @@ TEST_F(OutputPaneTest, ShowsEveryLineAsTheFileReadsIt) {
     const char* what;
     std::shared_ptr<const ScriptLines> script;
   } cases[] = {
-      {"plain lines, code page 1252",
-       ScriptOf({"; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9", "-layer M AFR11 ", "", "X=1660"})},
+      {"plain lines, code page 1252", ScriptOf({TitleLine(), "-layer M AFR11 ", "", "X=1660"})},
       // Texts of the script with line ends of their own (an odd folder name
       // in the header, say) end lines in the pane, as in the file.
       {"LF in a text", ScriptOf({"; Skript sparat i filen: /tmp/a\nb/x.scr", "-layer M 0 "})},
@@ -167,14 +167,14 @@ TEST_F(OutputPaneTest, InTheWindowItShowsTheScriptTakesTypingAndTabLeavesIt) {
   Type(QStringLiteral(";;"));
   Tab();
   EXPECT_EQ(Focused(), Pane("Mbild")) << "Tab moves on instead of typing a tab";
-  EXPECT_EQ(OutputPane()->LineText(0), ";;" + FromCp1252("; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9"));
+  EXPECT_EQ(OutputPane()->LineText(0), ";;" + FromCp1252(TitleLine()));
 }
 
 TEST_F(OutputPaneTest, SelectsByMouseAndKeysAndCopiesThroughTheClipboard) {
   // Code page 1252 letters in every line; enough lines that the copy runs
   // over the script's own bytes.
   auto script = std::make_shared<ScriptLines>();
-  script->Add("; Skapa autocad script f\xF6r rutn\xE4t v0.10.0.9");
+  script->Add(TitleLine());
   for (int i = 0; i < 200000; ++i) script->Append("-text \xE5\xE4\xF6 ").AppendNumber(i).EndLine();
   script->Add("-layer M 0 ");
   pane.ShowScript(script);

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "window/preview_window.h"
+#include "window/screen_place.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {
@@ -16,8 +17,12 @@ namespace {
 class PlacementTest : public WindowTest {
  protected:
   // The window manager frames a window shown, and the window fits itself
-  // into the screen once framed.
-  static void Settle() { QTest::qWait(800); }
+  // into the screen once framed; a real window manager then moves it there
+  // (the expectations after say what did not come).
+  static void Settle(const QWidget* w) {
+    ASSERT_TRUE(QTest::qWaitFor([w] { return FittedSinceShown(*w); }));
+    (void)QTest::qWaitFor([w] { return OnAScreen(w->frameGeometry()); });
+  }
 
   // Inside the available area of one screen.
   static bool OnAScreen(const QRect& rect) {
@@ -51,13 +56,13 @@ class PlacementTest : public WindowTest {
 
 TEST_F(PlacementTest, EveryWindowOpensInsideTheScreenWithItsButtonsInReach) {
   Open();
-  Settle();
+  Settle(window.get());
   ExpectOnAScreen(window.get());
 
   QTest::mouseClick(Control<QPushButton>("Bpreview"), Qt::LeftButton);
   ASSERT_NE(Preview(), nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Preview()));
-  Settle();
+  Settle(Preview());
   ExpectOnAScreen(Preview());
   auto* saveAs = Preview()->findChild<QPushButton*>(QStringLiteral("PreviewSaveAs"));
   ASSERT_NE(saveAs, nullptr);
@@ -67,7 +72,7 @@ TEST_F(PlacementTest, EveryWindowOpensInsideTheScreenWithItsButtonsInReach) {
   auto* help = window->findChild<QWidget*>(QStringLiteral("HelpWindow"));
   ASSERT_NE(help, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
-  Settle();
+  Settle(help);
   ExpectOnAScreen(help);
   EXPECT_TRUE(errors.empty());
 }
@@ -86,7 +91,7 @@ TEST_F(PlacementTest, ARememberedPlaceOffEveryScreenIsMovedBackOntoOne) {
       state->setValue("WinHeight", c.height);
     }
     Open();
-    Settle();
+    Settle(window.get());
     ExpectOnAScreen(window.get());
     Close();
   }
@@ -95,27 +100,26 @@ TEST_F(PlacementTest, ARememberedPlaceOffEveryScreenIsMovedBackOntoOne) {
 
 TEST_F(PlacementTest, AMaximisedWindowComesBackMaximisedAndRestoresToItsNormalPlace) {
   Open();
-  Settle();
+  Settle(window.get());
   const QRect normal = window->geometry();
   window->showMaximized();
-  Settle();
-  ASSERT_TRUE(window->isMaximized());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }));
   Close();
   EXPECT_EQ(State()->value("WinMaximized").toString(), QStringLiteral("1"));
   const QPoint stored(State()->value("WinLeft").toInt(), State()->value("WinTop").toInt());
 
   // A run that ends maximised keeps the normal place as it was.
   Open();
-  Settle();
+  Settle(window.get());
   EXPECT_TRUE(window->isMaximized());
   Close();
   EXPECT_EQ(QPoint(State()->value("WinLeft").toInt(), State()->value("WinTop").toInt()), stored);
 
   Open();
-  Settle();
+  Settle(window.get());
   EXPECT_TRUE(window->isMaximized());
   window->showNormal();
-  Settle();
+  (void)QTest::qWaitFor([&] { return !window->isMaximized() && window->geometry() == normal; });
   EXPECT_FALSE(window->isMaximized());
   EXPECT_EQ(window->geometry(), normal);
   Close();

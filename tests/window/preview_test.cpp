@@ -37,12 +37,11 @@ class PreviewTest : public WindowTest {
     for (int i = 0; i < Preview()->Findings()->count(); ++i) texts << Preview()->Findings()->item(i)->text();
     return texts;
   }
-  // Well past the section box's delay, and on while a redraw still waits (a
-  // loaded machine may run the timer late).
+  // Until the redraw the section box's edits started has been made.
   void WaitForRedraw() {
-    QTest::qWait(2 * PreviewControl::kRedrawDelay);
     const QTimer* timer = Button()->findChild<QTimer*>();
-    for (int i = 0; i < 200 && timer != nullptr && timer->isActive(); ++i) QTest::qWait(50);
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([timer] { return !timer->isActive(); }));
   }
   void Wheel(QPointF at, int steps) {
     QWheelEvent wheel(at, Canvas()->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
@@ -232,7 +231,7 @@ TEST_F(PreviewTest, ThePreviewWindowKeepsItsSizeAndPlaceBesideTheWindowState) {
   QTest::mouseClick(Button(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Preview()));
   Preview()->resize(640, 430);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Preview()->size() == QSize(640, 430); }));
   Close();
   EXPECT_TRUE(State()->contains(QStringLiteral("PreviewGeometry")));
   EXPECT_TRUE(State()->contains(QStringLiteral("WinTop")));
@@ -581,7 +580,7 @@ TEST_F(PreviewFitTest, FitsOnOpeningOnAnotherSectionAndOnAnotherExtentAndKeepsTh
   QTest::keyClick(Preview()->Findings(), Qt::Key_Home);
   ExpectWholeDrawingInView("Home in the findings list");
   Preview()->resize(500, 700);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Canvas()->window()->size() == QSize(500, 700); }));
   ExpectWholeDrawingInView("a resize");
   EXPECT_TRUE(errors.empty());
 }

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "layout_check.h"
+#include "window/screen_place.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {
@@ -113,7 +114,7 @@ TEST_F(ResizeTest, TheSizeIsRememberedWithThePosition) {
       file.write(c.stored);
     }
     Open();
-    QTest::qWait(400);  // fitted again once the frame is known
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FittedSinceShown(*window); }));  // fitted again once framed
     if (c.opened == QSize(1920, 1200)) {
       EXPECT_EQ(window->frameGeometry().size(), c.opened) << "the frame fits the screen too";
     } else {

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 
 #include "fixtures/sample_input.h"
+#include "version.h"
 #include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window_fixture.h"
@@ -21,7 +22,7 @@ TEST_F(StartTest, FirstStartShowsTheDesignedWindow) {
   EXPECT_EQ(w.minimumSize(), QSize(546, 535)) << "the designed size is the smallest";
   EXPECT_GT(w.maximumWidth(), 546);
   EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(w.windowTitle(), QStringLiteral("Tessarin v0.10"));
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Tessarin v") + QString::fromLatin1(TESSARIN_PRODUCT_VERSION));
 
   // The 67 sample lines, each followed by a line end.
   QString sample = PaneTextFromFile(FixtureBytes(TESSARIN_SAMPLE_INPUT));

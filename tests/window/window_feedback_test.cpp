@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include "window/pane_text.h"
+#include "window/screen_place.h"
 #include "window_fixture.h"
 
 namespace tessarin::testing {
@@ -127,7 +128,7 @@ TEST_F(WindowFeedbackTest, AWindowOffEveryScreenIsMovedOntoTheNearest) {
       state->setValue(QStringLiteral("WinLeft"), c.stored.x());
     }
     Open();
-    QTest::qWait(400);  // fitted again once the frame is known
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FittedSinceShown(*window); }));  // fitted again once framed
     const QSize frame = window->frameGeometry().size() - window->size();
     EXPECT_EQ(window->pos(), c.shown - QPoint(c.byFrame.x() * frame.width(), c.byFrame.y() * frame.height()));
     EXPECT_TRUE(window->screen()->availableGeometry().contains(window->frameGeometry()));
