@@ -69,7 +69,7 @@ std::string Exact(double v) {
 
 }  // namespace
 
-Underlay DrawingUnderlay(const NativePath& dxf, const std::string& layU) {
+UnderlayOutlines DrawingOutlines(const NativePath& dxf, const std::string& layU) {
   Collector c;
   dxf_in::ReadOptions options;
   options.pieces = true;
@@ -89,43 +89,64 @@ Underlay DrawingUnderlay(const NativePath& dxf, const std::string& layU) {
     return selected[o.layer] && selected[o.entityLayer] ? Shown::kCounted : Shown::kLeftOut;
   };
 
-  Underlay out;
+  UnderlayOutlines out;
   for (const Outline& o : c.outlines) {
     if (shown(o) == Shown::kHidden) continue;
     for (std::size_t i = o.begin; i < o.end; ++i) out.bounds.Add({c.points[i].x, c.points[i].y});
   }
   if (out.bounds.empty) return out;
-  // Whole steps of the unit: a path of small integers, and detail below a
-  // step merged into one point.
-  const double unit = std::max({out.bounds.Width(), out.bounds.Height(), 1e-9}) / 4000;
-  const double x0 = out.bounds.minX, y0 = out.bounds.minY;
-  auto path = [&](Shown which) {
+  // Whole steps of the unit: small integers, and detail below a step merged
+  // into one point.
+  out.unit = std::max({out.bounds.Width(), out.bounds.Height(), 1e-9}) / 4000;
+  out.x0 = out.bounds.minX;
+  out.y0 = out.bounds.minY;
+  for (const Outline& o : c.outlines) {
+    const Shown which = shown(o);
+    if (which == Shown::kHidden) continue;
+    UnderlayOutlines::Run run;
+    run.begin = static_cast<std::uint32_t>(out.points.size());
+    run.closed = o.closed;
+    run.counted = which == Shown::kCounted;
+    for (std::size_t i = o.begin; i < o.end; ++i) {
+      const UnderlayOutlines::Step s{static_cast<std::int32_t>(std::llround((c.points[i].x - out.x0) / out.unit)),
+                                     static_cast<std::int32_t>(std::llround((c.points[i].y - out.y0) / out.unit))};
+      if (out.points.size() != run.begin && s.x == out.points.back().x && s.y == out.points.back().y) continue;
+      if (out.points.size() == run.begin) run.low = run.high = s;
+      run.low = {std::min(run.low.x, s.x), std::min(run.low.y, s.y)};
+      run.high = {std::max(run.high.x, s.x), std::max(run.high.y, s.y)};
+      out.points.push_back(s);
+    }
+    run.end = static_cast<std::uint32_t>(out.points.size());
+    if (run.end - run.begin < 2) {  // smaller than a step
+      out.points.resize(run.begin);
+      continue;
+    }
+    out.runs.push_back(run);
+  }
+  return out;
+}
+
+Underlay DrawingUnderlay(const NativePath& dxf, const std::string& layU) {
+  const UnderlayOutlines o = DrawingOutlines(dxf, layU);
+  Underlay out;
+  out.bounds = o.bounds;
+  if (out.bounds.empty) return out;
+  auto path = [&](bool counted) {
     std::string d;
-    for (const Outline& o : c.outlines) {
-      if (shown(o) != which) continue;
-      long long lastX = 0, lastY = 0;
-      std::size_t written = 0;
-      std::string piece;
-      for (std::size_t i = o.begin; i < o.end; ++i) {
-        const auto x = std::llround((c.points[i].x - x0) / unit);
-        const auto y = std::llround((c.points[i].y - y0) / unit);
-        if (written != 0 && x == lastX && y == lastY) continue;
-        piece += written == 0 ? "M" : " ";
-        piece += std::to_string(x) + " " + std::to_string(y);
-        lastX = x;
-        lastY = y;
-        ++written;
+    for (const UnderlayOutlines::Run& run : o.runs) {
+      if (run.counted != counted) continue;
+      for (std::uint32_t i = run.begin; i < run.end; ++i) {
+        d += i == run.begin ? "M" : " ";
+        d += std::to_string(o.points[i].x) + " " + std::to_string(o.points[i].y);
       }
-      if (written < 2) continue;  // smaller than a step
-      d += piece;
-      if (o.closed) d += "z";
+      if (run.closed) d += "z";
     }
     return d;
   };
-  const std::string counted = path(Shown::kCounted), leftOut = path(Shown::kLeftOut);
+  const std::string counted = path(true), leftOut = path(false);
   std::string& svg = out.svg;
   svg = "<g id=\"user-drawing\" fill=\"none\" stroke-width=\"1\" transform=\"translate(";
-  svg += Exact(x0) + " " + Exact(y0) + ") scale(" + Exact(unit) + ")\">\n";
+  svg += Exact(o.x0) + " " + Exact(o.y0) + ") scale(" + Exact(o.unit) + ")\">\n";
   if (!leftOut.empty()) {
     svg += "<path class=\"left-out\" stroke=\"#cdd5de\" vector-effect=\"non-scaling-stroke\" d=\"" + leftOut + "\"/>\n";
   }

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "drawing/drawing.h"
 #include "platform/native_path.h"
@@ -19,5 +21,27 @@ struct Underlay {
 
 // Raises the reader's Error for a file that is no readable DXF.
 Underlay DrawingUnderlay(const NativePath& dxf, const std::string& layU);
+
+// What the underlay draws, for a painter of its own: the outlines as points
+// in whole steps of unit from (x0, y0), a 4,000th of the extent, detail
+// below a step merged.
+struct UnderlayOutlines {
+  struct Step {
+    std::int32_t x = 0, y = 0;
+  };
+  struct Run {
+    std::uint32_t begin = 0, end = 0;  // in the points
+    bool closed = false;
+    bool counted = true;  // on the layers LayU selects, else left out
+    Step low, high;       // the run's box
+  };
+  DrawBounds bounds;
+  double x0 = 0, y0 = 0, unit = 1;
+  std::vector<Step> points;
+  std::vector<Run> runs;
+};
+
+// Raises the reader's Error for a file that is no readable DXF.
+UnderlayOutlines DrawingOutlines(const NativePath& dxf, const std::string& layU);
 
 }  // namespace tessarin

@@ -32,4 +32,12 @@ inline QColor AmberColour(const QPalette& palette) {
   return IsDark(palette) ? QColor(255, 190, 90) : QColor(214, 128, 0);
 }
 
+// The user's drawing under the preview's grid, on the picture's ground: a
+// quiet grey blue, fainter still for the layers LayU leaves out (the colours
+// of the SVG picture's underlay on a light ground).
+inline QColor DrawingColour(const QColor& ground, bool counted) {
+  if (ground.lightnessF() >= 0.5) return counted ? QColor(0x7f, 0x95, 0xab) : QColor(0xcd, 0xd5, 0xde);
+  return counted ? QColor(0x6a, 0x7f, 0x95) : QColor(0x3a, 0x44, 0x50);
+}
+
 }  // namespace tessarin

@@ -1,16 +1,23 @@
 #include "window/preview_control.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPalette>
 #include <QSettings>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <algorithm>
 #include <memory>
 #include <new>
 #include <utility>
 
 #include "checks/input_check.h"
+#include "fit/drawing_content.h"
+#include "fit/proposals.h"
+#include "formats/drawing_underlay.h"
 #include "formats/section_preview.h"
+#include "settings/ini_edit.h"
 #include "settings/ini_file.h"
 #include "settings/section_settings.h"
 #include "uLib/cp1252.h"
@@ -36,6 +43,49 @@ std::string SectionKeyOf(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return FoldedName(s);
+}
+
+// The user's drawing, by the path typed or chosen.
+constexpr char kDrawingValue[] = "PreviewDrawing";
+
+// A pane's whole text with "\n" between lines, exactly as held.
+QString PaneTextOf(const QPlainTextEdit& pane) {
+  QString text = pane.document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  return text;
+}
+
+// The pane's position of the byte at offset in its code page 1252 text: a
+// letter outside the code page (a surrogate pair whole) is one byte there.
+int PanePosition(const QString& text, std::size_t offset) {
+  qsizetype at = 0;
+  for (std::size_t byte = 0; byte < offset && at < text.size(); ++byte) {
+    at += text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+  }
+  return static_cast<int>(at);
+}
+
+// Puts after (the pane's bytes with keys set) into the pane as one edit of
+// the part that differs, so one undo restores it and the rest, letters the
+// code page lacks included, stays as it is. False when nothing differs.
+bool EditPane(QPlainTextEdit& pane, const QString& text, const std::string& before, const std::string& after) {
+  std::size_t head = 0;
+  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+  if (head == before.size() && head == after.size()) return false;
+  std::size_t tail = 0;
+  while (tail < before.size() - head && tail < after.size() - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+    ++tail;
+  }
+  QTextCursor cursor(pane.document());
+  cursor.beginEditBlock();
+  cursor.setPosition(PanePosition(text, head));
+  cursor.setPosition(PanePosition(text, before.size() - tail), QTextCursor::KeepAnchor);
+  cursor.insertText(FromCp1252(std::string_view(after).substr(head, after.size() - tail - head)));
+  cursor.endEditBlock();
+  pane.setTextCursor(cursor);
+  pane.ensureCursorVisible();
+  return true;
 }
 
 }  // namespace
@@ -97,6 +147,7 @@ void PreviewControl::SaveState(QSettings& store) {
   if (!window_) return;
   WriteStateValue(store, kGeometryValue, window_->saveGeometry());
   WriteStateValue(store, kSaveTypeValue, window_->LastSaveType());
+  WriteStateValue(store, kDrawingValue, window_->DrawingBox()->text());
 }
 
 void PreviewControl::InputFileSaved(InputRead input) {
@@ -117,7 +168,24 @@ void PreviewControl::Open(InputRead input) {
       if (geometry.typeId() == QMetaType::QByteArray) window_->restoreGeometry(geometry.toByteArray());
       const QVariant saveType = store->value(QLatin1String(kSaveTypeValue));
       if (saveType.typeId() == QMetaType::QString) window_->SetLastSaveType(saveType.toString());
+      const QVariant drawing = store->value(QLatin1String(kDrawingValue));
+      if (drawing.typeId() == QMetaType::QString) window_->DrawingBox()->setText(drawing.toString());
     }
+    // A typed path is read once the typing pauses, a chosen one at once.
+    drawingTimer_ = new QTimer(window_);
+    drawingTimer_->setSingleShot(true);
+    drawingTimer_->setInterval(kRedrawDelay);
+    QObject::connect(drawingTimer_, &QTimer::timeout, window_, [this] { ReadDrawing(layU_); });
+    QObject::connect(window_->DrawingBox(), &QLineEdit::textEdited, drawingTimer_, [this] { drawingTimer_->start(); });
+    QObject::connect(window_->DrawingBox(), &QLineEdit::textChanged, drawingTimer_, [this] {
+      if (!window_->DrawingBox()->isModified()) ReadDrawing(layU_);
+    });
+    QObject::connect(window_->DrawingBox(), &QLineEdit::editingFinished, drawingTimer_, [this] {
+      drawingTimer_->stop();
+      ReadDrawing(layU_);
+    });
+    QObject::connect(window_->FitButton(), &QPushButton::clicked, window_, [this] { Propose(true); });
+    QObject::connect(window_->PickSheetsButton(), &QPushButton::clicked, window_, [this] { Propose(false); });
   }
   const bool opening = !window_->isVisible();
   if (opening) drawnOnce_ = false;  // a window opening fits its picture anew
@@ -174,11 +242,82 @@ void PreviewControl::Redraw(InputRead input) {
     if (!checkError.isEmpty() && checkError != error)
       error = error.isEmpty() ? checkError : error + QStringLiteral(" / ") + checkError;
   }
+  // The drawing under the grid, its layers by the section's LayU.
+  layU_.clear();
+  if (env.input) {
+    Guarded([&] { layU_ = LoadSectionSettings(env.input->ini, env.section, env.decimalSeparator).LayU; },
+            [](const Error&) {});
+  }
+  ReadDrawing(layU_);
   // Save as reads the file when it writes, as the command line does.
   env.input = nullptr;
   window_->SetSection(env, std::move(refused));
   window_->Show(FromCp1252("F\xF6rhandsvisa / Preview - ") + sectionBox_->currentText(), std::move(drawing), findings,
                 error, newSection);
+}
+
+void PreviewControl::ReadDrawing(const std::string& layU) {
+  if (!window_) return;
+  if (drawingTimer_) drawingTimer_->stop();
+  const QString text = window_->DrawingBox()->text();
+  DrawingRead now;
+  now.path = text;
+  now.layU = layU;
+  if (!text.isEmpty()) {
+    const QFileInfo info(QtPath(PathOf(text)));
+    now.modified = info.lastModified();
+    now.size = info.exists() ? info.size() : -1;
+  }
+  if (now == drawingRead_) return;
+  drawingRead_ = now;
+  std::shared_ptr<const UnderlayOutlines> outlines;
+  QString problem;
+  if (!text.isEmpty()) {
+    BusyCursor busy;
+    Guarded([&] { outlines = std::make_shared<const UnderlayOutlines>(DrawingOutlines(PathOf(text), layU)); },
+            [&](const Error& e) { problem = ShownErrorText(e); });
+  }
+  window_->MarkDrawing(problem);
+  window_->Canvas()->SetUnderlay(std::move(outlines));
+}
+
+void PreviewControl::Propose(bool grid) {
+  if (!window_ || !pane_) return;
+  bool edited = false;
+  Guarded(
+      [&] {
+        const QString drawing = window_->DrawingBox()->text();
+        if (drawing.isEmpty()) throw Error("Name the drawing first: a DXF file in the box Ritning / Drawing");
+        const ScriptEnvironment env = environment_();
+        // The section as the pane shows it, read as the file would be.
+        const QString text = PaneTextOf(*pane_);
+        const std::string bytes = ToCp1252(text);
+        const IniFile ini(bytes);
+        RequireSection(ini, env.section, env.inputFile);
+        const SectionSettings s = LoadSectionSettings(ini, env.section, env.decimalSeparator, CheckLabelSizes);
+        BusyCursor busy;
+        std::vector<std::pair<std::string, std::string>> keys;
+        if (grid) {
+          const fit::DrawingContent content = fit::ReadDrawingContent(PathOf(drawing), s, false);
+          keys = fit::GridKeys(fit::FitGrid(content.extent, s), env.decimalSeparator);
+        } else {
+          if (!fit::Grid::Of(s).HasCells()) {
+            throw Error("section '" + env.section + "' has no cells (Xd=" + std::to_string(s.Xd) +
+                        ", Yd=" + std::to_string(s.Yd) + ", Xn=" + std::to_string(s.Xn) +
+                        ", Yn=" + std::to_string(s.Yn) + "), so no sheet can hold content");
+          }
+          const fit::DrawingContent content = fit::ReadDrawingContent(PathOf(drawing), s);
+          const fit::SelectionProposal proposal = fit::ProposeSelection(s, content.cells);
+          if (!proposal.problem.empty()) throw Error("no NrUrval is proposed: " + proposal.problem);
+          keys = {{"NrUrval", proposal.text}};
+        }
+        edited = EditPane(*pane_, text, bytes, WithSectionKeys(bytes, env.section, keys));
+      },
+      [this](const Error& e) {
+        if (errorBox_) errorBox_(e);
+      });
+  // Saved as a move out of the pane saves it; the picture follows.
+  if (edited && savePane_) savePane_();
 }
 
 void PreviewControl::MarkSection() {

@@ -1,6 +1,8 @@
 #pragma once
 #include <QColor>
 #include <QComboBox>
+#include <QDateTime>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -53,13 +55,21 @@ class PreviewControl {
   // The window's questions, which the preview window's Save as asks.
   void SetQuestionBox(PreviewWindow::QuestionBox questionBox) { questionBox_ = std::move(questionBox); }
 
+  // The input pane the preview window's proposal buttons write into, and how
+  // the window saves it (which draws the picture again); the save's result
+  // is not needed.
+  void SetPane(QPlainTextEdit* pane, std::function<void()> savePane) {
+    pane_ = pane;
+    savePane_ = std::move(savePane);
+  }
+
   // The window wrote the input pane to the file, or loaded it: what the file
   // now holds.
   void InputFileSaved(InputRead input);
   // Marks the section box again (its palette may have changed).
   void MarkSection();
 
-  // Remembers the preview window's size and place in the window's state
+  // Remembers the preview window's size and place, and its drawing, in the window's state
   // store, beside the window's own (nothing before the window is first
   // opened). Raises Error as WriteStateValue.
   void SaveState(QSettings& store);
@@ -75,6 +85,12 @@ class PreviewControl {
  private:
   // Draws from input, else from the file as it is now.
   void Redraw(InputRead input = nullptr);
+  // Reads the drawing box's drawing for the section's LayU, when the file,
+  // its time or size, or LayU differ from those last read, and marks the box.
+  void ReadDrawing(const std::string& layU);
+  // Fit grid (grid) or Pick sheets: the proposal written into the section's
+  // own lines of the pane as one edit, then the pane saved.
+  void Propose(bool grid);
 
   QWidget* main_;
   QPushButton* button_;
@@ -86,7 +102,20 @@ class PreviewControl {
   PreviewWindow::QuestionBox questionBox_;
   std::function<InputRead()> beforeOpen_;
   QPointer<PreviewWindow> window_;
-  QTimer* redrawTimer_;     // restarted by each change of the section box
+  QTimer* redrawTimer_;             // restarted by each change of the section box
+  QTimer* drawingTimer_ = nullptr;  // restarted by each change of the drawing box
+  QPlainTextEdit* pane_ = nullptr;
+  std::function<void()> savePane_;
+  std::string layU_;  // the section's LayU at the last picture
+  // What the drawing last read was read from.
+  struct DrawingRead {
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    std::string layU;
+    friend bool operator==(const DrawingRead&, const DrawingRead&) = default;
+  };
+  DrawingRead drawingRead_;
   QString drawnSection_;    // the section box's text when last drawn
   bool drawnOnce_ = false;  // drawnSection_ names a picture shown since the window opened
   // The section names of the input file as last loaded or saved, folded.

@@ -1,5 +1,6 @@
 #include "window/preview_window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,6 +29,7 @@
 #include "uLib/cp1252.h"
 #include "uLib/error.h"
 #include "uLib/number_text.h"
+#include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window/question_box.h"
 #include "window/screen_place.h"
@@ -62,6 +64,16 @@ void PreviewCanvas::SetDrawing(std::shared_ptr<const Drawing> drawing, bool fit)
   update();
 }
 
+void PreviewCanvas::SetUnderlay(std::shared_ptr<const UnderlayOutlines> underlay) {
+  underlay_ = std::move(underlay);
+  underlayLevels_.clear();
+  const DrawBounds extent = ExtentOfDrawing();
+  const bool extentChanged = !(extent == extent_);
+  extent_ = extent;
+  if (extentChanged || autoFit_) Fit();
+  update();
+}
+
 void PreviewCanvas::SetMessage(const QString& message) {
   message_ = message;
   update();
@@ -74,6 +86,10 @@ DrawBounds PreviewCanvas::ExtentOfDrawing() const {
   auto add = [&r](double x, double y) {
     if (std::isfinite(x) && std::isfinite(y)) r.Add({x, y});
   };
+  if (underlay_ && !underlay_->bounds.empty) {
+    add(underlay_->bounds.minX, underlay_->bounds.minY);
+    add(underlay_->bounds.maxX, underlay_->bounds.maxY);
+  }
   const DrawBounds b = Bounds(d);
   if (!b.empty) {
     add(b.minX, b.minY);
@@ -228,7 +244,8 @@ void PreviewCanvas::keyPressEvent(QKeyEvent* e) {
 
 void PreviewCanvas::paintEvent(QPaintEvent*) {
   QImage image(size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
+  image.fill(Ground());
+  PaintUnderlay(image);
   PaintDrawing(image);
   QPainter painter(this);
   painter.drawImage(0, 0, image);
@@ -240,6 +257,74 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
     painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
   }
+}
+
+namespace {
+
+// Draws the underlay's runs that reach into a picture of size w x h, where a
+// step (x, y) lies at pixel (a + x k, b - y k): the left-out layers first,
+// the counted ones over them.
+void PaintRuns(QPainter& p, const UnderlayOutlines& u, double a, double b, double k, double w, double h) {
+  const QColor ground = PreviewCanvas::Ground();
+  std::vector<QPointF> points;
+  for (const bool counted : {false, true}) {
+    QPen pen(DrawingColour(ground, counted), 0);
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    for (const UnderlayOutlines::Run& run : u.runs) {
+      if (run.counted != counted) continue;
+      const double left = a + run.low.x * k, right = a + run.high.x * k;
+      const double top = b - run.high.y * k, bottom = b - run.low.y * k;
+      if (right < -1 || left > w + 1 || bottom < -1 || top > h + 1) continue;
+      if (right - left < 1 && bottom - top < 1) {  // a pixel at most
+        p.drawPoint(QPointF(left, top));
+        continue;
+      }
+      points.clear();
+      for (std::uint32_t i = run.begin; i < run.end; ++i)
+        points.emplace_back(a + u.points[i].x * k, b - u.points[i].y * k);
+      if (run.closed) points.push_back(points.front());
+      p.drawPolyline(points.data(), static_cast<int>(points.size()));
+    }
+  }
+}
+
+// The whole underlay's picture at most this many pixels across: its steps
+// are a 4,000th of the extent, so it holds every detail they keep.
+constexpr int kWholeUnderlayPixels = 2000;
+
+}  // namespace
+
+void PreviewCanvas::PaintUnderlay(QImage& image) {
+  if (!underlay_ || underlay_->runs.empty()) return;
+  const UnderlayOutlines& u = *underlay_;
+  const double width = u.bounds.Width(), height = u.bounds.Height();
+  const double finest = kWholeUnderlayPixels / std::max({width, height, 1e-9});
+  QPainter p(&image);
+  if (scale_ <= finest) {
+    // The level of least detail that still holds the view's, scaled down to
+    // it by less than half.
+    const int level = std::min(30, static_cast<int>(std::floor(std::log2(finest / scale_))));
+    const double levelScale = std::ldexp(finest, -level);
+    QImage& whole = underlayLevels_[level];
+    if (whole.isNull()) {
+      const int w = std::max(1, static_cast<int>(std::ceil(width * levelScale)) + 1);
+      const int h = std::max(1, static_cast<int>(std::ceil(height * levelScale)) + 1);
+      whole = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+      whole.fill(Qt::transparent);
+      QPainter wp(&whole);
+      PaintRuns(wp, u, (u.x0 - u.bounds.minX) * levelScale, (u.bounds.maxY - u.y0) * levelScale, u.unit * levelScale, w,
+                h);
+    }
+    const QPointF topLeft = Pixel(u.bounds.minX, u.bounds.maxY);
+    const double f = scale_ / levelScale;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(topLeft, QSizeF(whole.width() * f, whole.height() * f)), whole);
+    return;
+  }
+  // Closer than the whole picture shows: the lines in view, drawn anew.
+  const QPointF origin = Pixel(u.x0, u.y0);
+  PaintRuns(p, u, origin.x(), origin.y(), u.unit * scale_, image.width(), image.height());
 }
 
 void PreviewCanvas::PaintDrawing(QImage& image) {
@@ -420,6 +505,44 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   findings_ = new QListWidget(this);
   findings_->setObjectName(QStringLiteral("PreviewFindings"));
   findings_->setMaximumHeight(110);
+  // The user's drawing above its picture, and what it proposes.
+  auto* drawingRow = new QHBoxLayout;
+  auto* drawingLabel = new QLabel(QStringLiteral("&Ritning / Drawing:"), this);
+  drawingBox_ = new QLineEdit(this);
+  drawingBox_->setObjectName(QStringLiteral("PreviewDrawing"));
+  drawingBox_->setToolTip(QStringLiteral("A DXF drawing to show under the grid / en DXF-ritning under rutn\u00e4tet"));
+  drawingLabel->setBuddy(drawingBox_);
+  browse_ = new QPushButton(FromCp1252("&Bl\xE4"
+                                       "ddra\x85 / Browse\x85"),
+                            this);
+  browse_->setObjectName(QStringLiteral("PreviewBrowse"));
+  fit_ = new QPushButton(FromCp1252("&Anpassa rutn\xE4t / Fit grid"), this);
+  fit_->setObjectName(QStringLiteral("PreviewFit"));
+  fit_->setToolTip(
+      FromCp1252("Write Xo, Yo, Xn, Yn round the drawing's content into the input / "
+                 "skriv rutn\xE4tet runt ritningen i indata"));
+  pickSheets_ = new QPushButton(FromCp1252("&V\xE4lj blad / Pick sheets"), this);
+  pickSheets_->setObjectName(QStringLiteral("PreviewPickSheets"));
+  pickSheets_->setToolTip(
+      FromCp1252("Write NrUrval with the sheets that hold content into the input / "
+                 "skriv bladen med inneh\xE5ll i indata"));
+  // They give way in a narrow window (their texts then cut) rather than
+  // hold the window wider than the user made it.
+  for (QPushButton* b : {browse_, fit_, pickSheets_}) {
+    b->setSizePolicy(QSizePolicy::Preferred, b->sizePolicy().verticalPolicy());
+    b->setMinimumWidth(6 * b->fontMetrics().averageCharWidth());
+  }
+  drawingRow->addWidget(drawingLabel);
+  drawingRow->addWidget(drawingBox_, 1);
+  drawingRow->addWidget(browse_);
+  layout->addLayout(drawingRow);
+  connect(browse_, &QPushButton::clicked, this, [this] {
+    const QString now = drawingBox_->text();
+    const QString start = now.isEmpty() ? QString() : QFileInfo(QDir::fromNativeSeparators(now)).absolutePath();
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Ritning / Drawing"), start,
+                                                        QStringLiteral("DXF drawing (*.dxf *.DXF);;All files (*)"));
+    if (!chosen.isEmpty()) drawingBox_->setText(QDir::toNativeSeparators(chosen));
+  });
   layout->addWidget(canvas_, 1);
   layout->addWidget(findings_);
   // "Save as..." under the findings, and Ctrl+S anywhere in the window.
@@ -433,6 +556,10 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   saved_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   saved_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   saveRow->addWidget(saved_, 1);
+  // The proposals beside Save as, so that the rows stay narrow enough for a
+  // small window in any face.
+  saveRow->addWidget(fit_);
+  saveRow->addWidget(pickSheets_);
   saveRow->addWidget(save);
   layout->addLayout(saveRow);
   connect(save, &QPushButton::clicked, this, [this] { SaveAs(); });
@@ -446,6 +573,16 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   // keys are the picture's own (in the list they move through the findings).
   canvas_->installEventFilter(this);
   findings_->installEventFilter(this);
+}
+
+void PreviewWindow::MarkDrawing(const QString& problem) {
+  const QPalette normal = QApplication::palette(drawingBox_);
+  QPalette p = drawingBox_->palette();
+  p.setColor(QPalette::Text, problem.isEmpty() ? normal.color(QPalette::Text) : MissingColour(normal));
+  drawingBox_->setPalette(p);
+  drawingBox_->setToolTip(problem.isEmpty() ? QStringLiteral("A DXF drawing to show under the grid / en DXF-ritning "
+                                                             "under rutn\u00e4tet")
+                                            : problem);
 }
 
 bool PreviewWindow::PictureKey(const QKeyEvent& e, bool act) {

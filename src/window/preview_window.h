@@ -2,11 +2,14 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointF>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "checks/input_check.h"
 #include "drawing/drawing.h"
+#include "formats/drawing_underlay.h"
 #include "scripts/script_frame.h"
 #include "uLib/error.h"
 
@@ -45,6 +49,14 @@ class PreviewCanvas : public QWidget {
   void Pan(double right, double up);
   // Shown in place of a picture when there is no drawing.
   void SetMessage(const QString& message);
+  // The user's drawing, painted under the grid; null: none. Painted whole
+  // into pictures of its own, one per halving of the detail, which the view
+  // shows scaled while it shows no more detail than they hold, so panning and
+  // zooming a large drawing does not wait for its lines.
+  void SetUnderlay(std::shared_ptr<const UnderlayOutlines> underlay);
+  const UnderlayOutlines* Underlay() const { return underlay_.get(); }
+  // The picture's ground.
+  static QColor Ground() { return QColor(Qt::white); }
 
   // The model's extent in drawing units with the texts' full size.
   DrawBounds ExtentOfDrawing() const;
@@ -78,11 +90,17 @@ class PreviewCanvas : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  void PaintUnderlay(QImage& image);
   void PaintDrawing(QImage& image);
   // Scale and origin that show the extent inside area (widget pixels).
   void FitInto(const DrawBounds& extent, QRectF area);
 
   std::shared_ptr<const Drawing> drawing_;
+  std::shared_ptr<const UnderlayOutlines> underlay_;
+  // The whole underlay painted at the pixels per drawing unit of the most
+  // detail (a 2,000th of its extent) halved level times, each once when first
+  // needed: a view is shown from the level of at least its own detail.
+  std::map<int, QImage> underlayLevels_;
   CrossSpacing::Sizes sizes_;
   double crossSize_ = 1;
   double scale_ = 1;     // pixels per drawing unit
@@ -150,6 +168,17 @@ class PreviewWindow : public QWidget {
       std::function<int(QWidget* over, const QString& question, const QStringList& answers, int defaultAnswer)>;
   void SetQuestionBox(QuestionBox questionBox) { questionBox_ = std::move(questionBox); }
 
+  // The row above the picture: the box for the user's drawing (a DXF file's
+  // path, shown with this system's delimiter), its Browse button, and the
+  // buttons that write the drawing's proposals into the input pane.
+  QLineEdit* DrawingBox() const { return drawingBox_; }
+  QPushButton* BrowseButton() const { return browse_; }
+  QPushButton* FitButton() const { return fit_; }
+  QPushButton* PickSheetsButton() const { return pickSheets_; }
+  // Marks the drawing box: red text while it names no readable DXF (why in
+  // its tool tip).
+  void MarkDrawing(const QString& problem);
+
   PreviewCanvas* Canvas() const { return canvas_; }
   QListWidget* Findings() const { return findings_; }
   // How many pictures Show has been given (for tests).
@@ -185,6 +214,10 @@ class PreviewWindow : public QWidget {
   QString saveFolder_;  // where the last Save as wrote
   SaveKind lastType_ = SaveKind::kDxf;
   QLabel* saved_;
+  QLineEdit* drawingBox_;
+  QPushButton* browse_;
+  QPushButton* fit_;
+  QPushButton* pickSheets_;
   PreviewCanvas* canvas_;
   QListWidget* findings_;
 };

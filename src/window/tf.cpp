@@ -134,6 +134,8 @@ TF::TF(ProgramInfo program, TFServices injected, QWidget* parent)
   });
   preview_->SetQuestionBox([this](QWidget* over, const QString& question, const QStringList& answers,
                                   int defaultAnswer) { return Ask(question, answers, defaultAnswer, over); });
+  // The preview window's proposals are edits of the pane, saved as leaving it saves it.
+  preview_->SetPane(ui->Mindata, [this] { Guarded([this] { SavePane(); }); });
   QWidget::setTabOrder(ui->Mbild, ui->Lhelp);
   ApplyColours();
   ApplyLayout();
