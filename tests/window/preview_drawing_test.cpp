@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/line_drawing.h"
 #include "window/palette_colours.h"
 #include "window/pane_text.h"
 #include "window/preview_control.h"
@@ -15,35 +16,6 @@
 
 namespace tessarin::testing {
 namespace {
-
-struct Line {
-  const char* layer;
-  double x1, y1, x2, y2;
-};
-
-// An R12 drawing of lines, with a layer RAM and a frozen layer FRYST.
-std::string Drawing(const std::vector<Line>& lines) {
-  std::string d =
-      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n3\n";
-  for (auto [name, flags] : {std::pair{"0", 0}, {"RAM", 0}, {"FRYST", 1}}) {
-    d += "0\nLAYER\n2\n" + std::string(name) + "\n70\n" + std::to_string(flags) + "\n62\n7\n6\nCONTINUOUS\n";
-  }
-  d += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
-  for (const Line& l : lines) {
-    d += "0\nLINE\n8\n" + std::string(l.layer) + "\n10\n" + std::to_string(l.x1) + "\n20\n" + std::to_string(l.y1) +
-         "\n30\n0\n11\n" + std::to_string(l.x2) + "\n21\n" + std::to_string(l.y2) + "\n31\n0\n";
-  }
-  return d + "0\nENDSEC\n0\nEOF\n";
-}
-
-// One line of content, the others on layers that do not count.
-const std::vector<Line> kContent = {
-    {"0", 123, 456, 434, 287}, {"RAM", -5000, -5000, 9000, 9000}, {"FRYST", 20000, 20000, 30000, 30000}};
-
-// Code page 1252 letters, a parent section and one after.
-const std::string kInput =
-    "; Rutn\xE4t f\xF6r \xC5sa\r\n[Bas]\r\nXd=100\r\nYd=100\r\nLayU=~RAM\r\n[R\xE5]\r\nDefault=Bas\r\nXo=0\r\nYo=0\r\n"
-    "Xn=5\r\nYn=5\r\nNrUrval=\r\n; \xE5\xE4\xF6\r\n\r\n[S]\r\nXo=1\r\n";
 
 // The input as the pane shows it, with the replacements made.
 QString PaneWith(std::vector<std::pair<std::string, std::string>> replacements) {
