@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -36,12 +35,6 @@ class Nothing : public dxf_in::EntitySink {
   void Take(const dxf_in::Entity&) override {}
 };
 
-void Wheel(PreviewCanvas* canvas, QPointF at, int steps) {
-  QWheelEvent wheel(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
-                    Qt::NoScrollPhase, false);
-  QApplication::sendEvent(canvas, &wheel);
-}
-
 // The slowest frame after each of a zoom step in and out and a drag, and the
 // slowest after the first (a halving of the zoom first seen paints its
 // picture once).
@@ -50,21 +43,8 @@ struct Frames {
 };
 Frames Slowest(PreviewCanvas* canvas) {
   Frames f;
-  const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
   for (int k = 0; k < 6; ++k) {
-    QElapsedTimer t;
-    t.start();
-    Wheel(canvas, middle, k % 2 == 0 ? 1 : -1);
-    canvas->repaint();
-    const double zoom = Ms(t);
-    t.start();
-    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
-    QMouseEvent move(QEvent::MouseMove, QPointF(140, 120), canvas->mapToGlobal(QPointF(140, 120)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(canvas, &move);
-    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(140, 120));
-    canvas->repaint();
-    const double pan = Ms(t);
+    const auto [zoom, pan] = bench::ZoomAndDrag(canvas, k);
     f.slowest = std::max({f.slowest, zoom, pan});
     if (k >= 2) f.slowestAgain = std::max({f.slowestAgain, zoom, pan});
   }
@@ -111,7 +91,7 @@ int main(int argc, char** argv) {
   const double again = Ms(t);
   const Frames whole = Slowest(&canvas);
   canvas.Fit();
-  Wheel(&canvas, QPointF(500, 350), 20);
+  bench::Wheel(&canvas, QPointF(500, 350), 20);
   const Frames close = Slowest(&canvas);
 
   std::printf("%s: %zu outlines, %zu points after merging\n", file.c_str(), underlay->runs.size(),

@@ -11,7 +11,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -34,30 +33,12 @@ constexpr char kSection[] =
     "[Big]\r\nXo=1650\r\nYo=2550\r\nXd=120\r\nYd=100\r\nXs=20\r\nYs=20\r\nXn=100\r\nYn=100\r\nLayS=AFR11\r\n"
     "LayL=AFR03\r\n";
 
-void Wheel(PreviewCanvas* canvas, QPointF at, int steps) {
-  QWheelEvent wheel(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
-                    Qt::NoScrollPhase, false);
-  QApplication::sendEvent(canvas, &wheel);
-}
-
 // The slowest of a few frames after each of a zoom step in and out and a drag.
 double SlowestFrame(PreviewCanvas* canvas) {
   double slowest = 0;
-  const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
   for (int k = 0; k < 4; ++k) {
-    QElapsedTimer t;
-    t.start();
-    Wheel(canvas, middle, k % 2 == 0 ? 1 : -1);
-    canvas->repaint();
-    slowest = std::max(slowest, Ms(t));
-    t.start();
-    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
-    QMouseEvent move(QEvent::MouseMove, QPointF(140, 120), canvas->mapToGlobal(QPointF(140, 120)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(canvas, &move);
-    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(140, 120));
-    canvas->repaint();
-    slowest = std::max(slowest, Ms(t));
+    const auto [zoom, pan] = bench::ZoomAndDrag(canvas, k);
+    slowest = std::max({slowest, zoom, pan});
   }
   return slowest;
 }
@@ -104,7 +85,7 @@ int main(int argc, char** argv) {
       canvas->repaint();
       fitCounts = canvas->LastPaint();
       if (!screenshot.empty()) preview->grab().save(QString::fromStdString(screenshot));
-      Wheel(canvas, QPointF(canvas->width() / 2.0, canvas->height() / 2.0), 12);
+      bench::Wheel(canvas, QPointF(canvas->width() / 2.0, canvas->height() / 2.0), 12);
       closeFrame = SlowestFrame(canvas);
       canvas->repaint();
       closeCounts = canvas->LastPaint();

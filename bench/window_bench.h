@@ -4,10 +4,16 @@
 // milliseconds and the median of repeated runs.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPointF>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tessarin::bench {
@@ -35,6 +41,31 @@ class OffscreenApp {
 };
 
 inline double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+// Turns the wheel over widget at at, steps notches (positive: away from the user).
+inline void Wheel(QWidget* widget, QPointF at, int steps) {
+  QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
+}
+
+// One zoom step round the middle (in for even k, out for odd) and one drag,
+// each painted at once: their times in milliseconds.
+inline std::pair<double, double> ZoomAndDrag(QWidget* widget, int k) {
+  QElapsedTimer t;
+  t.start();
+  Wheel(widget, QPointF(widget->width() / 2.0, widget->height() / 2.0), k % 2 == 0 ? 1 : -1);
+  widget->repaint();
+  const double zoom = Ms(t);
+  t.start();
+  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  QMouseEvent move(QEvent::MouseMove, QPointF(140, 120), widget->mapToGlobal(QPointF(140, 120)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(140, 120));
+  widget->repaint();
+  return {zoom, Ms(t)};
+}
 
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
